@@ -1,0 +1,557 @@
+// Decoding of answer pages (script escapes, character references) and the marker searches that decide
+// whether an answer means success.
+#include "http/answer_decoding.h"
+
+#include "http/gbk_char.h"
+#include "text/text_encoding.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+#include <vector>
+
+namespace kc::http {
+
+namespace {
+
+using detail::CharLength;
+
+constexpr std::size_t npos = std::string_view::npos;
+
+struct NamedEntity {
+    std::string_view name;
+    char32_t code;
+};
+
+// The 252 character entity references of HTML 4.01, sorted by name (byte order), "nbsp" as a blank.
+constexpr NamedEntity kNamedEntities[] = {
+    {"AElig", 0x00C6},
+    {"Aacute", 0x00C1},
+    {"Acirc", 0x00C2},
+    {"Agrave", 0x00C0},
+    {"Alpha", 0x0391},
+    {"Aring", 0x00C5},
+    {"Atilde", 0x00C3},
+    {"Auml", 0x00C4},
+    {"Beta", 0x0392},
+    {"Ccedil", 0x00C7},
+    {"Chi", 0x03A7},
+    {"Dagger", 0x2021},
+    {"Delta", 0x0394},
+    {"ETH", 0x00D0},
+    {"Eacute", 0x00C9},
+    {"Ecirc", 0x00CA},
+    {"Egrave", 0x00C8},
+    {"Epsilon", 0x0395},
+    {"Eta", 0x0397},
+    {"Euml", 0x00CB},
+    {"Gamma", 0x0393},
+    {"Iacute", 0x00CD},
+    {"Icirc", 0x00CE},
+    {"Igrave", 0x00CC},
+    {"Iota", 0x0399},
+    {"Iuml", 0x00CF},
+    {"Kappa", 0x039A},
+    {"Lambda", 0x039B},
+    {"Mu", 0x039C},
+    {"Ntilde", 0x00D1},
+    {"Nu", 0x039D},
+    {"OElig", 0x0152},
+    {"Oacute", 0x00D3},
+    {"Ocirc", 0x00D4},
+    {"Ograve", 0x00D2},
+    {"Omega", 0x03A9},
+    {"Omicron", 0x039F},
+    {"Oslash", 0x00D8},
+    {"Otilde", 0x00D5},
+    {"Ouml", 0x00D6},
+    {"Phi", 0x03A6},
+    {"Pi", 0x03A0},
+    {"Prime", 0x2033},
+    {"Psi", 0x03A8},
+    {"Rho", 0x03A1},
+    {"Scaron", 0x0160},
+    {"Sigma", 0x03A3},
+    {"THORN", 0x00DE},
+    {"Tau", 0x03A4},
+    {"Theta", 0x0398},
+    {"Uacute", 0x00DA},
+    {"Ucirc", 0x00DB},
+    {"Ugrave", 0x00D9},
+    {"Upsilon", 0x03A5},
+    {"Uuml", 0x00DC},
+    {"Xi", 0x039E},
+    {"Yacute", 0x00DD},
+    {"Yuml", 0x0178},
+    {"Zeta", 0x0396},
+    {"aacute", 0x00E1},
+    {"acirc", 0x00E2},
+    {"acute", 0x00B4},
+    {"aelig", 0x00E6},
+    {"agrave", 0x00E0},
+    {"alefsym", 0x2135},
+    {"alpha", 0x03B1},
+    {"amp", 0x0026},
+    {"and", 0x2227},
+    {"ang", 0x2220},
+    {"aring", 0x00E5},
+    {"asymp", 0x2248},
+    {"atilde", 0x00E3},
+    {"auml", 0x00E4},
+    {"bdquo", 0x201E},
+    {"beta", 0x03B2},
+    {"brvbar", 0x00A6},
+    {"bull", 0x2022},
+    {"cap", 0x2229},
+    {"ccedil", 0x00E7},
+    {"cedil", 0x00B8},
+    {"cent", 0x00A2},
+    {"chi", 0x03C7},
+    {"circ", 0x02C6},
+    {"clubs", 0x2663},
+    {"cong", 0x2245},
+    {"copy", 0x00A9},
+    {"crarr", 0x21B5},
+    {"cup", 0x222A},
+    {"curren", 0x00A4},
+    {"dArr", 0x21D3},
+    {"dagger", 0x2020},
+    {"darr", 0x2193},
+    {"deg", 0x00B0},
+    {"delta", 0x03B4},
+    {"diams", 0x2666},
+    {"divide", 0x00F7},
+    {"eacute", 0x00E9},
+    {"ecirc", 0x00EA},
+    {"egrave", 0x00E8},
+    {"empty", 0x2205},
+    {"emsp", 0x2003},
+    {"ensp", 0x2002},
+    {"epsilon", 0x03B5},
+    {"equiv", 0x2261},
+    {"eta", 0x03B7},
+    {"eth", 0x00F0},
+    {"euml", 0x00EB},
+    {"euro", 0x20AC},
+    {"exist", 0x2203},
+    {"fnof", 0x0192},
+    {"forall", 0x2200},
+    {"frac12", 0x00BD},
+    {"frac14", 0x00BC},
+    {"frac34", 0x00BE},
+    {"frasl", 0x2044},
+    {"gamma", 0x03B3},
+    {"ge", 0x2265},
+    {"gt", 0x003E},
+    {"hArr", 0x21D4},
+    {"harr", 0x2194},
+    {"hearts", 0x2665},
+    {"hellip", 0x2026},
+    {"iacute", 0x00ED},
+    {"icirc", 0x00EE},
+    {"iexcl", 0x00A1},
+    {"igrave", 0x00EC},
+    {"image", 0x2111},
+    {"infin", 0x221E},
+    {"int", 0x222B},
+    {"iota", 0x03B9},
+    {"iquest", 0x00BF},
+    {"isin", 0x2208},
+    {"iuml", 0x00EF},
+    {"kappa", 0x03BA},
+    {"lArr", 0x21D0},
+    {"lambda", 0x03BB},
+    {"lang", 0x2329},
+    {"laquo", 0x00AB},
+    {"larr", 0x2190},
+    {"lceil", 0x2308},
+    {"ldquo", 0x201C},
+    {"le", 0x2264},
+    {"lfloor", 0x230A},
+    {"lowast", 0x2217},
+    {"loz", 0x25CA},
+    {"lrm", 0x200E},
+    {"lsaquo", 0x2039},
+    {"lsquo", 0x2018},
+    {"lt", 0x003C},
+    {"macr", 0x00AF},
+    {"mdash", 0x2014},
+    {"micro", 0x00B5},
+    {"middot", 0x00B7},
+    {"minus", 0x2212},
+    {"mu", 0x03BC},
+    {"nabla", 0x2207},
+    {"nbsp", 0x0020},
+    {"ndash", 0x2013},
+    {"ne", 0x2260},
+    {"ni", 0x220B},
+    {"not", 0x00AC},
+    {"notin", 0x2209},
+    {"nsub", 0x2284},
+    {"ntilde", 0x00F1},
+    {"nu", 0x03BD},
+    {"oacute", 0x00F3},
+    {"ocirc", 0x00F4},
+    {"oelig", 0x0153},
+    {"ograve", 0x00F2},
+    {"oline", 0x203E},
+    {"omega", 0x03C9},
+    {"omicron", 0x03BF},
+    {"oplus", 0x2295},
+    {"or", 0x2228},
+    {"ordf", 0x00AA},
+    {"ordm", 0x00BA},
+    {"oslash", 0x00F8},
+    {"otilde", 0x00F5},
+    {"otimes", 0x2297},
+    {"ouml", 0x00F6},
+    {"para", 0x00B6},
+    {"part", 0x2202},
+    {"permil", 0x2030},
+    {"perp", 0x22A5},
+    {"phi", 0x03C6},
+    {"pi", 0x03C0},
+    {"piv", 0x03D6},
+    {"plusmn", 0x00B1},
+    {"pound", 0x00A3},
+    {"prime", 0x2032},
+    {"prod", 0x220F},
+    {"prop", 0x221D},
+    {"psi", 0x03C8},
+    {"quot", 0x0022},
+    {"rArr", 0x21D2},
+    {"radic", 0x221A},
+    {"rang", 0x232A},
+    {"raquo", 0x00BB},
+    {"rarr", 0x2192},
+    {"rceil", 0x2309},
+    {"rdquo", 0x201D},
+    {"real", 0x211C},
+    {"reg", 0x00AE},
+    {"rfloor", 0x230B},
+    {"rho", 0x03C1},
+    {"rlm", 0x200F},
+    {"rsaquo", 0x203A},
+    {"rsquo", 0x2019},
+    {"sbquo", 0x201A},
+    {"scaron", 0x0161},
+    {"sdot", 0x22C5},
+    {"sect", 0x00A7},
+    {"shy", 0x00AD},
+    {"sigma", 0x03C3},
+    {"sigmaf", 0x03C2},
+    {"sim", 0x223C},
+    {"spades", 0x2660},
+    {"sub", 0x2282},
+    {"sube", 0x2286},
+    {"sum", 0x2211},
+    {"sup", 0x2283},
+    {"sup1", 0x00B9},
+    {"sup2", 0x00B2},
+    {"sup3", 0x00B3},
+    {"supe", 0x2287},
+    {"szlig", 0x00DF},
+    {"tau", 0x03C4},
+    {"there4", 0x2234},
+    {"theta", 0x03B8},
+    {"thetasym", 0x03D1},
+    {"thinsp", 0x2009},
+    {"thorn", 0x00FE},
+    {"tilde", 0x02DC},
+    {"times", 0x00D7},
+    {"trade", 0x2122},
+    {"uArr", 0x21D1},
+    {"uacute", 0x00FA},
+    {"uarr", 0x2191},
+    {"ucirc", 0x00FB},
+    {"ugrave", 0x00F9},
+    {"uml", 0x00A8},
+    {"upsih", 0x03D2},
+    {"upsilon", 0x03C5},
+    {"uuml", 0x00FC},
+    {"weierp", 0x2118},
+    {"xi", 0x03BE},
+    {"yacute", 0x00FD},
+    {"yen", 0x00A5},
+    {"yuml", 0x00FF},
+    {"zeta", 0x03B6},
+    {"zwj", 0x200D},
+    {"zwnj", 0x200C},
+};
+
+static_assert(std::size(kNamedEntities) == 252);
+
+char FoldAscii(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Does needle stand at byte i of text, character for character?
+bool MatchesAt(std::string_view text, std::size_t i, std::string_view needle, bool ignoreCase)
+{
+    for (std::size_t j = 0; j < needle.size();) {
+        if (i >= text.size())
+            return false;
+        const std::size_t length = CharLength(needle, j);
+        if (CharLength(text, i) != length)
+            return false;
+        if (length == 1 && ignoreCase) {
+            if (FoldAscii(text[i]) != FoldAscii(needle[j]))
+                return false;
+        } else if (text.substr(i, length) != needle.substr(j, length)) {
+            return false;
+        }
+        i += length;
+        j += length;
+    }
+    return true;
+}
+
+// The byte position of the first occurrence of needle that starts on a character at or after from.
+std::size_t FindText(std::string_view text, std::string_view needle, std::size_t from, bool ignoreCase)
+{
+    for (std::size_t i = from; i <= text.size(); i += i < text.size() ? CharLength(text, i) : 1) {
+        if (MatchesAt(text, i, needle, ignoreCase))
+            return i;
+    }
+    return npos;
+}
+
+// The pieces between separators, empty ones included; an empty text has none and a separator at the
+// very end adds no empty piece.
+std::vector<std::string_view> SplitText(std::string_view text, std::string_view separator)
+{
+    std::vector<std::string_view> pieces;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t found = FindText(text, separator, start, false);
+        if (found == npos) {
+            pieces.push_back(text.substr(start));
+            break;
+        }
+        pieces.push_back(text.substr(start, found - start));
+        start = found + separator.size();
+    }
+    return pieces;
+}
+
+std::string ReplaceAllNoCase(std::string_view text, std::string_view from, std::string_view to)
+{
+    std::string result;
+    std::size_t start = 0;
+    for (std::size_t found; (found = FindText(text, from, start, true)) != npos; start = found + from.size()) {
+        result.append(text.substr(start, found - start));
+        result.append(to);
+    }
+    result.append(text.substr(start));
+    return result;
+}
+
+// Internal text for one Unicode code point; a code no character has gives the replacement character.
+std::string CodePointToText(char32_t code)
+{
+    if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        code = 0xFFFD;
+    if (code < 0x80)
+        return std::string(1, static_cast<char>(code));
+    std::string utf8;
+    if (code < 0x800) {
+        utf8 += static_cast<char>(0xC0 | (code >> 6));
+    } else if (code < 0x10000) {
+        utf8 += static_cast<char>(0xE0 | (code >> 12));
+        utf8 += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    } else {
+        utf8 += static_cast<char>(0xF0 | (code >> 18));
+        utf8 += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        utf8 += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    }
+    utf8 += static_cast<char>(0x80 | (code & 0x3F));
+    return kc::text::ConvertCharset(utf8, "UTF-8", kc::text::kInternalCharset);
+}
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// The value of "u" and four hexadecimal digits at text[i], or -1.
+long EscapeValueAt(std::string_view text, std::size_t i)
+{
+    if (i + 5 > text.size() || text[i] != 'u')
+        return -1;
+    long value = 0;
+    for (std::size_t k = i + 1; k < i + 5; ++k) {
+        const int digit = HexDigit(text[k]);
+        if (digit < 0)
+            return -1;
+        value = value * 16 + digit;
+    }
+    return value;
+}
+
+// Codes above this are no character; reading stops growing the number there.
+constexpr std::uint32_t kBeyondUnicode = 0x110000;
+
+// The code of a character reference name (the text between "&" and ";"), or 0 for none.
+char32_t ReferenceCode(std::string_view name)
+{
+    if (name.size() <= 1)
+        return 0;
+    if (name[0] != '#') {
+        const auto it = std::lower_bound(std::begin(kNamedEntities), std::end(kNamedEntities), name,
+            [](const NamedEntity& entity, std::string_view key) { return entity.name < key; });
+        return it != std::end(kNamedEntities) && it->name == name ? it->code : 0;
+    }
+    if (name.size() < 3)
+        return 0;
+    std::uint32_t value = 0;
+    if (name[1] == 'x') {
+        for (std::size_t k = 2; k < name.size() && HexDigit(name[k]) >= 0; ++k)
+            value = std::min<std::uint32_t>(value * 16 + static_cast<std::uint32_t>(HexDigit(name[k])), kBeyondUnicode);
+    } else {
+        // The leading, optionally signed, decimal number; a negative one has no character.
+        std::size_t k = 1;
+        if (name[k] == '+' || name[k] == '-') {
+            if (name[k] == '-')
+                return 0;
+            ++k;
+        }
+        for (; k < name.size() && name[k] >= '0' && name[k] <= '9'; ++k)
+            value = std::min<std::uint32_t>(value * 10 + static_cast<std::uint32_t>(name[k] - '0'), kBeyondUnicode);
+    }
+    return value >= kBeyondUnicode ? 0 : value;
+}
+
+} // namespace
+
+std::string UnescapeScriptText(std::string_view text)
+{
+    std::string scanned;
+    scanned.reserve(text.size());
+    std::size_t copied = 0;
+    for (std::size_t i = 0; i < text.size(); i += CharLength(text, i)) {
+        if (text[i] != '\\')
+            continue;
+        if (text.size() - i - 1 < 5)
+            break;
+        long value = EscapeValueAt(text, i + 1);
+        if (value <= 0)
+            continue;
+        std::size_t escapeEnd = i + 6;
+        char32_t code = static_cast<char32_t>(value);
+        // A character beyond the 16-bit range comes as a pair of escapes.
+        if (code >= 0xD800 && code <= 0xDBFF && escapeEnd < text.size() && text[escapeEnd] == '\\') {
+            const long low = EscapeValueAt(text, escapeEnd + 1);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                code = 0x10000 + ((code - 0xD800) << 10) + static_cast<char32_t>(low - 0xDC00);
+                escapeEnd += 6;
+            }
+        }
+        scanned.append(text.substr(copied, i - copied));
+        scanned.append(CodePointToText(code));
+        copied = escapeEnd;
+        i = escapeEnd - 1; // the loop steps past this ASCII byte
+    }
+    scanned.append(text.substr(std::min(copied, text.size())));
+
+    std::string result;
+    result.reserve(scanned.size());
+    for (std::size_t i = 0; i < scanned.size();) {
+        const std::size_t length = CharLength(scanned, i);
+        if (scanned[i] == '\\' && i + 1 < scanned.size()) {
+            const char next = scanned[i + 1];
+            if (next == '"' || next == '/') {
+                result += next;
+                i += 2;
+                continue;
+            }
+            if (next == 'n' || next == 't') {
+                result.append(next == 'n' ? "\r\n" : "\t");
+                i += 2;
+                continue;
+            }
+        }
+        result.append(scanned, i, length);
+        i += length;
+    }
+    return result;
+}
+
+std::string DecodeHtmlEntities(std::string_view text)
+{
+    // "&" and ";" lie below every GBK and GB18030 trail byte, so a byte search cannot cut a character.
+    std::string result;
+    result.reserve(text.size());
+    std::size_t pos = 0;
+    for (;;) {
+        const std::size_t amp = text.find('&', pos);
+        const std::size_t semicolon = amp == npos ? npos : text.find(';', amp + 1);
+        if (semicolon == npos) {
+            result.append(text.substr(pos));
+            return result;
+        }
+        const char32_t code = ReferenceCode(text.substr(amp + 1, semicolon - amp - 1));
+        if (code >= 1) {
+            result.append(text.substr(pos, amp - pos));
+            result.append(CodePointToText(code));
+            pos = semicolon + 1;
+        } else {
+            result.append(text.substr(pos, amp + 1 - pos));
+            pos = amp + 1;
+        }
+    }
+}
+
+bool MatchAlternatives(std::string_view text, std::string_view alternatives, bool anyMode, std::string_view separator,
+    bool caseInsensitive, std::string* matched, int* position)
+{
+    if (matched)
+        matched->clear();
+    if (position)
+        *position = 0;
+    if (separator.empty())
+        separator = "|";
+    int counted = 0;
+    for (const std::string_view alternative : SplitText(alternatives, separator)) {
+        if (alternative.empty())
+            continue;
+        ++counted;
+        const std::size_t found = FindText(text, alternative, 0, caseInsensitive);
+        if (anyMode && found != npos) {
+            if (matched)
+                matched->assign(alternative);
+            if (position)
+                *position = static_cast<int>(found) + 1;
+            return true;
+        }
+        if (!anyMode && found == npos)
+            return false;
+    }
+    return !anyMode && counted > 0;
+}
+
+bool ContainsAllMarkers(std::string_view text, std::string_view markers)
+{
+    for (const std::string_view marker : SplitText(markers, "[fg]")) {
+        if (FindText(text, marker, 0, true) == npos)
+            return false;
+    }
+    return true;
+}
+
+std::string PageCharsetToGb2312(std::string_view html)
+{
+    // Quoted forms first, so that the bare form below only meets unquoted values; each keeps its
+    // quoting, since a quote added inside content="text/html; charset=..." would end that attribute.
+    std::string page = ReplaceAllNoCase(html, "charset=\"UTF-8\"", "charset=\"gb2312\"");
+    page = ReplaceAllNoCase(page, "charset='UTF-8'", "charset='gb2312'");
+    return ReplaceAllNoCase(page, "charset=UTF-8", "charset=gb2312");
+}
+
+} // namespace kc::http
