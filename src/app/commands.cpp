@@ -9,10 +9,11 @@ namespace kc::app {
 extern const Command kDemoShopCommand;
 extern const Command kRunCommand;
 extern const Command kDemoCommand;
+extern const Command kCategoriesCommand;
 
 std::span<const Command> Commands()
 {
-    static const std::array<Command, 3> kCommands = {kDemoCommand, kRunCommand, kDemoShopCommand};
+    static const std::array<Command, 4> kCommands = {kDemoCommand, kRunCommand, kCategoriesCommand, kDemoShopCommand};
     return kCommands;
 }
 

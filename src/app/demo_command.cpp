@@ -3,6 +3,7 @@
 #include "app/commands.h"
 
 #include "config/config_store.h"
+#include "ecshop/category_tree.h"
 #include "ecshop/sandbox/sandbox_shop.h"
 #ifdef KC_HAVE_GUI
 #include "gui/main/gui_app.h"
@@ -236,11 +237,25 @@ sites::SiteConfig DemoSite(const DemoShop& demo, const std::filesystem::path& ho
     return site;
 }
 
+// The tree the window shows for a demo site, read from its shop as the read button does, with the demo's
+// categories checked. A site that has a tree keeps it; a shop that cannot be read leaves the site without one.
+void ReadDemoCategories(sites::SiteConfig& site)
+{
+    if (!site.categoryData.empty())
+        return;
+    const ecshop::CategoryRead read = ecshop::ReadSiteCategories(site, ecshop::SplitCategoryIds(site.categoryIds));
+    if (read.outcome == ecshop::CategoryReadOutcome::Read)
+        ecshop::StoreCategories(site, read.items);
+    site.http.reset();
+}
+
 bool WriteDemoSettings(config::ConfigStore& store, std::vector<DemoShop>& shops, const std::filesystem::path& home)
 {
     sites::SiteList list;
-    for (size_t i = 0; i < shops.size(); ++i)
+    for (size_t i = 0; i < shops.size(); ++i) {
         list.Append(DemoSite(shops[i], home, static_cast<int>(i)));
+        ReadDemoCategories(list.sites.back());
+    }
     list.selectedLine = 0;
     if (!sites::SaveSites(store, list))
         return false;
@@ -268,8 +283,10 @@ bool PointSitesAtShops(config::ConfigStore& store, const std::vector<DemoShop>& 
     sites::LoadSites(store, list);
     if (list.Count() < shops.size())
         return false;
-    for (size_t i = 0; i < shops.size(); ++i)
+    for (size_t i = 0; i < shops.size(); ++i) {
         list.sites[i].domain = Domain(*shops[i].shop);
+        ReadDemoCategories(list.sites[i]);
+    }
     return sites::SaveSites(store, list) && store.Save();
 }
 

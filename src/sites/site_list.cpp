@@ -297,10 +297,12 @@ bool WriteSite(config::ConfigStore& store, const SiteConfig& site)
 
 namespace {
 
-// The highest site number that has a section in the store, 0 when none has.
+// The highest site number that has a section in the store, 0 when none has. Numbers beyond twice the
+// sections present are left out: the sites between would all be empty records, and one far number in a
+// damaged file ("站点序号_2000000000") would otherwise fill memory with them.
 int32_t LastStoredSite(const config::ConfigStore& store)
 {
-    int32_t last = 0;
+    std::vector<int32_t> numbers;
     for (const std::string& name : store.SectionNames()) {
         if (name.size() <= kSiteSectionPrefix.size() || name.compare(0, kSiteSectionPrefix.size(), kSiteSectionPrefix))
             continue;
@@ -308,7 +310,13 @@ int32_t LastStoredSite(const config::ConfigStore& store)
         int32_t n = 0;
         const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
         // Only the spelling SiteSection gives ("站点序号_7", not "站点序号_07") is ever read.
-        if (error == std::errc() && end == digits.data() + digits.size() && n > last && SiteSection(n) == name)
+        if (error == std::errc() && end == digits.data() + digits.size() && n > 0 && SiteSection(n) == name)
+            numbers.push_back(n);
+    }
+    const auto most = static_cast<int64_t>(numbers.size()) * 2;
+    int32_t last = 0;
+    for (const int32_t n : numbers) {
+        if (n > last && n <= most)
             last = n;
     }
     return last;
@@ -323,6 +331,10 @@ int LoadSites(config::ConfigStore& store, SiteList& list)
     // large one would exhaust memory at start-up; the group ends with its last stored site.
     const int32_t count = std::min(ToInt32(store.ReadNumber(kSiteCountKey)), LastStoredSite(store));
     const int32_t selected = ToInt32(store.ReadNumber(kSelectedLineKey));
+    // A list read whole keeps its selected line, so saving it again does not drop the selection; sites added
+    // to a list (an import) leave the list's own selection alone.
+    if (list.sites.empty())
+        list.selectedLine = selected;
     list.sites.reserve(list.sites.size() + static_cast<size_t>(std::max(count, 0)));
     list.lines.reserve(list.lines.size() + static_cast<size_t>(std::max(count, 0)));
     for (int32_t n = 1; n <= count; ++n) {

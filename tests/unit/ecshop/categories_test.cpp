@@ -71,6 +71,34 @@ TEST(ParseCategoryList, LevelsParentsKindsAndKeptChecks)
     EXPECT_TRUE(ParseCategoryList("<table id=\"list-table\"><tr><th>x</th></tr></table>", {}).empty());
 }
 
+TEST(ParseCategoryList, OddRowsAndALongList)
+{
+    // A level that is no number is a top-level item; a name with references is shown decoded; a row that
+    // breaks off mid-way is no category unless its id is whole.
+    const std::string page = U("<table id=\"list-table\">" + Row("x", "0_5", "A &amp; B", "普通分类")
+                                 + Row("1", "1_6", "&lt;子&gt;", "普通分类") + "<tr class=\"0\" id=\"0_12\"><td>")
+        + "\xFF\xFE garbage <a></table>";
+    const std::vector<CategoryItem> items = ParseCategoryList(page, {});
+    ASSERT_GE(items.size(), 2u);
+    EXPECT_EQ(items[0], Item("A & B[5]", 5, 1, -1, 0, kCategoryUnchecked));
+    EXPECT_EQ(items[1], Item("<子>[6]", 6, 2, 0, 0, kCategoryUnchecked));
+
+    // Five thousand rows, ten levels deep and back: every parent is the nearest item one level up.
+    std::string rows;
+    for (int i = 1; i <= 5000; ++i)
+        rows += Row(
+            std::to_string((i - 1) % 10), std::to_string((i - 1) % 10) + "_" + std::to_string(i), "n", "普通分类");
+    const std::vector<CategoryItem> many
+        = ParseCategoryList(U("<table id=\"list-table\">" + rows + "</table>"), {4999});
+    ASSERT_EQ(many.size(), 5000u);
+    for (size_t i = 0; i < many.size(); ++i) {
+        const int level = static_cast<int>(i % 10);
+        ASSERT_EQ(many[i].depth, level + 1) << i;
+        ASSERT_EQ(many[i].parent, level == 0 ? -1 : static_cast<int>(i) - 1) << i;
+    }
+    EXPECT_EQ(CheckedCategoryIds(many), (std::vector<int>{4999}));
+}
+
 class ReadCategoriesTest : public ::testing::TestWithParam<SandboxEncoding> { };
 
 TEST_P(ReadCategoriesTest, TheShopsTreeAsItems)

@@ -275,6 +275,9 @@ TEST(SiteGroup, CountAndSelectedLine)
         {"more than stored", "[站点配置]\r\n站点数=5", {1, 2, 3}, 3, 0},
         {"a count no file could mean", "[站点配置]\r\n站点数=1000000000", {1}, 1, 0},
         {"a negative count", "[站点配置]\r\n站点数=-4", {1}, 0, 0},
+        // Far beyond the sections present: not two billion empty records.
+        {"one far section of a damaged file", "[站点配置]\r\n站点数=2000000000", {2000000000}, 0, 0},
+        {"far sections after real ones", "[站点配置]\r\n站点数=2000000000", {1, 2, 1999999999}, 2, 0},
         {"a count with a fraction", "[站点配置]\r\n站点数=2.9", {1, 2, 3}, 2, 0},
         {"only the program's spelling of a number counts", "[站点配置]\r\n站点数=2", {1}, 1, 0},
     };
@@ -290,6 +293,8 @@ TEST(SiteGroup, CountAndSelectedLine)
         EXPECT_EQ(list.Count(), c.count) << c.what;
         EXPECT_EQ(list.lines.size(), c.count) << c.what;
         EXPECT_EQ(selected, c.selected) << c.what;
+        // A list read whole keeps the line, so saving it again does not lose the selection.
+        EXPECT_EQ(list.selectedLine, c.selected) << c.what;
         if (std::string_view(c.what) == "a gap loads as a default site" && list.Count() == 3) {
             EXPECT_EQ(list.sites[1].user, "");
             EXPECT_EQ(list.sites[1].adminDir, "dede");
@@ -311,9 +316,11 @@ TEST(SiteGroup, LoadingAppendsAndTellsTheListOnce)
     list.Append(existing);
     const std::string image = Gbk("[站点配置]\r\n站点数=2\r\n[站点序号_1]\r\n域名=a\r\n用户=x\r\n启用=真\r\n"
                                   "[站点序号_2]\r\n域名=b\r\n用户=y");
+    list.selectedLine = 0;
     WriteAndLoad(dir, image, list);
     WriteAndLoad(dir, image, list); // an import of the same file again
     EXPECT_EQ(changes, 2);
+    EXPECT_EQ(list.selectedLine, 0); // an import leaves the list's own selection alone
     ASSERT_EQ(list.Count(), 5u);
     const std::vector<std::pair<std::string, bool>> lines
         = {{"old.example(me)", true}, {"a(x)", true}, {"b(y)", false}, {"a(x)", true}, {"b(y)", false}};

@@ -1,0 +1,36 @@
+// A program started by a test with its standard output and error on pipes, read until it ends.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace kc::test {
+
+class ProgramProcess {
+public:
+    // Starts program with args (the program's own name is added as the first argument).
+    ProgramProcess(const std::string& program, const std::vector<std::string>& args);
+    // A process still running is killed.
+    ~ProgramProcess();
+    ProgramProcess(const ProgramProcess&) = delete;
+    ProgramProcess& operator=(const ProgramProcess&) = delete;
+
+    // Reads output until until(stdout so far) holds or both pipes end; false when 20 s pass first.
+    bool ReadUntil(const std::function<bool(const std::string&)>& until);
+    // Reads the rest of the output and returns the exit status (128 + signal when a signal ended it).
+    int Wait();
+    void Signal(int signal);
+
+    std::string out;
+    std::string err;
+
+private:
+    pid_t m_pid = -1;
+    int m_out = -1;
+    int m_err = -1;
+    bool m_waited = false;
+};
+
+} // namespace kc::test
