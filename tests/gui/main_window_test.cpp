@@ -316,10 +316,8 @@ void MainWindowTest::runStartAndEndChangeTheControls()
     QCOMPARE(MessageTexts(), std::vector<QString>{Q(u"更新完成！总更新了 3 篇文章，更新耗费 1.25 分")});
     QVERIFY(!Find<QPushButton>(&window, u"按钮停止更新")->isVisible());
     QVERIFY(!list->IsGreyed(1));
-    for (const QString& name : RunLockedNames()) {
-        if (name != Q(u"按钮读取分类列表"))
-            QVERIFY2(window.findChild<QWidget*>(name)->isEnabled(), qPrintable(name));
-    }
+    for (const QString& name : RunLockedNames())
+        QVERIFY2(window.findChild<QWidget*>(name)->isEnabled(), qPrintable(name));
 }
 
 void MainWindowTest::runEndedByTheTimerHidesTheLogInsteadOfTheMessage()

@@ -9,6 +9,7 @@
 #include "platform/event_pump.h"
 #include "sites/site_list.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
 #include <QTimer>
@@ -87,7 +88,9 @@ void RunFromWindowTest::startButtonRunsEveryEnabledSite()
     SeedSites(home, shop, 3);
     kc::gui::MainWindow window(home.Store());
     window.show();
-    // Sites of one host keep their sessions apart with the second access method.
+    // Sites of one host keep their sessions apart with the second access method. They share one label, which
+    // the shown site's commit at the run's start accepts only with duplicates allowed.
+    Find<QCheckBox>(&window, u"选择框允许添加重复站点")->setChecked(true);
     Find<QComboBox>(&window, u"组合框访问方式")->setCurrentIndex(1);
     Find<kc::gui::CheckListBox>(&window, u"选择列表框")->SetChecked(2, false);
     window.ListEditor().PersistEnabled(2);
@@ -107,6 +110,8 @@ void RunFromWindowTest::startButtonRunsEveryEnabledSite()
     QVERIFY(Find<QPushButton>(&window, u"按钮添加")->isEnabled());
     QCOMPARE(shop.Articles().size(), seeded + 4);
     const std::vector<kc::gui::MessageRequest> asked = kc::gui::hooks::TakeMessages();
+    for (const auto& a : asked)
+        qWarning() << a.text;
     QCOMPARE(asked.size(), size_t(1));
     QVERIFY2(asked[0].text.startsWith(Q(u"更新完成！总更新了 4 篇文章，更新耗费 ")), qPrintable(asked[0].text));
     const QStringList messages = LogMessages(window);
@@ -127,6 +132,7 @@ void RunFromWindowTest::secondPressStopsTheRun()
     SeedSites(home, shop, 2);
     kc::gui::MainWindow window(home.Store());
     window.show();
+    Find<QCheckBox>(&window, u"选择框允许添加重复站点")->setChecked(true);
     Find<QComboBox>(&window, u"组合框访问方式")->setCurrentIndex(1);
     auto* start = Find<QPushButton>(&window, u"按钮开始更新");
     QString captionAfterSecondPress;

@@ -228,8 +228,17 @@ void SiteListEditorTest::invalidEditKeepsTheUserOnTheSite()
     f.ClickLine(2);
     QCOMPARE(f.Messages(), std::vector<QString>{Q(u"域名不能为空！")});
     QCOMPARE(f.list->currentRow(), 1);
+    // The highlight stays with the site the panel belongs to, once the click has been handled.
+    QCoreApplication::processEvents();
+    QCOMPARE(f.list->selectedItems(), QList<QListWidgetItem*>{f.list->item(1)});
     QCOMPARE(f.Edit(u"编辑框域名")->text(), QString());
     QCOMPARE(f.Sites().sites[1].domain, std::string("s1.com"));
+    // So delete removes the highlighted site.
+    f.Edit(u"编辑框域名")->setText(Q(u"s1.com"));
+    f.Button(u"按钮删除")->click();
+    QCOMPARE(f.Lines(), (QStringList{Q(u"s0.com(u0)+"), Q(u"s2.com(u2)+")}));
+    f.ClickLine(0);
+    f.Edit(u"编辑框域名")->clear();
     // The move buttons commit loudly too.
     f.Button(u"按钮下移")->click();
     QCOMPARE(f.Messages(), std::vector<QString>{Q(u"域名不能为空！")});

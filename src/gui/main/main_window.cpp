@@ -9,6 +9,7 @@
 #include "gui/log/log_window.h"
 #include "gui/main/app_icon.h"
 #include "gui/main/worker_priority.h"
+#include "gui/sites/category_tree_handlers.h"
 #include "gui/sites/list_input.h"
 #include "gui/sites/site_list_editor.h"
 #include "gui/sites/site_panel.h"
@@ -65,13 +66,14 @@ MainWindow::MainWindow(config::ConfigStore& store)
     m_panel = std::make_unique<SitePanel>(m_c, this);
     m_editor = std::make_unique<SiteListEditor>(m_c, *m_panel, m_sites, m_store, m_labels, m_settingsDirty, this);
     m_editor->SetPreviousSite(-1);
+    m_categoryTree = new CategoryTreeHandlers(m_c, *m_panel, *m_editor, this);
 
     // The tools of the top strip open windows that are not part of this program yet.
     for (QWidget* tool : {static_cast<QWidget*>(m_c.serviceIcon), static_cast<QWidget*>(m_c.serviceLink),
              static_cast<QWidget*>(m_c.batchIcon), static_cast<QWidget*>(m_c.batchLink),
              static_cast<QWidget*>(m_c.captchaIcon), static_cast<QWidget*>(m_c.captchaLink),
              static_cast<QWidget*>(m_c.scheduleIcon), static_cast<QWidget*>(m_c.scheduleLink),
-             static_cast<QWidget*>(m_c.helpLink), static_cast<QWidget*>(m_c.readCategoriesButton)})
+             static_cast<QWidget*>(m_c.helpLink)})
         tool->setEnabled(false);
 
     RestoreWindowState(this, m_store, MainSection(), MainOptions());
@@ -80,7 +82,9 @@ MainWindow::MainWindow(config::ConfigStore& store)
     m_skipOnRewriteFailure = m_store.ReadBool(KC_TEXT("选择框失败跳过更新"), false);
     const int saved = sites::LoadSites(m_store, m_sites);
     m_editor->ShowNewLines();
-    m_editor->SelectLine(saved >= 0 && saved < m_c.siteList->count() ? saved : -1);
+    // A saved line that is gone (or none) falls back to the first site, so the panel never shows placeholder
+    // values while there are sites to show.
+    m_editor->SelectLine(saved >= 0 && saved < m_c.siteList->count() ? saved : (m_c.siteList->count() > 0 ? 0 : -1));
     m_editor->OnSiteSelected(false);
     m_panel->UpdateGlobalQuota();
 
@@ -165,6 +169,7 @@ void MainWindow::ConnectHandlers()
 {
     m_panel->Connect();
     m_editor->Connect();
+    m_categoryTree->Connect();
     ConnectListButtons(m_c, this);
     connect(m_c.logButton, &QPushButton::clicked, this, [this] { ToggleLogWindow(); });
     connect(m_c.startButton, &QPushButton::clicked, this, [this] { ToggleRun(false); });
@@ -392,10 +397,8 @@ void MainWindow::OnRunStopping()
 
 void MainWindow::OnRunEnded(const run::RunSummary& summary, bool calledByTimer)
 {
-    for (QWidget* control : RunLockedControls(m_c)) {
-        if (control != m_c.readCategoriesButton)
-            control->setEnabled(true);
-    }
+    for (QWidget* control : RunLockedControls(m_c))
+        control->setEnabled(true);
     for (int row = 0; row < m_c.siteList->count(); ++row)
         m_c.siteList->SetGreyed(row, false);
     m_c.stopSiteButton->setVisible(false);

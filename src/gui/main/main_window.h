@@ -32,6 +32,7 @@ namespace kc::gui {
 class LogWindow;
 class SitePanel;
 class SiteListEditor;
+class CategoryTreeHandlers;
 
 class MainWindow : public QWidget {
     Q_OBJECT
@@ -45,6 +46,7 @@ public:
     sites::SiteList& Sites() { return m_sites; }
     SitePanel& Panel() { return *m_panel; }
     SiteListEditor& ListEditor() { return *m_editor; }
+    CategoryTreeHandlers& CategoryTree() { return *m_categoryTree; }
     log::RunLog& Log() { return m_log; }
     LogWindow* LogView() { return m_logWindow; }
     GuiRunHost& Host() { return m_host; }
@@ -107,6 +109,7 @@ private:
     std::string m_keptFingerprint;
     std::unique_ptr<SitePanel> m_panel;
     std::unique_ptr<SiteListEditor> m_editor;
+    CategoryTreeHandlers* m_categoryTree = nullptr; // a child of the window
     LogWindow* m_logWindow = nullptr;
     QSystemTrayIcon* m_tray = nullptr;
     GuiRunHost m_host;

@@ -2,6 +2,7 @@
 #include "gui/sites/site_list_editor.h"
 
 #include "config/config_store.h"
+#include "ecshop/category_tree.h"
 #include "gui/common/check_list_box.h"
 #include "gui/common/control_tag.h"
 #include "gui/common/file_dialog_control.h"
@@ -17,6 +18,7 @@
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -107,7 +109,7 @@ int SiteListEditor::CommitPanel(bool modify, int index, bool silent)
             if (ShowMessage(m_window, question, Buttons::OkCancel) == Answer::Ok) {
                 m_commitSuppressed = true;
                 m_previousSite = duplicate;
-                SelectLine(duplicate);
+                SelectLineAfterClick(duplicate);
                 OnSiteSelected(false);
             }
             return -1;
@@ -160,7 +162,7 @@ void SiteListEditor::OnSiteSelected(bool force)
         }
         if (m_panel.PanelFingerprint() != m_panelFingerprint) {
             if (CommitPanel(true, m_previousSite, false) == -1) {
-                SelectLine(m_previousSite);
+                SelectLineAfterClick(m_previousSite);
                 return;
             }
         }
@@ -376,6 +378,20 @@ void SiteListEditor::SelectLine(int row)
         m_c.siteList->clearSelection();
 }
 
+void SiteListEditor::SelectLineAfterClick(int row)
+{
+    SelectLine(row);
+    // A mouse click selects its line after the selection handler has returned, so a handler that sends the
+    // selection back would leave the clicked line highlighted while the panel shows another site. Once the
+    // click is handled, the highlight follows the line the panel belongs to again.
+    QTimer::singleShot(0, m_c.siteList, [this, row] {
+        if (m_c.siteList->currentRow() != row)
+            return;
+        const QSignalBlocker blocker(m_c.siteList);
+        m_c.siteList->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
+    });
+}
+
 void SiteListEditor::ApplyDeferredCommits()
 {
     for (auto& [index, record] : m_deferred) {
@@ -405,6 +421,22 @@ const sites::SiteList& SiteListEditor::ListForSaving()
             m_saving.sites[static_cast<size_t>(index)] = record;
     }
     return m_saving;
+}
+
+bool SiteListEditor::StoreCategoriesOf(
+    int index, const std::string& label, const std::vector<ecshop::CategoryItem>& items)
+{
+    if (index < 0 || index >= static_cast<int>(m_list.Count()) || sites::SiteLabel(Record(index)) != label)
+        return false;
+    if (m_recordsInUse) {
+        if (m_deferred.find(index) == m_deferred.end())
+            m_deferred[index] = Record(index);
+        ecshop::StoreCategories(m_deferred[index], items);
+    } else {
+        ecshop::StoreCategories(m_list.sites[static_cast<size_t>(index)], items);
+    }
+    m_settingsDirty = true;
+    return true;
 }
 
 void SiteListEditor::TitlesWrittenBack(int index, const std::string& titles)

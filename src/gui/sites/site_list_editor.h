@@ -2,12 +2,14 @@
 // per-site stop and the list's caption.
 #pragma once
 
+#include "ecshop/categories.h"
 #include "sites/site_config.h"
 #include "sites/site_list.h"
 
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 class QWidget;
 
@@ -58,6 +60,8 @@ public:
     void ShowNewLines();
     // Selects a line without running the selection handler (-1: none).
     void SelectLine(int row);
+    // The same from inside the selection handler: the highlight stays on row after the click is handled.
+    void SelectLineAfterClick(int row);
 
     // While a run's workers use the records, commits wait here and reach the records when the run ends.
     void SetRecordsInUse(bool inUse) { m_recordsInUse = inUse; }
@@ -67,6 +71,9 @@ public:
     const sites::SiteConfig& Record(int index) const;
     // The list as it should be saved: the records with the waiting commits applied.
     const sites::SiteList& ListForSaving();
+    // A category read that ended after the panel had moved to another site goes into the record it was made
+    // for, when line index still holds that site (label). Returns whether it was stored.
+    bool StoreCategoriesOf(int index, const std::string& label, const std::vector<ecshop::CategoryItem>& items);
     // A run wrote a site's unused titles back (0-based index).
     void TitlesWrittenBack(int index, const std::string& titles);
 

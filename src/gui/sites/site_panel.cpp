@@ -100,9 +100,6 @@ void SitePanel::Connect()
     QObject::connect(m_c.tailBlocks, &QCheckBox::toggled, m_window, [this] { UpdateTailBlockMode(); });
     QObject::connect(m_c.globalQuotaEnabled, &QCheckBox::toggled, m_window, [this] { UpdateGlobalQuota(); });
     QObject::connect(m_c.chooseDirButton, &QPushButton::clicked, m_window, [this] { ChooseArticleFolder(); });
-    QObject::connect(m_c.checkAllCategories, &QPushButton::clicked, m_window, [this] { SetCategoryChecks(1); });
-    QObject::connect(m_c.uncheckAllCategories, &QPushButton::clicked, m_window, [this] { SetCategoryChecks(0); });
-    QObject::connect(m_c.invertCategories, &QPushButton::clicked, m_window, [this] { SetCategoryChecks(-1); });
     m_c.chooseDirButton->setContextMenuPolicy(Qt::CustomContextMenu);
     QObject::connect(
         m_c.chooseDirButton, &QPushButton::customContextMenuRequested, m_window, [this] { OpenArticleFolder(); });
@@ -139,13 +136,7 @@ sites::SiteConfig SitePanel::ReadPanel() const
     site.extractThumb = m_c.extractThumb->isChecked();
     site.localiseImages = m_c.localiseImages->isChecked();
     site.categoryData = config::JoinTreeItems(ReadTreeItems(m_c.categoryTree));
-    std::string ids;
-    for (int64_t value : CheckedTreeValues(m_c.categoryTree)) {
-        if (!ids.empty())
-            ids += ',';
-        ids += std::to_string(value);
-    }
-    site.categoryIds = ids;
+    site.categoryIds = CategoryIds();
     site.categorySelected = SelectedTreeIndex(m_c.categoryTree);
     site.articleDir = FromQString(m_c.articleDir->text());
     site.fileEncoding = Index(m_c.fileEncoding);
@@ -211,6 +202,7 @@ void SitePanel::ShowSite(const sites::SiteConfig& site)
     m_c.localiseImages->setChecked(site.localiseImages);
     WriteTreeItems(m_c.categoryTree, config::SplitTreeItems(site.categoryData));
     SelectTreeIndex(m_c.categoryTree, site.categorySelected);
+    m_idsWithoutTree = site.categoryIds;
     m_c.articleDir->setText(ToQString(site.articleDir));
     SetIndex(m_c.fileEncoding, site.fileEncoding);
     m_c.fileFilter->setText(ToQString(site.fileFilter));
@@ -244,6 +236,33 @@ void SitePanel::ShowSite(const sites::SiteConfig& site)
     SetIndex(m_c.titleInsertPlace, site.titleInsertPlace);
     m_c.titleInsertSeparator->setText(ToQString(site.titleInsertSeparator));
     ApplyEnablingRules();
+}
+
+sites::SiteConfig SitePanel::SiteFromMainWindow() const
+{
+    const sites::SiteConfig panel = ReadPanel();
+    sites::SiteConfig site;
+    site.domain = panel.domain;
+    site.adminDir = panel.adminDir;
+    site.user = panel.user;
+    site.password = panel.password;
+    site.siteEncoding = panel.siteEncoding;
+    site.securityCode = panel.securityCode;
+    site.useHttps = panel.useHttps;
+    return site;
+}
+
+std::string SitePanel::CategoryIds() const
+{
+    if (m_c.categoryTree->topLevelItemCount() == 0)
+        return m_idsWithoutTree;
+    std::string ids;
+    for (int64_t value : CheckedTreeValues(m_c.categoryTree)) {
+        if (!ids.empty())
+            ids += ',';
+        ids += std::to_string(value);
+    }
+    return ids;
 }
 
 std::string SitePanel::PanelFingerprint() const
@@ -306,18 +325,6 @@ void SitePanel::UpdateTailBlockMode()
     m_c.blockSeparator->setEnabled(blocks && m_c.tailInsert->isChecked());
     m_c.tailInsert->setText(blocks ? QStringLiteral("尾部插入文章块") : QStringLiteral("尾部插入关键词"));
     m_c.tailInsertButton->setText(blocks ? QStringLiteral("输入路径列表..") : QStringLiteral("输入关键词列表.."));
-}
-
-void SitePanel::SetCategoryChecks(int mode)
-{
-    // Only ordinary categories (image 0) take check marks; the shop's own categories stay locked.
-    for (QTreeWidgetItemIterator it(m_c.categoryTree); *it; ++it) {
-        QTreeWidgetItem* item = *it;
-        if (TreeItemImage(item) != 0 || TreeItemCheck(item) == kTreeLocked)
-            continue;
-        const int64_t check = mode >= 0 ? mode : (TreeItemCheck(item) == kTreeChecked ? kTreeUnchecked : kTreeChecked);
-        SetTreeItemCheck(item, check);
-    }
 }
 
 void SitePanel::UpdateGlobalQuota()

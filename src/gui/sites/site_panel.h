@@ -28,14 +28,17 @@ public:
     sites::SiteConfig ReadPanel() const;
     // Writes a record into the panel, then applies the enabling rules.
     void ShowSite(const sites::SiteConfig& site);
+    // The site fields the window shows (domain and directory normalised, user, password, encoding, security
+    // code, https) in a new record with a client of its own; the interactive back-end tools work on it.
+    sites::SiteConfig SiteFromMainWindow() const;
+    // The category ids the panel stands for: the checked items of the tree, or, while the tree holds no
+    // item, the ids of the site it shows (a site whose categories were never read keeps its ids).
+    std::string CategoryIds() const;
     // The main window's state with the site list left out: changes with any control but the list.
     std::string PanelFingerprint() const;
 
     void ApplyEnablingRules();
     void UpdateTailBlockMode();
-    // The category buttons: check (1), uncheck (0) or invert (-1) every ordinary category of the tree.
-    void SetCategoryChecks(int mode);
-
     // The global quota box is usable exactly while its check box is checked.
     void UpdateGlobalQuota();
 
@@ -46,6 +49,7 @@ public:
 private:
     MainControls& m_c;
     QWidget* m_window;
+    std::string m_idsWithoutTree;
 };
 
 // The decimal text in which the panel shows a number: integers plainly, intervals in their shortest

@@ -3,6 +3,7 @@
 
 #include "gui/common/qt_text.h"
 
+#include <QSignalBlocker>
 #include <QTreeWidget>
 
 #include <functional>
@@ -56,6 +57,7 @@ std::vector<config::TreeItem> ReadTreeItems(const QTreeWidget* tree)
 
 void WriteTreeItems(QTreeWidget* tree, const std::vector<config::TreeItem>& items)
 {
+    const QSignalBlocker quiet(tree);
     tree->setUpdatesEnabled(false);
     tree->clear();
     std::vector<QTreeWidgetItem*> made;
@@ -87,6 +89,19 @@ void WriteTreeItems(QTreeWidget* tree, const std::vector<config::TreeItem>& item
     tree->setUpdatesEnabled(true);
 }
 
+void ApplyTreeChecks(QTreeWidget* tree, const std::vector<config::TreeItem>& items)
+{
+    size_t position = 0;
+    ForEachItem(tree, [&](QTreeWidgetItem* item, int) {
+        if (position >= items.size())
+            return false;
+        const int64_t check = items[position++].checkState;
+        if (TreeItemCheck(item) != check)
+            SetTreeItemCheck(item, check);
+        return true;
+    });
+}
+
 QTreeWidgetItem* TreeItemAt(const QTreeWidget* tree, int index)
 {
     QTreeWidgetItem* found = nullptr;
@@ -105,7 +120,11 @@ QTreeWidgetItem* TreeItemAt(const QTreeWidget* tree, int index)
 
 int SelectedTreeIndex(const QTreeWidget* tree)
 {
-    const QTreeWidgetItem* current = tree->currentItem();
+    return TreeIndexOf(tree, tree->currentItem());
+}
+
+int TreeIndexOf(const QTreeWidget* tree, const QTreeWidgetItem* current)
+{
     if (!current)
         return -1;
     int position = 0;
@@ -123,6 +142,7 @@ int SelectedTreeIndex(const QTreeWidget* tree)
 
 void SelectTreeIndex(QTreeWidget* tree, int index)
 {
+    const QSignalBlocker quiet(tree);
     if (QTreeWidgetItem* item = TreeItemAt(tree, index))
         tree->setCurrentItem(item);
     else
