@@ -177,6 +177,58 @@ bool IsSubmissionAccepted(std::string_view answer)
     return kc::http::MatchAlternatives(answer, KC_TEXT("添加成功|成功编辑"), true);
 }
 
+SubmissionAnswer ReadSubmissionAnswer(std::string_view answer)
+{
+    if (IsSubmissionAccepted(answer))
+        return SubmissionAnswer::kAccepted;
+    // The message page ends with its own closing tag: a page cut before it may have been cut
+    // after the shop stored the article.
+    const bool wholeMessagePage = answer.find(KC_TEXT("系统信息")) != std::string_view::npos
+        && kc::text::FindText(answer, "</html>", 0, false) != std::string::npos;
+    return wholeMessagePage ? SubmissionAnswer::kRefused : SubmissionAnswer::kUnknown;
+}
+
+bool SaysArticleExists(std::string_view answer)
+{
+    return ReadSubmissionAnswer(answer) == SubmissionAnswer::kRefused
+        && answer.find(KC_TEXT("已经存在")) != std::string_view::npos;
+}
+
+int FindArticleIdExactly(std::string_view listPage, std::string_view title)
+{
+    kc::text::HtmlReader reader;
+    const std::string table = reader.FindElement(listPage, "table", "id", "list-table");
+    if (table.empty() || title.empty())
+        return 0;
+    const std::string wholeText = ">" + std::string(title) + "</";
+    const int rows = reader.FindElements(table, "tr");
+    for (int i = 1; i <= rows; ++i) {
+        const std::string row = reader.ElementAt(i, true);
+        if (row.find(wholeText) == std::string::npos
+            && kc::http::DecodeHtmlEntities(row).find(wholeText) == std::string::npos)
+            continue;
+        const int id = kc::text::LeadingInt(reader.GetAttribute(row, "value"));
+        if (id >= 1)
+            return id;
+    }
+    return 0;
+}
+
+ArticlePresence LookUpArticle(kc::sites::SiteConfig& site, std::string_view title, int* id)
+{
+    int encoding = 0;
+    const std::string list = SiteClient(site).Request(BackEndBase(site) + "/article.php?act=list", {}, &encoding);
+    // A page cut short may have lost the very row looked for.
+    kc::text::HtmlReader reader;
+    if (reader.FindElement(list, "table", "id", "list-table").empty()
+        || kc::text::FindText(list, "</html>", 0, false) == std::string::npos)
+        return ArticlePresence::kUnknown;
+    const int found = FindArticleIdExactly(list, title);
+    if (id)
+        *id = found;
+    return found >= 1 ? ArticlePresence::kPresent : ArticlePresence::kAbsent;
+}
+
 bool SubmitArticle(std::string_view title, std::string& body, kc::sites::SiteConfig& site, int siteIndex,
     std::string& response, const SubmitOptions& options)
 {
@@ -250,7 +302,13 @@ bool SubmitArticle(std::string_view title, std::string& body, kc::sites::SiteCon
     form.act = "update";
     form.oldTitle = form.title;
     form.id = std::to_string(id);
-    return PostForm(site, form, base + "/article.php?act=edit&id=" + form.id, response);
+    if (PostForm(site, form, base + "/article.php?act=edit&id=" + form.id, response))
+        return true;
+    if (options.log)
+        options.log->LogLine(KC_TEXT("增强提交：再次编辑未成功，文章已添加：") + form.title, siteIndex);
+    if (options.storedId)
+        *options.storedId = id;
+    return false;
 }
 
 } // namespace kc::ecshop

@@ -58,6 +58,25 @@ int FindArticleId(std::string_view listPage, std::string_view title);
 // True when a submission answer says the article was added or edited.
 bool IsSubmissionAccepted(std::string_view answer);
 
+// What a submission answer tells. The shop answers every form with its message page ("系统信息"):
+// either the success words or its reason for refusing. Anything else (no answer, a connection cut
+// before the page ended, an error page, garbage) leaves open whether the shop stored the article.
+enum class SubmissionAnswer { kAccepted, kRefused, kUnknown };
+SubmissionAnswer ReadSubmissionAnswer(std::string_view answer);
+
+// True when a refusal says an article of that title exists already ("文章 X 已经存在").
+bool SaysArticleExists(std::string_view answer);
+
+// The id of the article titled exactly title in an article list page: a row of "list-table" with an
+// element whose whole text (as written or with its character references decoded) is the title. 0 when
+// there is none. Stricter than FindArticleId: a title that is only part of another does not count.
+int FindArticleIdExactly(std::string_view listPage, std::string_view title);
+
+// Whether the shop holds an article of that title, read from the first page of its article list
+// (the newest articles). kUnknown when the list could not be read.
+enum class ArticlePresence { kPresent, kAbsent, kUnknown };
+ArticlePresence LookUpArticle(kc::sites::SiteConfig& site, std::string_view title, int* id = nullptr);
+
 // What the caller adds besides the article: where the article goes out from and what it may be told.
 struct SubmitOptions {
     // Read once pass 1 succeeded: true submits the article a second time as an edit ("增强提交").
@@ -65,6 +84,9 @@ struct SubmitOptions {
     kc::log::RunLog* log = nullptr; // the image steps' lines and the missed edit go here when given
     const std::atomic<bool>* stopFlag = nullptr; // the run's stop flag, read by the image localisation
     std::mt19937* random = nullptr; // the random source; none: a generator seeded anew for the call
+    // Receives the article's id when the first pass stored it and the enhanced second pass then
+    // failed: the article is in the shop although the call returns false.
+    int* storedId = nullptr;
 };
 
 // Submits the article to the site (whose client holds a back-end session). Draws the random

@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <system_error>
 
@@ -24,12 +25,20 @@ namespace {
 
 constexpr int kSubmitAttempts = 3;
 constexpr int kRetryPauseMs = 100;
+// Looks at the shop's article list after the last unclear attempt: reading a page is safe to repeat,
+// and each answer that comes through settles an article that would otherwise stay out of every pool.
+constexpr int kSettleLookups = 3;
 constexpr int kFailuresBeforeLogin = 10;
 
-// Seconds as the settings hold them (single precision) to whole milliseconds, truncated.
+// Seconds as the settings hold them (single precision) to whole milliseconds, truncated; a negative or
+// absurd value (1e30, not a number) is held to 0 … about 24 days instead of overflowing.
 int ToMilliseconds(float seconds)
 {
-    return static_cast<int>(std::trunc(static_cast<double>(seconds) * 1000.0));
+    const double ms = std::trunc(static_cast<double>(seconds) * 1000.0);
+    if (!(ms > 0))
+        return 0;
+    return ms >= static_cast<double>(std::numeric_limits<int>::max()) ? std::numeric_limits<int>::max()
+                                                                      : static_cast<int>(ms);
 }
 
 std::string CategoryPart(const sites::SiteConfig& site)
@@ -37,17 +46,20 @@ std::string CategoryPart(const sites::SiteConfig& site)
     return KC_TEXT("[分类:") + std::to_string(site.categoryId) + "]";
 }
 
-void RecordAddress(RunState& run, const sites::SiteConfig& site, int n, const std::string& answer)
+// lookedUpId: the article was found in the shop's list instead of in the answer, which holds no address.
+void RecordAddress(RunState& run, const sites::SiteConfig& site, int n, const std::string& answer, int lookedUpId)
 {
-    const std::string address = ArticleAddressFromAnswer(answer, site.domain, site.useHttps);
+    const std::string address = lookedUpId >= 1 ? std::string(site.useHttps ? "https://" : "http://") + site.domain
+            + "/article.php?id=" + std::to_string(lookedUpId)
+                                                : ArticleAddressFromAnswer(answer, site.domain, site.useHttps);
     if (!address.empty())
         run.addresses.Append(run.Label(n), address);
 }
 
 void Succeeded(RunState& run, sites::SiteConfig& site, int n, const articles::Article& article,
-    const std::string& title, const std::string& answer)
+    const std::string& title, const std::string& answer, int lookedUpId)
 {
-    RecordAddress(run, site, n, answer);
+    RecordAddress(run, site, n, answer, lookedUpId);
     site.publishedCount += 1;
     site.consecutiveFailures = 0;
     run.publishedTotal.fetch_add(1);
@@ -64,18 +76,23 @@ void Succeeded(RunState& run, sites::SiteConfig& site, int n, const articles::Ar
         EndSite(run, n);
 }
 
-// False when this was the tenth failure in a row.
+// False when this was the tenth failure in a row. mayBeInShop: whether the shop stored the article
+// could not be told; the file and title then stay out of the pools, so no other site publishes them too.
 bool Failed(RunState& run, sites::SiteConfig& site, int n, const articles::Article& article, const std::string& title,
-    const std::string& answer)
+    const std::string& answer, bool mayBeInShop)
 {
     run.log.LogLine(KC_TEXT("更新失败") + CategoryPart(site) + title, n);
+    if (mayBeInShop)
+        run.log.LogLine(KC_TEXT("无法确认文章是否已在网站上，本次不再使用这篇文章：") + article.path, n);
     {
         // One step for the other sites: the record, and the file and title back in the shared pools.
         const articles::RunContext::Guard guard = run.context->Lock();
         log::WriteFailureRecord(run.Label(n), title, answer, run.store);
-        if (site.deleteAfter)
-            run.source->MarkUnused(site, article.pick);
-        run.Composer(n).ReleaseCustomTitle(site, article);
+        if (!mayBeInShop) {
+            if (site.deleteAfter)
+                run.source->MarkUnused(site, article.pick);
+            run.Composer(n).ReleaseCustomTitle(site, article);
+        }
     }
     site.consecutiveFailures += 1;
     if (site.consecutiveFailures >= kFailuresBeforeLogin) {
@@ -83,6 +100,61 @@ bool Failed(RunState& run, sites::SiteConfig& site, int n, const articles::Artic
         return false;
     }
     return true;
+}
+
+struct SubmitOutcome {
+    bool published = false;
+    int lookedUpId = 0; // the id found in the shop's list when the answer itself did not tell
+    bool mayBeInShop = false; // not published as far as known, but the shop could not be asked
+};
+
+// Up to three attempts. An answer that leaves open whether the shop stored the article (a connection
+// cut after the shop saved it, say) is settled by looking the title up in the shop's list before
+// anything else happens: counting it failed would hand the file to another site and publish it twice.
+SubmitOutcome Submit(RunState& run, sites::SiteConfig& site, int n, const std::string& title, std::string& body,
+    std::string& answer, ecshop::SubmitOptions submitOptions)
+{
+    SubmitOutcome outcome;
+    bool answerWasUnclear = false; // an earlier attempt may have stored the article
+    for (int attempt = 1; attempt <= kSubmitAttempts; ++attempt) {
+        answer.clear();
+        int storedId = 0;
+        submitOptions.storedId = &storedId;
+        if (ecshop::SubmitArticle(title, body, site, n, answer, submitOptions))
+            return {true, 0, false};
+        if (storedId >= 1)
+            return {true, storedId, false}; // stored; only its second, editing pass failed
+        const ecshop::SubmissionAnswer read = ecshop::ReadSubmissionAnswer(answer);
+        if (read == ecshop::SubmissionAnswer::kRefused) {
+            if (answerWasUnclear && ecshop::SaysArticleExists(answer)) {
+                // The earlier attempt was stored after all; the list gives its address.
+                int id = 0;
+                ecshop::LookUpArticle(site, title, &id);
+                return {true, id, false};
+            }
+        } else {
+            answerWasUnclear = true;
+            int id = 0;
+            const ecshop::ArticlePresence presence = ecshop::LookUpArticle(site, title, &id);
+            if (presence == ecshop::ArticlePresence::kPresent)
+                return {true, id, false};
+            outcome.mayBeInShop = presence == ecshop::ArticlePresence::kUnknown;
+        }
+        if (attempt == kSubmitAttempts)
+            break;
+        if (run.stopFlag.load() || site.ended || !run.host.Options().retryOnFailure)
+            break;
+        WaitWithEvents(kRetryPauseMs, &run.stopFlag);
+    }
+    for (int lookup = 1; outcome.mayBeInShop && lookup <= kSettleLookups && !run.stopFlag.load(); ++lookup) {
+        WaitWithEvents(kRetryPauseMs, &run.stopFlag);
+        int id = 0;
+        const ecshop::ArticlePresence presence = ecshop::LookUpArticle(site, title, &id);
+        if (presence == ecshop::ArticlePresence::kPresent)
+            return {true, id, false};
+        outcome.mayBeInShop = presence == ecshop::ArticlePresence::kUnknown;
+    }
+    return outcome;
 }
 
 } // namespace
@@ -136,24 +208,15 @@ bool PublishOne(RunState& run, int n, bool synchronous)
     submitOptions.stopFlag = &run.stopFlag;
     submitOptions.random = &composer.Random();
     std::string answer;
-    bool accepted = false;
-    for (int attempt = 1; attempt <= kSubmitAttempts; ++attempt) {
-        answer.clear();
-        accepted = ecshop::SubmitArticle(title, body, site, n, answer, submitOptions);
-        if (accepted || attempt == kSubmitAttempts)
-            break;
-        if (run.stopFlag.load() || site.ended || !run.host.Options().retryOnFailure)
-            break;
-        WaitWithEvents(kRetryPauseMs, &run.stopFlag);
-    }
+    const SubmitOutcome outcome = Submit(run, site, n, title, body, answer, submitOptions);
 
-    if (accepted)
-        Succeeded(run, site, n, article, title, answer);
-    else if (!Failed(run, site, n, article, title, answer))
+    if (outcome.published)
+        Succeeded(run, site, n, article, title, answer, outcome.lookedUpId);
+    else if (!Failed(run, site, n, article, title, answer, outcome.mayBeInShop))
         return false;
 
-    // After the site's last article nothing follows that the wait could space out.
-    if (!synchronous && !site.ended) {
+    // Also after the step that ended the site by its quota: the shop sees the same spacing whatever the quota.
+    if (!synchronous) {
         const int wait = sites::RandomBetween(
             composer.Random(), ToMilliseconds(site.intervalMin), ToMilliseconds(site.intervalMax));
         WaitWithEvents(wait, &run.stopFlag);

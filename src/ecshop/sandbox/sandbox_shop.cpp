@@ -1026,9 +1026,11 @@ struct SandboxShop::Impl {
         waitCondition.wait_for(lock, std::chrono::milliseconds(std::max(0, ms)), [this] { return stopping; });
     }
 
-    std::string DrawFaultLocked(SandboxFaults& drawn)
+    std::string DrawFaultLocked(SandboxFaults& drawn, bool post)
     {
         drawn = faults;
+        if (faults.postsOnly && !post)
+            return {};
         const double total
             = faults.errorShare + faults.garbageShare + faults.resetShare + faults.hangShare + faults.delayShare;
         if (total <= 0)
@@ -1094,7 +1096,7 @@ struct SandboxShop::Impl {
         std::string garbage;
         {
             const std::lock_guard lock(mutex);
-            fault = DrawFaultLocked(drawn);
+            fault = DrawFaultLocked(drawn, request.method == "POST");
             if (fault == "garbage")
                 garbage = GarbageLocked();
             ++requestCount;

@@ -36,6 +36,7 @@ struct SandboxFaults {
     double delayShare = 0; // answered normally after delayMs
     int hangMs = 150000; // past the client's 120 and 90 second time-outs
     int delayMs = 2000;
+    bool postsOnly = false; // the faults hit only POST requests (form submissions), GET pages are served
 };
 
 struct SandboxOptions {

@@ -363,6 +363,7 @@ struct EnhancedCase {
     std::vector<std::string> requests; // "METHOD act" of every request after the insert
     const char* response; // what the caller gets to search for the address
     bool missedEditLogged;
+    int storedId = 0; // told to the caller when the article is in the shop though the call failed
 };
 
 class EnhancedSubmit : public ::testing::TestWithParam<EnhancedCase> { };
@@ -388,10 +389,13 @@ TEST_P(EnhancedSubmit, SecondPassOutcomes)
         return c.enhance;
     };
     options.log = log.Log();
+    int storedId = 0;
+    options.storedId = &storedId;
     std::string body = "<p>b</p>";
     std::string response;
 
     EXPECT_EQ(SubmitArticle(U("茶&水"), body, site, 2, response, options), c.accepted);
+    EXPECT_EQ(storedId, c.storedId);
     EXPECT_EQ(response, U(c.response));
     EXPECT_EQ(asked, std::string(c.insertAnswer).find("添加成功") != std::string::npos ? 1 : 0);
     std::vector<std::string> seen;
@@ -426,8 +430,9 @@ INSTANTIATE_TEST_SUITE_P(Passes, EnhancedSubmit,
         // The article is in the shop: a failure would make the caller add it once more.
         EnhancedCase{
             "NotInTheList", true, "文章已经添加成功", "", "", true, {"GET act=list"}, "文章已经添加成功", true},
+        // Added but not edited: the caller learns the article is there and counts it.
         EnhancedCase{"EditRefused", true, "文章已经添加成功", kEscapedRow, "文章编辑失败", false,
-            {"GET act=list", "POST update"}, "文章编辑失败", false},
+            {"GET act=list", "POST update"}, "文章编辑失败", true, 12},
         EnhancedCase{
             "InsertRefused", true, "文章 茶&水 已经存在", kEscapedRow, "", false, {}, "文章 茶&水 已经存在", false},
         EnhancedCase{"BoxOff", false, "文章已经添加成功", kEscapedRow, "", true, {}, "文章已经添加成功", false}),
@@ -451,6 +456,43 @@ TEST(FindArticleId, FirstMatchingRowOfTheListTable)
         {Case{"T", 30}, Case{"A \"T\" <x>", 30}, Case{"a \"t\"", 0}, Case{"Z", 0}, Case{"missing", 0}, Case{"", 0}})
         EXPECT_EQ(FindArticleId(page, c.title), c.id) << c.title;
     EXPECT_EQ(FindArticleId("<p>no table</p>", "T"), 0);
+}
+
+TEST(FindArticleIdExactly, OnlyAWholeTitleCounts)
+{
+    const std::string page = "<table id='list-table'><tr><th>T</th></tr>"
+                             "<tr><td><input value=\"31\" />31</td><td><span>Tea time</span></td></tr>"
+                             "<tr><td><input value=\"30\" />30</td><td><span>A &quot;T&quot; &lt;x&gt;</span></td></tr>"
+                             "<tr><td><input value=\"20\" />20</td><td><span>Tea</span></td></tr>"
+                             "</table>";
+    struct Case {
+        const char* title;
+        int id;
+    };
+    // The heading's "T" has no id; "Tea" is part of "Tea time" but only row 20 holds it whole.
+    for (const Case& c : {Case{"Tea", 20}, Case{"Tea time", 31}, Case{"A \"T\" <x>", 30}, Case{"T", 0}, Case{"", 0}})
+        EXPECT_EQ(FindArticleIdExactly(page, c.title), c.id) << c.title;
+}
+
+TEST(ReadSubmissionAnswer, OnlyTheShopsWholeMessagePageIsARefusal)
+{
+    const std::string message = U("<html><title>系统信息</title><body>文章 a 已经存在</body></html>");
+    struct Case {
+        std::string answer;
+        SubmissionAnswer read;
+        bool exists;
+    };
+    for (const Case& c : {Case{U("<html>文章已经添加成功</html>"), SubmissionAnswer::kAccepted, false},
+             Case{message, SubmissionAnswer::kRefused, true},
+             Case{U("<html><title>系统信息</title>没有选择文章分类</HTML>"), SubmissionAnswer::kRefused, false},
+             // Cut before its end, empty, an error page, garbage: the article may be stored or not.
+             Case{message.substr(0, message.size() - 10), SubmissionAnswer::kUnknown, false},
+             Case{"", SubmissionAnswer::kUnknown, false},
+             Case{"<html><h1>Internal Server Error</h1></html>", SubmissionAnswer::kUnknown, false},
+             Case{"\x81\x30\xff", SubmissionAnswer::kUnknown, false}}) {
+        EXPECT_EQ(ReadSubmissionAnswer(c.answer), c.read) << c.answer;
+        EXPECT_EQ(SaysArticleExists(c.answer), c.exists) << c.answer;
+    }
 }
 
 TEST(MakeDescription, BodyTextWithoutTagsAddressesAndWhiteSpace)

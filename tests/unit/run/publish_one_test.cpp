@@ -153,6 +153,66 @@ TEST(PublishOne, RecordsAddressesAndFailuresUnderCleanedNames)
     EXPECT_EQ(h.store.ReadText(U("更新失败的域名用户")), h.labels[1]);
 }
 
+struct CutAnswerCase {
+    const char* name;
+    bool listReadable; // the article list still answers while every submission is cut
+    int publishedTotal;
+    bool firstFileKept;
+};
+
+class CutAnswers : public ::testing::TestWithParam<CutAnswerCase> { };
+
+// The shop stores the article and the connection breaks before its answer arrives. Read in order and in
+// rounds, site 1 takes s01 and site 2 s02: s01 must never reach the second shop as well.
+TEST_P(CutAnswers, SettleTheOutcomeFromTheArticleList)
+{
+    const CutAnswerCase& c = GetParam();
+    RunHarness h;
+    h.SetOptions([](RunOptions& o) {
+        o.independent = false;
+        o.publishInReadOrder = true;
+        o.roundInterval = "0";
+        o.retryOnFailure = true;
+    });
+    const std::string folder = h.WriteArticles("shared", 2, "s");
+    ecshop::SandboxShop& cut = h.AddShop();
+    h.AddSite(cut, folder).deleteAfter = true;
+    h.AddSite(h.AddShop(), folder).deleteAfter = true;
+    h.onRow = [&](const Row& row) {
+        if (row.site == 1 && row.message == U("登录成功！")) {
+            ecshop::SandboxFaults faults;
+            faults.resetShare = 1;
+            faults.postsOnly = c.listReadable;
+            cut.SetFaults(faults);
+        }
+    };
+    h.Run();
+
+    EXPECT_EQ(h.Received(0), (std::vector<std::string>{"s01"}));
+    EXPECT_EQ(h.Received(1), (std::vector<std::string>{"s02"}));
+    EXPECT_EQ(h.host.ended.at(0).publishedTotal, c.publishedTotal);
+    EXPECT_EQ(std::filesystem::exists(text::NativePath(folder) / "s01.txt"), c.firstFileKept);
+    EXPECT_EQ(h.CountStartingWith(1, U("已成功更新 1 篇文章")), c.listReadable ? 1 : 0);
+    if (c.listReadable) {
+        // One insert: the list settled it, no retry was needed. The address comes from the list's id.
+        EXPECT_EQ(h.InsertPosts(0), 1);
+        const std::string id = std::to_string(cut.Articles().back().id);
+        const auto addresses = std::filesystem::directory_iterator(h.Dir() / text::NativePath(U("文章地址")));
+        std::string all;
+        for (const auto& entry : addresses)
+            all += test::ReadFileBytes(entry.path());
+        EXPECT_NE(all.find(cut.ShopUrl() + "/article.php?id=" + id + "\r\n"), std::string::npos) << all;
+    } else {
+        EXPECT_EQ(h.CountStartingWith(1, U("无法确认文章是否已在网站上")), 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(PublishOne, CutAnswers,
+    ::testing::Values(CutAnswerCase{"ListReadable", true, 2, false},
+        // Nobody can tell: the file stays for a later run rather than going to the second shop.
+        CutAnswerCase{"ListUnreadable", false, 1, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct RewriteCase {
     const char* name;
     bool serviceWorks;

@@ -142,7 +142,7 @@ public:
 
     ecshop::SandboxShop& AddShop(ecshop::SandboxOptions options = {})
     {
-        options.seed = static_cast<uint32_t>(shops.size() + 11);
+        options.seed = static_cast<uint32_t>(shops.size() + 11 + seedBase);
         shops.push_back(std::make_unique<ecshop::SandboxShop>(options));
         ecshop::SandboxShop& shop = *shops.back();
         if (!shop.Start())
@@ -261,6 +261,7 @@ public:
     std::vector<size_t> seeded;
     std::vector<std::string> labels;
     std::function<void(const Row&)> onRow; // called on the writing thread, under the log's lock
+    uint32_t seedBase = 0; // added to each new shop's seed, so fault tests can draw other faults
     std::unique_ptr<UpdateRun> run;
 
 private:
