@@ -8,6 +8,7 @@
 #include "sites/site_config.h"
 #include "text/literal.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -36,8 +37,11 @@ uint32_t FreshSeed()
 }
 
 // n lines drawn from a list, joined by ",".
-std::string DrawJoined(const RunContext& context, sites::SiteConfig& site, ListSource which, int n)
+// n items, but never more than the list holds: a mistyped count (99999999999) would otherwise build a
+// text of billions of repeated items.
+std::string DrawJoined(const RunContext& context, sites::SiteConfig& site, ListSource which, int n, int available)
 {
+    n = std::min(n, available);
     std::string joined;
     for (int k = 0; k < n; ++k) {
         const std::string item = context.DrawListItem(site, which);
@@ -119,7 +123,7 @@ void ArticleComposer::ChooseKeywords(sites::SiteConfig& site, const Article& art
     case kKeywordsFromList:
         if (site.keywordsCount > 0)
             site.keywordsChosen = DrawJoined(m_context, site, ListSource::kKeywords,
-                sites::RandomBetween(m_random, site.keywordsMin, site.keywordsMax));
+                sites::RandomBetween(m_random, site.keywordsMin, site.keywordsMax), site.keywordsCount);
         break;
     case kKeywordsBuiltIn: {
         const int n = sites::RandomBetween(m_random, site.keywordsMin, site.keywordsMax);
@@ -145,8 +149,8 @@ void ArticleComposer::ChooseGoods(sites::SiteConfig& site)
 {
     site.goodsChosen.clear();
     if (site.goodsMode != kGoodsModeNone && site.goodsCount > 0)
-        site.goodsChosen = DrawJoined(
-            m_context, site, ListSource::kGoods, sites::RandomBetween(m_random, site.goodsMin, site.goodsMax));
+        site.goodsChosen = DrawJoined(m_context, site, ListSource::kGoods,
+            sites::RandomBetween(m_random, site.goodsMin, site.goodsMax), site.goodsCount);
 }
 
 void ArticleComposer::ChooseAuthor(sites::SiteConfig& site)

@@ -86,7 +86,10 @@ std::string InsertWords(std::string_view text, const std::vector<std::string>& w
     const int32_t count = map.Count();
     if (count == 0)
         return {};
-    const size_t insertions = words.empty() ? static_cast<size_t>(std::max(times, 1)) : words.size();
+    // One word is placed at most once per character: a mistyped count (2000000000) would otherwise build
+    // a text of billions of copies.
+    const size_t insertions
+        = words.empty() ? std::min(static_cast<size_t>(std::max(times, 1)), static_cast<size_t>(count)) : words.size();
 
     struct Insertion {
         int32_t after; // the word goes right after this character (0: before the first)

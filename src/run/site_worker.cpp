@@ -95,6 +95,12 @@ bool PrepareSite(RunState& run, int n, int attempt)
         EndSite(run, n);
         return false;
     }
+    // Anything but 0 (UTF-8) talks GBK; a code from a damaged file or a hand edit is named, so a login
+    // that then fails on mangled text does not go unexplained.
+    if (site.siteEncoding != 0 && site.siteEncoding != 1)
+        run.log.LogLine(
+            KC_TEXT("站点编码设置无法识别（") + std::to_string(site.siteEncoding) + KC_TEXT("），按 GBK 编码处理。"),
+            n);
     std::string line = KC_TEXT("开始登录");
     if (attempt >= 2)
         line += KC_TEXT("(第 ") + std::to_string(attempt) + KC_TEXT(" 次尝试)");

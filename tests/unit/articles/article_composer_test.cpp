@@ -251,7 +251,9 @@ TEST(ChooseKeywords, FromTheListWithinTheBoundsEveryLineBeforeRepeats)
         int expectedLow;
         int expectedHigh;
     };
-    const RangeCase cases[] = {{2, 5, 2, 5}, {5, 2, 2, 5}, {-3, 2, 0, 2}, {0, 0, 0, 0}, {3, 3, 3, 3}};
+    // The list has three lines: more than three per article would only repeat them, so a count above
+    // three gives three.
+    const RangeCase cases[] = {{2, 5, 2, 3}, {5, 2, 2, 3}, {-3, 2, 0, 2}, {0, 0, 0, 0}, {3, 3, 3, 3}, {9, 9, 3, 3}};
     for (const auto& c : cases) {
         RunContext context;
         ArticleComposer composer(context, nullptr, 8);

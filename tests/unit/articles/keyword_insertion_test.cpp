@@ -98,11 +98,12 @@ TEST(InsertWords, CountsOfInsertions)
         {{}, "K", -2, 1},
         {{}, "K", 3, 3},
         {{"K", "K"}, "X", 5, 2},
-        // More insertions than characters: the positions repeat, every word still goes in.
-        {{}, "K", 7, 7},
+        // More insertions than characters: one after each character, however large the count.
+        {{}, "K", 7, 4},
+        {{}, "K", 2000000000, 4},
     };
     for (const auto& c : cases) {
-        const std::string result = InsertWords(G("中文"), c.words, c.word, c.times, true, random);
+        const std::string result = InsertWords(G("中文测试"), c.words, c.word, c.times, true, random);
         EXPECT_EQ(static_cast<size_t>(std::count(result.begin(), result.end(), 'K')), c.expected) << c.times;
         EXPECT_EQ(result.find('X'), std::string::npos);
     }

@@ -39,6 +39,18 @@ INSTANTIATE_TEST_SUITE_P(SiteWorker, MissingSettings,
         MissingCase{"Domain", [](sites::SiteConfig& s) { s.domain.clear(); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A code from a damaged file reads as GBK, and the log says so before the login.
+TEST(SiteWorker, AnUnknownEncodingCodeIsNamedAndTalksGbk)
+{
+    RunHarness h;
+    h.AddSite(h.AddShop(GbkShop()), h.WriteArticles("a", 1, "alpha")).siteEncoding = 7;
+    h.Run();
+
+    ASSERT_FALSE(h.Messages(1).empty());
+    EXPECT_EQ(h.Messages(1).front(), U("站点编码设置无法识别（7），按 GBK 编码处理。"));
+    EXPECT_EQ(h.Received(0), std::vector<std::string>{"alpha01"});
+}
+
 TEST(SiteWorker, ThreeFailedLoginsSkipTheSiteAndKeepTheAnswer)
 {
     RunHarness h;
