@@ -269,6 +269,9 @@ int RunUpdate(const std::vector<std::string>& args)
     if (!std::filesystem::exists(settingsPath, error))
         return Fail("no settings file 'Kestrune Courier.ini' in '" + home.string()
             + "' (add sites in the window first, or try 'kestrune-courier demo')");
+    // A pipe would keep the run waiting for a writer, a device never end.
+    if (!std::filesystem::is_regular_file(settingsPath, error))
+        return Fail("the settings file '" + settingsPath.string() + "' is not a regular file");
     if (!std::ifstream(settingsPath, std::ios::binary))
         return Fail("cannot read the settings file '" + settingsPath.string() + "'");
 

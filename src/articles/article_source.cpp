@@ -172,14 +172,18 @@ void ArticleSource::ReadArticleList(sites::SiteConfig& site)
     if (group == 0)
         group = m_context.AddArticleGroup(site.articleDir);
     std::vector<std::string> files;
-    ScanFolder(site.articleDir, site.fileFilter, files, true);
+    std::vector<std::string> unreachable;
+    ScanFolder(site.articleDir, site.fileFilter, files, true, &unreachable);
+    // Counted but never opened, they would silently stay unpublished.
+    for (const std::string& name : unreachable)
+        m_context.LogLine(KC_TEXT("文件名无法识别，不能发布，已跳过：") + site.articleDir + "/" + name, 0);
     m_context.FillArticleGroup(group, std::move(files));
     site.articleTotal = m_context.ArticleGroupSize(group);
     site.articleGroup = group;
 }
 
-void ArticleSource::ScanFolder(
-    std::string_view folder, std::string_view filter, std::vector<std::string>& out, bool clear)
+void ArticleSource::ScanFolder(std::string_view folder, std::string_view filter, std::vector<std::string>& out,
+    bool clear, std::vector<std::string>* unreachable)
 {
     std::string prefix(folder);
     const auto folderCharacters = Characters(prefix);
@@ -196,7 +200,15 @@ void ArticleSource::ScanFolder(
         std::error_code typeError;
         if (!it->is_regular_file(typeError))
             continue;
-        names.push_back(text::InternalPath(it->path().filename()));
+        std::string name = text::InternalPath(it->path().filename());
+        if (text::NativePathText(name) != it->path().filename().native()) {
+            // Reported by its own bytes: a name copied from Windows is GBK, which reads right as internal
+            // text, where its conversion would show only substitute characters.
+            if (unreachable)
+                unreachable->push_back(it->path().filename().native());
+            continue;
+        }
+        names.push_back(std::move(name));
     }
     std::sort(names.begin(), names.end(), NameBefore);
 
@@ -234,7 +246,12 @@ std::optional<Article> ArticleSource::PickArticle(sites::SiteConfig& site, int s
         // Outside the run lock: the other sites need not wait for the file system. The look at the file is its
         // reading; one that cannot be read but is there is taken all the same, and its body comes out empty.
         Article article;
-        const text::RegularFile found = text::ReadRegularFile(path, article.fileBytes);
+        const text::RegularFile found = text::ReadRegularFile(path, article.fileBytes, kMostArticleBytes);
+        if (found == text::RegularFile::kTooLarge) {
+            // Left claimed: no other site of the group should try it again in this run.
+            m_context.LogLine(KC_TEXT("文章文件超过 64 MB，已跳过：") + path, siteNumber);
+            continue;
+        }
         if (found == text::RegularFile::kRead || (found == text::RegularFile::kUnreadable && IsFile(path))) {
             article.fileRead = found == text::RegularFile::kRead;
             article.path = std::move(path);

@@ -3,6 +3,7 @@
 
 #include "articles/article.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,6 +15,10 @@ struct SiteConfig;
 } // namespace kc::sites
 
 namespace kc::articles {
+
+// Article files above this size are skipped with a log line instead of being read whole into memory: no
+// article is that long, and a stray video or disk image in the folder must not exhaust the machine.
+inline constexpr size_t kMostArticleBytes = size_t{64} << 20;
 
 class RunContext;
 
@@ -35,9 +40,11 @@ public:
     // The files of folder matching filter ("|"-separated patterns with * and ?, letters in either case;
     // empty means every file), appended to out (emptied first when clear is set). One folder level, files
     // only; patterns in turn, names within a pattern in name order; a file matched by two patterns is listed
-    // twice. Entries are folder + separator + name. A folder that cannot be read adds nothing.
-    static void ScanFolder(
-        std::string_view folder, std::string_view filter, std::vector<std::string>& out, bool clear = true);
+    // twice. Entries are folder + separator + name. A folder that cannot be read adds nothing. A file whose
+    // name does not lead back to it once turned into internal text (bytes that are no UTF-8, such as a GBK
+    // name copied from Windows, or a "\" in the name) is left out and its name added to unreachable.
+    static void ScanFolder(std::string_view folder, std::string_view filter, std::vector<std::string>& out,
+        bool clear = true, std::vector<std::string>* unreachable = nullptr);
 
     // The site's next article file: in list order when inReadOrder, else at random through articleBag,
     // skipping entries marked used and files that no longer exist. Every try counts against articleTotal.

@@ -73,8 +73,9 @@ bool NamesExistingPath(std::string_view text)
 {
     if (text.empty() || text.find_first_of("\r\n") != std::string_view::npos)
         return false;
+    // Only a file: a folder (or a pipe) named on its own is a list of that one line.
     std::error_code error;
-    return std::filesystem::exists(text::NativePath(text), error);
+    return std::filesystem::is_regular_file(text::NativePath(text), error);
 }
 
 std::vector<std::string> ReadListFile(std::string_view path)

@@ -18,7 +18,7 @@ std::vector<std::string> SplitAt(std::string_view text, std::string_view separat
 // The text without ASCII spaces, tabs, CR, LF and full-width spaces at either end.
 std::string TrimSpaces(std::string_view text);
 
-// True when the text is one line naming an existing file or folder (internal-text path).
+// True when the text is one line naming an existing file (internal-text path); a folder is not one.
 bool NamesExistingPath(std::string_view text);
 
 // The lines of a list file, its bytes taken as internal text as they stand (no charset detection); none when

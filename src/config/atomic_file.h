@@ -20,7 +20,8 @@ bool WriteFileAtomically(
     const std::filesystem::path& path, std::string_view bytes, int* heldFd = nullptr, bool flush = true);
 
 // Opens path for reading and writing, creating it empty when missing, and takes an exclusive lock on it without
-// waiting. The descriptor, or -1 when the file cannot be opened or another holder has it locked.
+// waiting. The descriptor, or -1 when the file cannot be opened, is no regular file (a pipe, a device, a
+// folder) or another holder has it locked.
 int OpenAndLock(const std::filesystem::path& path);
 
 // Releases a descriptor from OpenAndLock or WriteFileAtomically (and with it the lock). -1 is ignored.
@@ -30,7 +31,7 @@ void Unlock(int fd);
 // the byte files of its inibin folder). A temporary file of a live process, or one younger than a minute, stays.
 void RemoveStaleTemporaries(const std::filesystem::path& path);
 
-// Reads a whole file; false when it cannot be read (a missing file included).
+// Reads a whole regular file; false when it cannot be read (a missing file, a pipe or a device included).
 bool ReadWholeFile(const std::filesystem::path& path, std::string& bytes);
 
 // Test hook: called at each stage of WriteFileAtomically ("write" after half of the bytes, "sync", "rename");

@@ -3,8 +3,10 @@
 
 #include "config/atomic_file.h"
 #include "platform/event_pump.h"
+#include "text/literal.h"
 #include "text/native_path.h"
 #include "text/number_text.h"
+#include "text/text_encoding.h"
 
 #include <atomic>
 #include <charconv>
@@ -17,6 +19,27 @@ namespace kc::config {
 namespace {
 
 constexpr std::string_view kCrLf = "\r\n";
+
+// Editors of this platform end lines with LF alone (old ones with CR), and some save UTF-8: such a file is
+// read as the CR LF, internal-text file the store writes itself, instead of as one long line of no keys.
+std::string ReadableImage(std::string bytes)
+{
+    if (bytes.starts_with("\xEF\xBB\xBF"))
+        bytes = text::FromUtf8(std::string_view(bytes).substr(3));
+    else if (text::LooksLikeUtf8(bytes))
+        bytes = text::FromUtf8(bytes);
+    if (bytes.find(kCrLf) != std::string::npos || bytes.find_first_of("\r\n") == std::string::npos)
+        return bytes;
+    std::string lines;
+    lines.reserve(bytes.size() + bytes.size() / 16);
+    for (const char c : bytes) {
+        if (c == '\r' || c == '\n')
+            lines += kCrLf;
+        else
+            lines += c;
+    }
+    return lines;
+}
 
 // "配置模块出现意外，可能导致无法正常保存！详情请咨询Kestrune。"
 constexpr std::string_view kWarningText
@@ -45,6 +68,11 @@ void Warn(std::string_view text)
 bool HasLineBreak(std::string_view text)
 {
     return text.find(kCrLf) != std::string_view::npos;
+}
+
+bool IsSafeName(std::string_view name)
+{
+    return name.find_first_of("[]=\r\n") == std::string_view::npos;
 }
 
 std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to)
@@ -327,7 +355,7 @@ bool ConfigStore::Open(std::string_view path, OpenMode mode)
         m_fd = OpenAndLock(native);
     std::string bytes;
     ReadWholeFile(native, bytes);
-    Parse(bytes);
+    Parse(ReadableImage(std::move(bytes)));
     return mode == OpenMode::InMemory || m_fd >= 0;
 }
 
@@ -462,8 +490,9 @@ int ConfigStore::RunNow(std::unique_lock<std::mutex>& lock, const PendingOp& op)
 int ConfigStore::PutNow(
     std::string_view section, std::string_view key, std::string_view value, std::vector<std::string>& warnings)
 {
-    if (HasLineBreak(section) || HasLineBreak(key)) {
-        // A header or key line cannot hold a line break: the section could not be found after creating it.
+    if (!IsSafeName(section) || !IsSafeName(key)) {
+        // A header or key line cannot hold a line break (the section could not be found after creating it),
+        // nor brackets or "=" (the line would read back as another section or another key).
         warnings.emplace_back(kWarningText);
         warnings.push_back(BuildImage());
         return kFailed;

@@ -63,7 +63,7 @@ public:
 
     // Raw write of a value's bytes. With immediate false the write is queued and run in order (kQueued when
     // another modifying operation is running). kDone, or kFailed when the section cannot be created, the
-    // section or key name holds a line break, or the held-open file cannot be written.
+    // section or key name holds a line break, "[", "]" or "=", or the held-open file cannot be written.
     int PutValue(std::string_view section, std::string_view key, std::string_view value, bool immediate);
     // Raw read; the default when the section or the key is missing.
     std::string GetValue(std::string_view section, std::string_view key, std::string_view defaultValue = {});

@@ -33,7 +33,8 @@ LineFile& LineFile::operator=(LineFile&& other) noexcept
 bool LineFile::Open(const std::filesystem::path& path)
 {
     Close();
-    m_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // Appending: two runs started in the same second share a name, and the second must not wipe the first.
+    m_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
     return m_fd >= 0;
 }
 

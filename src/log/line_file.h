@@ -19,7 +19,8 @@ public:
     LineFile(LineFile&& other) noexcept;
     LineFile& operator=(LineFile&& other) noexcept;
 
-    // Creates or empties the file at path (closing one open before). False when it cannot be created.
+    // Creates the file at path, or goes on at the end of one already there (closing one open before).
+    // False when it cannot be created.
     bool Open(const std::filesystem::path& path);
     void Close();
     bool IsOpen() const { return m_fd >= 0; }

@@ -163,6 +163,12 @@ void UpdateRun::StartPhase(int& stoppedAt)
         run.log.LogLine(KC_TEXT("正在进行更新前的准备工作(如登录站点、读取待更新文章列表等等)..."));
 
     ResetSites();
+    // Otherwise the run would end with "总更新了 0 篇" and no word why.
+    bool anyEnabled = false;
+    for (int i = 1; i <= run.SiteCount() && !anyEnabled; ++i)
+        anyEnabled = run.Site(i).enabled;
+    if (!anyEnabled)
+        run.log.LogLine(KC_TEXT("没有可更新的站点：站点列表为空，或没有勾选任何站点。"));
 
     run.activeWorkers.store(0);
     int j = 1;

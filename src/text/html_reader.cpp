@@ -2,6 +2,7 @@
 #include "text/html_reader.h"
 
 #include "platform/event_pump.h"
+#include "text/char_helpers.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,18 +11,6 @@ namespace kc::text {
 namespace {
 
 constexpr std::size_t kPumpStride = 64 * 1024; // bytes scanned between two event pumps
-
-// Bytes of the character starting at pos (GB18030: one, two or four), never past the end.
-std::size_t CharLength(std::string_view text, std::size_t pos)
-{
-    const auto lead = static_cast<unsigned char>(text[pos]);
-    std::size_t length = 1;
-    if (lead >= 0x81 && lead <= 0xFE && pos + 1 < text.size()) {
-        const auto second = static_cast<unsigned char>(text[pos + 1]);
-        length = (second >= 0x30 && second <= 0x39) ? 4 : 2;
-    }
-    return std::min(length, text.size() - pos);
-}
 
 bool IsAsciiSpace(char c)
 {

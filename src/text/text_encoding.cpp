@@ -139,6 +139,10 @@ template <typename Room> Opened ReadWholeFile(std::string_view path, bool regula
     if (info.st_size > 0) {
         const auto wanted = static_cast<size_t>(info.st_size);
         char* data = room(wanted);
+        if (data == nullptr) { // the caller refuses a file of that size
+            ::close(fd);
+            return Opened::kFailed;
+        }
         // Up to the size it had when opened; a file cut short meanwhile gives what it still holds.
         while (size < wanted) {
             const ssize_t got = ::read(fd, data + size, wanted - size);
@@ -350,7 +354,8 @@ std::string LoadText(std::string_view path, int requested, int* detected, std::s
             fileBytes.data.reset(new char[size]);
             return fileBytes.data.get();
         };
-        if (ReadWholeFile(path, false, room, fileBytes.size) != Opened::kRead)
+        // Only regular files: a pipe would wait for a writer, a device never end.
+        if (ReadWholeFile(path, true, room, fileBytes.size) != Opened::kRead)
             return {};
         input = std::string_view(fileBytes.data.get(), fileBytes.size);
     } else {
@@ -368,8 +373,10 @@ std::string LoadText(std::string_view path, int requested, int* detected, std::s
     size_t position = 0;
     switch (applied) {
     case kEncodingUtf16Le:
+        position = StartsWith(input, "\xFF\xFE") ? 2 : 0;
+        break;
     case kEncodingUtf16Be:
-        position = 2;
+        position = StartsWith(input, "\xFE\xFF") ? 2 : 0;
         break;
     case kEncodingUtf8:
         position = StartsWith(input, "\xEF\xBB\xBF") ? 3 : 0;
@@ -435,11 +442,16 @@ std::string LoadText(std::string_view path, int requested, int* detected, std::s
     return answer;
 }
 
-RegularFile ReadRegularFile(std::string_view path, std::string& bytes)
+RegularFile ReadRegularFile(std::string_view path, std::string& bytes, size_t most)
 {
     bytes.clear();
     size_t size = 0;
-    const auto room = [&bytes](size_t wanted) {
+    bool tooLarge = false;
+    const auto room = [&bytes, &tooLarge, most](size_t wanted) -> char* {
+        if (wanted > most) {
+            tooLarge = true;
+            return nullptr;
+        }
         bytes.resize(wanted);
         return bytes.data();
     };
@@ -447,6 +459,8 @@ RegularFile ReadRegularFile(std::string_view path, std::string& bytes)
     bytes.resize(opened == Opened::kRead ? size : 0);
     if (opened == Opened::kRead)
         return RegularFile::kRead;
+    if (tooLarge)
+        return RegularFile::kTooLarge;
     return opened == Opened::kRejected ? RegularFile::kNotRegular : RegularFile::kUnreadable;
 }
 

@@ -4,6 +4,7 @@
 // characters GBK cannot hold kept as four-byte sequences instead of being lost.
 #pragma once
 
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -34,12 +35,14 @@ enum class RegularFile {
     kRead, // a regular file (a link is followed), read whole
     kNotRegular, // something else: a folder, a pipe, a device
     kUnreadable, // nothing there, no permission, or a failed read
+    kTooLarge, // a regular file larger than the caller's limit, left unread
 };
 
 // Reads the whole file at path (internal text) into bytes, when it is a regular file: its type comes from the
 // opened file, so a caller that checked the path first and read it afterwards can do both in one open.
-// bytes is empty unless the result is kRead.
-RegularFile ReadRegularFile(std::string_view path, std::string& bytes);
+// bytes is empty unless the result is kRead. A file of more than most bytes is not read (kTooLarge).
+RegularFile ReadRegularFile(
+    std::string_view path, std::string& bytes, size_t most = std::numeric_limits<size_t>::max());
 
 // Encodes internal text and writes it as the whole content of path. bytes (optional) receives the
 // encoded bytes even when path is empty (then nothing is written and the result is false).

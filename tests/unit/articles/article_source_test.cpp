@@ -1,5 +1,6 @@
 // Tests of the article source: folder scans, shared article lists, picking files, reading them.
 #include "articles/article_source.h"
+#include "text/native_path.h"
 
 #include "articles/run_context.h"
 #include "articles_test_support.h"
@@ -88,6 +89,33 @@ TEST(ScanFolder, SeparatorAtTheEndAppendingAndMissingFolder)
     EXPECT_TRUE(out.empty());
 }
 
+// Names no internal text leads back to: GBK bytes copied from Windows, a "\\" that would read as a folder.
+TEST(ScanFolder, NamesThatCannotBeOpenedAreReportedNotListed)
+{
+    const ArticleFolder folder({"a.txt", "b\\c.txt", "\xCE\xC4\xD5\xC2.txt" /* 文章 in GBK */});
+    std::vector<std::string> out;
+    std::vector<std::string> unreachable;
+    ArticleSource::ScanFolder(folder.Folder(), "*.txt", out, true, &unreachable);
+    EXPECT_EQ(out, std::vector<std::string>{folder.Entry("a.txt")});
+    std::sort(unreachable.begin(), unreachable.end());
+    EXPECT_EQ(unreachable, (std::vector<std::string>{"b\\c.txt", "\xCE\xC4\xD5\xC2.txt"}));
+
+    // A run says so for each, instead of counting them and never publishing them.
+    CapturedLog log;
+    RunContext context(nullptr, log.Log());
+    ArticleSource source(context);
+    SiteConfig site;
+    site.articleDir = folder.Folder();
+    site.fileFilter = "*.txt";
+    source.ReadArticleList(site);
+    EXPECT_EQ(site.articleTotal, 1);
+    const auto global = log.Messages(G("全局"));
+    EXPECT_EQ(std::count(global.begin(), global.end(),
+                  G("文件名无法识别，不能发布，已跳过：") + folder.Folder() + "/b\\c.txt"),
+        1);
+    EXPECT_EQ(global.size(), 2u);
+}
+
 TEST(ReadArticleList, SitesOfOneFolderShareTheFirstSitesListUntilAllLeave)
 {
     const ArticleFolder folder({"a.txt", "b.htm"});
@@ -167,6 +195,20 @@ TEST(PickArticle, ReadOrderThenUsedUp)
     EXPECT_EQ(f.log.Messages("1"), std::vector<std::string>{G("文章使用完了")});
     // Every later call stays used up.
     EXPECT_FALSE(f.source.PickArticle(f.site, 1, true));
+}
+
+TEST(PickArticle, AFileAboveTheSizeLimitIsSkippedUnread)
+{
+    PickFixture f(3);
+    // Sparse: the size without the disk space.
+    std::filesystem::resize_file(kc::text::NativePath(f.folder.Entry("2.txt")), kc::articles::kMostArticleBytes + 1);
+    f.site.deleteAfter = true;
+    std::vector<std::string> expected;
+    for (const char* name : {"1.txt", "3.txt"})
+        expected.push_back(f.folder.Entry(name));
+    EXPECT_EQ(f.PickAll(true), expected);
+    EXPECT_EQ(f.log.Messages("1"),
+        (std::vector<std::string>{G("文章文件超过 64 MB，已跳过：") + f.folder.Entry("2.txt"), G("文章使用完了")}));
 }
 
 TEST(PickArticle, RandomOrderTakesEachFileOnce)

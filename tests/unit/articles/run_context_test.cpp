@@ -96,10 +96,12 @@ TEST(LoadListSource, UnreadableFileIsAnEmptyListAndPathsAreComparedExactly)
     context.LoadListSource(folderSite, ListSource::kKeywords);
     context.LoadListSource(fileSite, ListSource::kKeywords);
     context.LoadListSource(otherSpelling, ListSource::kKeywords);
-    EXPECT_EQ(folderSite.keywordsCount, 0);
-    EXPECT_EQ(folderSite.keywordsCache, 1);
-    EXPECT_EQ(fileSite.keywordsCache, 2);
-    EXPECT_EQ(otherSpelling.keywordsCache, 3);
+    // A folder is no list file: its path is an inline list of one line.
+    EXPECT_EQ(folderSite.keywordsCount, 1);
+    EXPECT_EQ(folderSite.keywordsCache, 0);
+    EXPECT_EQ(context.ListItem(folderSite, ListSource::kKeywords, 1), PathOf(dir.Path()));
+    EXPECT_EQ(fileSite.keywordsCache, 1);
+    EXPECT_EQ(otherSpelling.keywordsCache, 2);
     EXPECT_EQ(context.ListItem(otherSpelling, ListSource::kKeywords, 1), "x");
 }
 

@@ -61,7 +61,8 @@ TEST(ListFile, ExistingPathsAndTheirLines)
     ASSERT_TRUE(kc::test::WriteFileBytes(dir.File("k.txt"), G("一\r\n二\n三\r\n")));
     const std::string path = kc::articles::test::PathOf(dir.File("k.txt"));
     EXPECT_TRUE(NamesExistingPath(path));
-    EXPECT_TRUE(NamesExistingPath(kc::articles::test::PathOf(dir.Path())));
+    // A folder is no list file: named alone it is a list of that one line (a folder of article blocks).
+    EXPECT_FALSE(NamesExistingPath(kc::articles::test::PathOf(dir.Path())));
     EXPECT_FALSE(NamesExistingPath(kc::articles::test::PathOf(dir.File("missing.txt"))));
     EXPECT_FALSE(NamesExistingPath(path + "\r\n" + path));
     EXPECT_FALSE(NamesExistingPath(""));

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <limits>
 #include <ostream>
@@ -117,7 +119,57 @@ INSTANTIATE_TEST_SUITE_P(Cases, StoreFormat,
         FormatCase{"a raw value with a line break becomes two lines", "[A]\r\na=1",
             {{Kind::Put, "A", "a", "x\r\ny=2"}, {Kind::Get, "A", "y", "2"}}, "[A]\r\na=x\r\ny=2"},
         FormatCase{"a section name with a line break cannot be created", "[A]\r\na=1",
-            {{Kind::Put, "B\r\nC", "a", "1", kFailed}}, "[A]\r\na=1"}));
+            {{Kind::Put, "B\r\nC", "a", "1", kFailed}}, "[A]\r\na=1"},
+        // Such names would read back as another section or another key.
+        FormatCase{"names with brackets, = or a lone line break are refused", "[A]\r\na=1",
+            {{Kind::Put, "A]x", "a", "1", kFailed}, {Kind::Put, "[B", "a", "1", kFailed},
+                {Kind::Put, "A", "[C]", "1", kFailed}, {Kind::Put, "A", "a=b", "1", kFailed},
+                {Kind::Put, "A", "b\nc", "1", kFailed}, {Kind::Put, "A\r", "a", "1", kFailed}},
+            "[A]\r\na=1"}));
+
+struct ReadableCase {
+    const char* what;
+    std::string bytes;
+};
+
+// Files from editors: LF or CR line ends, UTF-8 with or without its mark. Each reads as the store's own file.
+TEST(StoreFormat, LineEndsAndUtf8OfEditorsAreRead)
+{
+    const std::string utf8 = "[\xE7\xAB\x99\xE7\x82\xB9]\r\n\xE6\x95\xB0=2"; // [站点] 数=2
+    for (const ReadableCase& c :
+        {ReadableCase{"LF", "[S]\nk=1\n\n[T]\nt=2\n"}, ReadableCase{"CR", "[S]\rk=1\r\r[T]\rt=2\r"}}) {
+        TempDir dir;
+        ASSERT_TRUE(WriteFileBytes(dir.File("s.ini"), c.bytes));
+        ConfigStore store;
+        ASSERT_TRUE(store.Open(dir.File("s.ini").string(), OpenMode::InMemory));
+        EXPECT_EQ(store.GetValue("S", "k"), "1") << c.what;
+        EXPECT_EQ(store.GetValue("T", "t"), "2") << c.what;
+        EXPECT_EQ(store.Image(), "[S]\r\nk=1\r\n\r\n[T]\r\nt=2\r\n") << c.what;
+    }
+    for (const std::string& bytes : {utf8, "\xEF\xBB\xBF" + utf8}) {
+        TempDir dir;
+        ASSERT_TRUE(WriteFileBytes(dir.File("s.ini"), bytes));
+        ConfigStore store;
+        ASSERT_TRUE(store.Open(dir.File("s.ini").string(), OpenMode::InMemory));
+        EXPECT_EQ(store.GetValue(Gbk("站点"), Gbk("数")), "2");
+    }
+}
+
+TEST(StoreFormat, APipeOrADeviceIsNoSettingsFile)
+{
+    TempDir dir;
+    const auto fifo = dir.File("pipe.ini");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {fifo.string(), std::string("/dev/zero")}) {
+        ConfigStore store;
+        EXPECT_FALSE(store.Open(path, OpenMode::HeldOpen)) << path; // returns at once, holds nothing
+        EXPECT_EQ(store.Image(), "") << path;
+        ConfigStore memory;
+        EXPECT_TRUE(memory.Open(path, OpenMode::InMemory)) << path;
+        EXPECT_EQ(memory.Image(), "") << path;
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+}
 
 // ---- The block model against the byte-image rules, on random files ------------------------------------------
 
@@ -146,6 +198,8 @@ public:
     }
     int Put(const std::string& s, const std::string& k, const std::string& v)
     {
+        if ((s + k).find_first_of("[]=\r\n") != std::string::npos)
+            return kFailed;
         size_t header = Section(s);
         if (header == std::string::npos) {
             image += (image.empty() ? "[" : "\r\n[") + s + "]";

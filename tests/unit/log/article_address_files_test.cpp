@@ -51,8 +51,10 @@ TEST_F(ArticleAddressFilesTest, OneFilePerSiteNamedAtItsFirstAddress)
     EXPECT_TRUE(files.Append(label, "http://shop.example:8080/article.php?id=5", At(7, 9, 0)));
     EXPECT_TRUE(files.Append("other(x)", "http://other/1", At(7, 9, 1)));
     EXPECT_EQ(files.FileOf(label), path);
+    // A file of the same name (a run started in the same second) keeps its addresses; the new ones follow.
     const std::string firstRun
-        = "http://shop.example:8080/article.php?id=4\r\nhttp://shop.example:8080/article.php?id=5\r\n";
+        = "left from an earlier run\r\n"
+          "http://shop.example:8080/article.php?id=4\r\nhttp://shop.example:8080/article.php?id=5\r\n";
     EXPECT_EQ(kc::test::ReadFileBytes(path), firstRun);
     EXPECT_EQ(kc::test::ReadFileBytes(Folder() / "other(x) 2019-03-05 07-09-01.txt"), "http://other/1\r\n");
 

@@ -9,7 +9,7 @@ namespace {
 
 using kc::log::LineFile;
 
-TEST(LineFile, ReplacesTheFileAndWritesEachLineWhole)
+TEST(LineFile, AppendsToAnEarlierFileAndWritesEachLineWhole)
 {
     kc::test::TempDir dir;
     const auto path = dir.File("lines.txt");
@@ -20,7 +20,8 @@ TEST(LineFile, ReplacesTheFileAndWritesEachLineWhole)
     EXPECT_TRUE(file.WriteLine({"12:00:00", "\t", "", "\t", "posted", "\r\n"}));
     EXPECT_TRUE(file.WriteLine({std::string(70000, 'x'), "\r\n"})); // many pages long
     // Every line is in the file while it is still open: nothing waits in a buffer of the program's.
-    const std::string expected = "12:00:00\t\tposted\r\n" + std::string(70000, 'x') + "\r\n";
+    // An earlier run's lines of the same name stay (two runs started in the same second).
+    const std::string expected = "from an earlier run\r\n12:00:00\t\tposted\r\n" + std::string(70000, 'x') + "\r\n";
     EXPECT_EQ(kc::test::ReadFileBytes(path), expected);
 
     LineFile moved = std::move(file);

@@ -5,125 +5,46 @@
 #include "config/config_store.h"
 #include "ecshop/sandbox/sandbox_shop.h"
 #include "sites/site_list.h"
+#include "support/program_process.h"
 #include "support/temp_dir.h"
 #include "text/literal.h"
 #include "text/native_path.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <csignal>
 #include <functional>
-#include <poll.h>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
 using kc::text::FromUtf8;
 
 // The command started with its output on pipes.
-class Courier {
+class Courier : public kc::test::ProgramProcess {
 public:
     explicit Courier(const std::vector<std::string>& args)
+        : ProgramProcess(KC_COURIER_PATH, args)
     {
-        int out[2];
-        int err[2];
-        if (pipe(out) != 0 || pipe(err) != 0)
-            return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        posix_spawn_file_actions_addclose(&actions, err[0]);
-        std::vector<std::string> all{KC_COURIER_PATH};
-        all.insert(all.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (std::string& arg : all)
-            argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        if (posix_spawn(&m_pid, KC_COURIER_PATH, &actions, nullptr, argv.data(), environ) != 0)
-            m_pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        close(out[1]);
-        close(err[1]);
-        m_out = out[0];
-        m_err = err[0];
     }
-    ~Courier()
-    {
-        if (m_pid > 0 && !m_waited) {
-            kill(m_pid, SIGKILL);
-            waitpid(m_pid, nullptr, 0);
-        }
-        close(m_out);
-        close(m_err);
-    }
-    Courier(const Courier&) = delete;
-    Courier& operator=(const Courier&) = delete;
-
-    // Reads output until until(stdout so far) holds or both pipes end; false when 20 s pass first.
-    bool ReadUntil(const std::function<bool(const std::string&)>& until)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        bool outOpen = true;
-        bool errOpen = true;
-        while ((outOpen || errOpen) && !until(out)) {
-            const auto left
-                = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0)
-                return false;
-            pollfd fds[2] = {{m_out, POLLIN, 0}, {m_err, POLLIN, 0}};
-            if (poll(fds, 2, static_cast<int>(left.count())) <= 0)
-                continue;
-            for (int i = 0; i < 2; ++i) {
-                if (!(fds[i].revents & (POLLIN | POLLHUP)))
-                    continue;
-                char buffer[4096];
-                const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
-                if (n <= 0)
-                    (i == 0 ? outOpen : errOpen) = false;
-                else
-                    (i == 0 ? out : err).append(buffer, static_cast<size_t>(n));
-            }
-        }
-        return true;
-    }
-    int Wait()
-    {
-        ReadUntil([](const std::string&) { return false; });
-        int status = 0;
-        waitpid(m_pid, &status, 0);
-        m_waited = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    void Signal(int signal) { kill(m_pid, signal); }
-
-    std::string out;
-    std::string err;
-
-private:
-    pid_t m_pid = -1;
-    int m_out = -1;
-    int m_err = -1;
-    bool m_waited = false;
 };
 
 TEST(RunCommand, UnusableInputGivesOneLineAndStatus2)
 {
     kc::test::TempDir empty;
+    kc::test::TempDir piped; // a settings "file" that is a pipe: refused at once, never waited on
+    ASSERT_EQ(::mkfifo((piped.Path() / "Kestrune Courier.ini").c_str(), 0600), 0);
     const struct {
         std::vector<std::string> args;
         const char* says;
     } cases[] = {
         {{"run", "--home", (empty.Path() / "missing").string()}, "does not exist"},
         {{"run", "--home", empty.Path().string()}, "no settings file"},
+        {{"run", "--home", piped.Path().string()}, "is not a regular file"},
         {{"run", "--sites", "x"}, "--sites needs a number"},
         {{"run", "--bogus"}, "unknown option"},
     };

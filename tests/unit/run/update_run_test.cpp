@@ -162,9 +162,10 @@ TEST(UpdateRun, NoEnabledSiteGivesAnEmptySummary)
     h.Run();
 
     const std::vector<std::string> global = h.Messages(0);
-    ASSERT_EQ(global.size(), 4u);
-    EXPECT_TRUE(global[1].starts_with(U("站群更新结束，当前时间点是：")));
-    EXPECT_EQ(global[3].substr(0, U("总更新了 0 篇文章").size()), U("总更新了 0 篇文章"));
+    ASSERT_EQ(global.size(), 5u);
+    EXPECT_EQ(global[1], U("没有可更新的站点：站点列表为空，或没有勾选任何站点。"));
+    EXPECT_TRUE(global[2].starts_with(U("站群更新结束，当前时间点是：")));
+    EXPECT_EQ(global[4].substr(0, U("总更新了 0 篇文章").size()), U("总更新了 0 篇文章"));
     EXPECT_TRUE(h.Messages(1).empty());
     EXPECT_TRUE(h.Received(0).empty());
     // Greyed for the run, enabled again by the summary.

@@ -208,6 +208,8 @@ TEST(HtmlGetAttribute, QuotingFormsAndNames)
         // 晄 is "\x95s": its second byte must not start the name src.
         {"name inside a Chinese character", "<p>\x95src=\"q\"</p>", "src", ""},
         {"Chinese value", "<a title=\"\xD6\xD0\xCE\xC4\">", "title", "\xD6\xD0\xCE\xC4"},
+        // A lead byte and a digit that start no four-byte character are two characters of one byte.
+        {"damaged character before the name", "<img \x81\x30 src=\"a.jpg\">", "src", "a.jpg"},
     };
     const HtmlReader reader;
     for (const AttributeCase& c : cases)

@@ -72,11 +72,16 @@ TEST(LoadText, MarkKeptWhenReadAsGbk)
     EXPECT_EQ(text.substr(0, 3), "\xEF\xBB\xBF");
 }
 
-TEST(LoadText, Utf16LosesFirstTwoBytesWhateverTheyAre)
+TEST(LoadText, Utf16SkipsOnlyItsOwnByteOrderMark)
 {
-    const std::string bytes = std::string("A\0B\0C\0", 6);
-    EXPECT_EQ(LoadText("", 3, nullptr, bytes), "BC");
-    EXPECT_EQ(LoadText("", 4, nullptr, std::string("\0A\0B\0C", 6)), "BC");
+    EXPECT_EQ(LoadText("", 3, nullptr, std::string("A\0B\0C\0", 6)), "ABC");
+    EXPECT_EQ(LoadText("", 4, nullptr, std::string("\0A\0B\0C", 6)), "ABC");
+    EXPECT_EQ(LoadText("", 3, nullptr,
+                  std::string("\xFF\xFE"
+                              "A\0B\0",
+                      6)),
+        "AB");
+    EXPECT_EQ(LoadText("", 4, nullptr, std::string("\xFE\xFF\0A\0B", 6)), "AB");
 }
 
 struct DetectCase {
@@ -131,6 +136,12 @@ TEST(LoadText, MissingFileGivesEmptyTextAndLeavesDetectedAlone)
     // A folder where a file was expected (a list setting naming the article folder) is no file either.
     TempDir dir;
     EXPECT_EQ(LoadText(dir.Path().string(), 1, &detected), "");
+    EXPECT_EQ(detected, 42);
+    // A pipe is refused at once instead of waiting for a writer; a device is never read until its end.
+    const std::filesystem::path fifo = dir.File("pipe.txt");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(LoadText(fifo.string(), 0, &detected), "");
+    EXPECT_EQ(LoadText("/dev/zero", 0, &detected), "");
     EXPECT_EQ(detected, 42);
 }
 
