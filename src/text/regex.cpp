@@ -2,6 +2,7 @@
 #include "text/regex.h"
 
 #include "text/char_helpers.h"
+#include "text/regex_dialect.h"
 #include "text/text_encoding.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
@@ -50,6 +51,14 @@ std::string EscapeChars(std::string_view text, std::string_view special)
         pos += length;
     }
     return out;
+}
+
+std::string EngineMessage(int code)
+{
+    PCRE2_UCHAR buffer[256];
+    const int length = pcre2_get_error_message(code, buffer, sizeof buffer);
+    return length > 0 ? std::string(reinterpret_cast<const char*>(buffer), static_cast<size_t>(length))
+                      : "error " + std::to_string(code);
 }
 
 // Length of the UTF-8 sequence whose lead byte is b (1 for anything unexpected).
@@ -125,13 +134,19 @@ bool Regex::Create(std::string_view pattern, bool ignoreCase, bool multiline, bo
     m_subjectUtf8.clear();
     m_offsets.clear();
     m_firstIndexes.clear();
+    m_error = "no pattern";
 
-    const std::string utf8 = ToUtf8(pattern);
-    if (utf8.empty() && !pattern.empty())
+    const std::string written = ToUtf8(pattern);
+    if (written.empty() && !pattern.empty()) {
+        m_error = "the pattern is not text";
         return false;
+    }
+    const std::string utf8 = ToEngineDialect(written);
     std::unique_ptr<pcre2_compile_context, ContextFree> context(pcre2_compile_context_create(nullptr));
-    if (!context)
+    if (!context) {
+        m_error = "out of memory";
         return false;
+    }
     // CR, LF and CR LF all end a line for ^ and $, and "." matches neither CR nor LF.
     pcre2_set_newline(context.get(), PCRE2_NEWLINE_ANYCRLF);
     // No PCRE2_UCP: \s \w \d and \b stay ASCII, as in the ECMAScript 3 engines the patterns were written for.
@@ -143,8 +158,11 @@ bool Regex::Create(std::string_view pattern, bool ignoreCase, bool multiline, bo
     PCRE2_SIZE errorOffset = 0;
     pcre2_code* code = pcre2_compile(
         reinterpret_cast<PCRE2_SPTR>(utf8.data()), utf8.size(), options, &errorCode, &errorOffset, context.get());
-    if (!code)
+    if (!code) {
+        m_error = "pattern refused: " + EngineMessage(errorCode);
         return false;
+    }
+    m_error.clear();
     auto compiled = std::make_shared<Compiled>();
     compiled->code.reset(code);
     pcre2_jit_compile(code, PCRE2_JIT_COMPLETE); // without JIT the interpreter runs the same pattern
@@ -153,15 +171,19 @@ bool Regex::Create(std::string_view pattern, bool ignoreCase, bool multiline, bo
     return true;
 }
 
-bool Regex::FindAll(const std::string& utf8, std::vector<size_t>& offsets) const
+bool Regex::FindAll(const std::string& utf8, std::vector<size_t>& offsets, std::string& error) const
 {
-    if (!m_compiled)
+    if (!m_compiled) {
+        error = "no pattern";
         return false;
+    }
     pcre2_code* code = m_compiled->code.get();
     const size_t pairs = m_compiled->groups + 1;
     std::unique_ptr<pcre2_match_data, MatchDataFree> data(pcre2_match_data_create_from_pattern(code, nullptr));
-    if (!data)
+    if (!data) {
+        error = "out of memory";
         return false;
+    }
     std::unique_ptr<pcre2_match_context, MatchContextFree> matchContext;
     std::unique_ptr<pcre2_jit_stack, JitStackFree> jitStack;
     const auto subject = reinterpret_cast<PCRE2_SPTR>(utf8.data());
@@ -173,13 +195,22 @@ bool Regex::FindAll(const std::string& utf8, std::vector<size_t>& offsets) const
             // Deeply nested patterns over long texts outgrow the default 32 KB machine stack of JIT code.
             jitStack.reset(pcre2_jit_stack_create(64 * 1024, 16 * 1024 * 1024, nullptr));
             matchContext.reset(pcre2_match_context_create(nullptr));
-            if (!jitStack || !matchContext)
-                break;
+            if (!jitStack || !matchContext) {
+                offsets.clear();
+                error = "out of memory";
+                return false;
+            }
             pcre2_jit_stack_assign(matchContext.get(), nullptr, jitStack.get());
             continue;
         }
-        if (rc < 0)
-            break; // no further match, or the engine gave up (match limit): keep what was found
+        if (rc == PCRE2_ERROR_NOMATCH)
+            break;
+        if (rc < 0) {
+            // The engine gave up (its match limit, say): some matches are no answer at all.
+            offsets.clear();
+            error = "the engine gave up: " + EngineMessage(rc);
+            return false;
+        }
         const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data.get());
         for (size_t g = 0; g < pairs; ++g) {
             const bool set = g < static_cast<size_t>(rc) && ovector[2 * g] != PCRE2_UNSET;
@@ -206,7 +237,10 @@ int Regex::Execute(std::string_view subject)
     m_offsets.clear();
     m_firstIndexes.clear();
     m_subjectUtf8 = ToUtf8(subject);
-    if (!FindAll(m_subjectUtf8, m_offsets))
+    if (!m_compiled)
+        return 0; // Create's failure stays the reason
+    m_error.clear();
+    if (!FindAll(m_subjectUtf8, m_offsets, m_error))
         return 0;
     return MatchCount();
 }
@@ -219,11 +253,11 @@ std::string Regex::Pattern() const
 std::string Regex::Replace(std::string_view subject, std::string_view replacement)
 {
     if (!m_compiled)
-        return {};
+        return std::string(subject); // Create's failure stays the reason
+    m_error.clear();
     const std::string utf8 = ToUtf8(subject);
     std::vector<size_t> offsets;
-    FindAll(utf8, offsets);
-    if (offsets.empty())
+    if (!FindAll(utf8, offsets, m_error) || offsets.empty())
         return std::string(subject);
 
     // The replacement split once into literal runs and group references ($1 to $9 of existing groups).

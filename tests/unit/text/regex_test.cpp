@@ -94,6 +94,25 @@ INSTANTIATE_TEST_SUITE_P(Dialect, RegexReplace,
         ReplaceCase{"b", G("a😀b€"), "c", G("a😀c€"), "characters beyond GBK survive"},
         ReplaceCase{"", "ab", "-", "-a-b-", "empty pattern"}));
 
+// Constructs PCRE2 reads otherwise than ECMAScript 3, in which the system's patterns are written.
+INSTANTIATE_TEST_SUITE_P(EcmaScriptOnly, RegexReplace,
+    ::testing::Values(ReplaceCase{"\\v", "a\v\nb\fc", "", "a\nb\fc", "\\v is the vertical tab only"},
+        ReplaceCase{"[\\v]", "a\v\r", "", "a\r", "\\v in a class"},
+        ReplaceCase{"\\e\\z\\A\\Q\\h\\R\\K", "ezAQhRK ez", "#", "# ez", "escaped letters of PCRE2 only are letters"},
+        ReplaceCase{"[\\h\\R\\B]", "hR \tb", "", " \t", "the same letters in a class"},
+        ReplaceCase{"\\cJ", "a\nb", "", "ab", "\\c with a letter is a control character"},
+        ReplaceCase{"\\c1", "x\\c1", "", "x", "\\c without a letter is a backslash and a c"},
+        ReplaceCase{"[[:alpha:]]", "a] b", "X", "X b", "no POSIX classes"},
+        ReplaceCase{"a.b", G("a\u2028b a\u2029b acb"), "Z", G("a\u2028b a\u2029b Z"), "dot stops at U+2028 and U+2029"},
+        ReplaceCase{"[.]", "a.b", "", "ab", "dot in a class is a dot"},
+        ReplaceCase{"\\uD83D\\uDE00", G("a😀b"), "", "ab", "surrogate pair"},
+        ReplaceCase{"[\\uD83D\\uDE00-\\uD83D\\uDE4F]+", G("a😀🙏b"), "", "ab", "range of surrogate pairs"},
+        ReplaceCase{"a\\uD800?b", "ab", "X", "X", "lone surrogate never matches"},
+        ReplaceCase{"[a\\uDC00]", "ab", "", "b", "lone surrogate adds nothing to a class"},
+        ReplaceCase{"[\\uD800-\\uDFFFx]", "ax", "", "a", "range of surrogates holds nothing"},
+        ReplaceCase{"[\\u0061-\\uDBFF]", G("a中😀"), "", G("😀"), "range up to a surrogate ends below them"},
+        ReplaceCase{"[\\uDC00-\\uFFFF]", G("a＋"), "", "a", "range from a surrogate starts above them"}));
+
 TEST(Regex, MatchesCountFromOne)
 {
     Regex regex;
@@ -153,20 +172,30 @@ TEST(Regex, NonGlobalExecuteKeepsFirstMatch)
     EXPECT_EQ(regex.Match(1), "12");
 }
 
-TEST(Regex, RejectedPatternYieldsEmptyResults)
+TEST(Regex, RefusedPatternFindsNothingAndKeepsTheSubject)
 {
     for (const char* pattern : {"(a", "[a", "a{2,1}", "\\", "*a"}) {
         Regex regex;
         EXPECT_FALSE(regex.Create(pattern)) << pattern;
+        EXPECT_TRUE(regex.Failed()) << pattern;
+        EXPECT_NE(regex.Error(), "") << pattern;
         EXPECT_EQ(regex.Execute("aaa"), 0) << pattern;
-        EXPECT_EQ(regex.Replace("aaa", "b"), "") << pattern;
+        EXPECT_EQ(regex.Replace("aaa", "b"), "aaa") << pattern;
+        EXPECT_TRUE(regex.Failed()) << pattern;
         EXPECT_EQ(regex.Match(1), "") << pattern;
         EXPECT_EQ(regex.SubMatchCount(), 0) << pattern;
     }
     Regex never;
     EXPECT_EQ(never.Pattern(), "");
     EXPECT_EQ(never.Execute("a"), 0);
-    EXPECT_EQ(never.Replace("a", "b"), "");
+    EXPECT_EQ(never.Replace("a", "b"), "a");
+    EXPECT_TRUE(never.Failed());
+
+    Regex good;
+    ASSERT_TRUE(good.Create("a"));
+    EXPECT_FALSE(good.Failed());
+    EXPECT_EQ(good.Replace("cab", ""), "cb");
+    EXPECT_FALSE(good.Failed());
 }
 
 TEST(Regex, RecreateReplacesPatternAndForgetsMatches)
@@ -193,12 +222,21 @@ TEST(Regex, CopyKeepsMatchesAndStaysIndependent)
     EXPECT_EQ(copy.Replace("q", "[$1]"), "[q]");
 }
 
-TEST(Regex, RunawayBacktrackingEndsWithoutCrash)
+TEST(Regex, EngineGivingUpIsAFailureNotFewerMatches)
 {
+    // The first "b" is found at once; the run of x after it makes the engine give up.
+    const std::string subject = "b " + std::string(40, 'x');
     Regex regex;
-    ASSERT_TRUE(regex.Create("(a+)+$"));
-    const std::string subject = std::string(40, 'a') + "!";
+    ASSERT_TRUE(regex.Create("b|(x+x+)+y"));
     EXPECT_EQ(regex.Execute(subject), 0);
+    EXPECT_TRUE(regex.Failed());
+    EXPECT_NE(regex.Error(), "");
+    EXPECT_EQ(regex.Match(1), "");
+    EXPECT_EQ(regex.Replace(subject, "B"), subject);
+    EXPECT_TRUE(regex.Failed());
+    // The same object still works on a subject the engine can finish.
+    EXPECT_EQ(regex.Execute("bb"), 2);
+    EXPECT_FALSE(regex.Failed());
 }
 
 TEST(Regex, ReplaceAllOverLargeTextIsLinear)
