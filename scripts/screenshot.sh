@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Renders the main window and the log window under Xvfb into PNG files for review (not part of ctest):
+# Renders the main window, the log window and the list editor under Xvfb into PNG files for review (not part of ctest):
 #   scripts/screenshot.sh [BUILD_DIR] [OUT_DIR]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)

@@ -660,9 +660,10 @@ bool ConfigStore::WriteBytes(std::string_view key, std::string_view bytes)
     if (file.empty())
         return false;
     // A save of the site group writes every site's byte file, and replacing a file durably costs a flush to
-    // the disk: skip the write when the file already reads back as these bytes (no file reads as empty).
+    // the disk: skip the write when the file already holds these bytes. Empty bytes still make a file, so a
+    // site group's folder has one byte file per site whatever the sites hold.
     std::string existing;
-    if (ReadWholeFile(file, existing) ? existing == bytes : bytes.empty())
+    if (ReadWholeFile(file, existing) && existing == bytes)
         return true;
     std::error_code error;
     std::filesystem::create_directories(file.parent_path(), error);

@@ -1,6 +1,9 @@
-// Renders the main window and the log window with sample sites and log rows into PNG files for review.
+// Renders the main window, the log window and the list editor (input and view mode) with sample sites and
+// log rows into PNG files for review.
 #include "config/config_store.h"
+#include "gui/common/list_editor_window.h"
 #include "gui/log/log_window.h"
+#include "gui/main/help_text.h"
 #include "gui/main/main_window.h"
 #include "gui/sites/site_list_editor.h"
 #include "log/run_log.h"
@@ -85,11 +88,40 @@ int main(int argc, char** argv)
         QCoreApplication::processEvents();
         const bool runSaved = window.grab().save(out + QStringLiteral("/main-window-running.png"));
         window.OnRunEnded({}, true);
-        std::printf("%s/main-window.png %s\n%s/log-window.png %s\n%s/main-window-running.png %s\n", qPrintable(out),
-            mainSaved ? "written" : "FAILED", qPrintable(out), logSaved ? "written" : "FAILED", qPrintable(out),
-            runSaved ? "written" : "FAILED");
+
+        // The list editor as the goods button opens it, and as the help link shows its text.
+        kc::gui::EditorRequest input;
+        input.title = QStringLiteral("输入商品ID列表：");
+        input.hint = QStringLiteral(
+            "一行一个内容，（如果粘贴的商品链接，软件自动替换成ID），在更新文章时读取随机的几个内容设置为"
+            "商品ID选项\r\n如果输入的是txt文件路径，则从该文件读取商品ID数据。");
+        input.text = QStringLiteral("http://shop-one.example.com/goods.php?id=12\r\n34\r\n56");
+        input.fileButtons = 2;
+        bool editorSaved = false;
+        {
+            kc::gui::ListEditorWindow editor(input, &window);
+            editor.show();
+            QCoreApplication::processEvents();
+            editorSaved = editor.grab().save(out + QStringLiteral("/list-editor.png"));
+        }
+        kc::gui::EditorRequest view;
+        view.title = QStringLiteral("疑点说明");
+        view.text = kc::gui::HelpText();
+        view.viewOnly = true;
+        view.width = 640;
+        view.height = 420;
+        {
+            kc::gui::ListEditorWindow editor(view, &window);
+            editor.show();
+            QCoreApplication::processEvents();
+            editorSaved = editor.grab().save(out + QStringLiteral("/list-editor-view.png")) && editorSaved;
+        }
+        std::printf("%s/main-window.png %s\n%s/log-window.png %s\n%s/main-window-running.png %s\n"
+                    "%s/list-editor.png and list-editor-view.png %s\n",
+            qPrintable(out), mainSaved ? "written" : "FAILED", qPrintable(out), logSaved ? "written" : "FAILED",
+            qPrintable(out), runSaved ? "written" : "FAILED", qPrintable(out), editorSaved ? "written" : "FAILED");
         window.SetProcessEnder([](int) {});
-        QCoreApplication::exit(mainSaved && logSaved && runSaved ? 0 : 1);
+        QCoreApplication::exit(mainSaved && logSaved && runSaved && editorSaved ? 0 : 1);
     });
     const int status = QApplication::exec();
     std::filesystem::remove_all(home);

@@ -100,6 +100,7 @@ private slots:
     void commitsDuringARunWaitForItsEnd();
     void captionCountsTheSites();
     void exportThenImportDoublesTheList();
+    void anExportThatCannotBeWrittenSaysSo();
 };
 
 void SiteListEditorTest::addValidatesDomainFirstThenUserThenPassword_data()
@@ -391,6 +392,12 @@ void SiteListEditorTest::exportThenImportDoublesTheList()
     f.Button(u"按钮导出")->click();
     QCOMPARE(
         f.Messages(), std::vector<QString>{Q(u"导出站点配置成功：") + file + Q(u"\r\n\r\n下次你可以重新导入进来！")});
+    // One byte file per site beside the export, though these sites hold no category tree.
+    for (int n = 1; n <= 3; ++n) {
+        const std::string name = "站点序号_" + std::to_string(n) + "-分类数据.ibn";
+        QVERIFY2(
+            std::filesystem::exists(f.home.Dir() / "inibin" / kc::text::NativePath(In(name.c_str()))), name.c_str());
+    }
     kc::gui::hooks::PushDialogResult(file);
     f.Button(u"按钮导入")->click();
     QVERIFY(f.Messages().empty());
@@ -400,6 +407,20 @@ void SiteListEditorTest::exportThenImportDoublesTheList()
     kc::gui::hooks::PushDialogResult(std::nullopt);
     f.Button(u"按钮导入")->click();
     QCOMPARE(f.list->count(), 6);
+}
+
+void SiteListEditorTest::anExportThatCannotBeWrittenSaysSo()
+{
+    SitesFixture f(2);
+    const QString file = QString::fromStdString((f.home.Dir() / "no such folder" / "export.ini").string());
+    kc::gui::hooks::PushDialogResult(file);
+    f.Button(u"按钮导出")->click();
+    const std::vector<QString> messages = f.Messages();
+    QCOMPARE(messages.size(), size_t(1));
+    QVERIFY2(messages[0].startsWith(Q(u"导出站点配置失败：") + file), qPrintable(messages[0]));
+    // The dialog opened in the run directory.
+    QCOMPARE(kc::gui::hooks::TakeDialogs(),
+        std::vector<QString>{Q(u"将站点配置文件导出|") + QString::fromStdString(f.home.Dir().string())});
 }
 
 QTEST_MAIN(SiteListEditorTest)

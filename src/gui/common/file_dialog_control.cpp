@@ -2,6 +2,9 @@
 #include "gui/common/file_dialog_control.h"
 
 #include "gui/common/message_box.h"
+#include "gui/common/qt_text.h"
+#include "platform/run_directory.h"
+#include "text/native_path.h"
 
 namespace kc::gui {
 
@@ -19,8 +22,10 @@ FileDialogControl::FileDialogControl(
 
 std::optional<QString> FileDialogControl::Show()
 {
-    std::optional<QString> chosen = m_save ? ChooseSaveFile(parentWidget(), m_title, m_filter, m_defaultSuffix)
-                                           : ChooseOpenFile(parentWidget(), m_title, m_filter);
+    // The dialogs open in the run directory, where the program keeps its own files.
+    const QString start = ToQString(text::InternalPath(platform::RunDirectory()));
+    std::optional<QString> chosen = m_save ? ChooseSaveFile(parentWidget(), m_title, m_filter, m_defaultSuffix, start)
+                                           : ChooseOpenFile(parentWidget(), m_title, m_filter, start);
     if (chosen)
         m_fileName = *chosen;
     return chosen;

@@ -159,22 +159,37 @@ std::optional<QString> InputText(QWidget* owner, const QString& title, const QSt
     return editor->toPlainText();
 }
 
-std::optional<QString> ChooseOpenFile(QWidget* owner, const QString& title, const QString& filter)
+std::optional<QString> ChooseOpenFile(QWidget* owner, const QString& title, const QString& filter, const QString& start)
 {
     if (Hooks().intercepting)
-        return InterceptDialog(title, {});
-    const QString file = QFileDialog::getOpenFileName(owner, title, {}, filter);
+        return InterceptDialog(title, start);
+    const QString file = QFileDialog::getOpenFileName(owner, title, start, filter);
     if (file.isEmpty())
         return std::nullopt;
     return file;
 }
 
+std::optional<QStringList> ChooseOpenFiles(
+    QWidget* owner, const QString& title, const QString& filter, const QString& start)
+{
+    if (Hooks().intercepting) {
+        const std::optional<QString> chosen = InterceptDialog(title, start);
+        if (!chosen)
+            return std::nullopt;
+        return chosen->split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    const QStringList files = QFileDialog::getOpenFileNames(owner, title, start, filter);
+    if (files.isEmpty())
+        return std::nullopt;
+    return files;
+}
+
 std::optional<QString> ChooseSaveFile(
-    QWidget* owner, const QString& title, const QString& filter, const QString& defaultSuffix)
+    QWidget* owner, const QString& title, const QString& filter, const QString& defaultSuffix, const QString& start)
 {
     if (Hooks().intercepting)
-        return InterceptDialog(title, {});
-    QFileDialog dialog(owner, title, {}, filter);
+        return InterceptDialog(title, start);
+    QFileDialog dialog(owner, title, start, filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(defaultSuffix);
     // The overwrite question stays off: exporting into an existing file keeps what else it holds.
@@ -211,6 +226,13 @@ std::vector<MessageRequest> TakeMessages()
 std::vector<QString> TakeDialogs()
 {
     return std::exchange(Hooks().dialogs, {});
+}
+
+std::optional<std::optional<QString>> InterceptInput(const QString& title, const QString& text)
+{
+    if (!Hooks().intercepting)
+        return std::nullopt;
+    return InterceptDialog(title, text);
 }
 
 bool InterceptWindow(const QString& title)

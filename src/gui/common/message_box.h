@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <vector>
@@ -34,10 +35,14 @@ Answer ShowMessage(QWidget* owner, const QString& text, Buttons buttons = Button
 std::optional<QString> ChooseFolder(QWidget* owner, const QString& title, const QString& start);
 // A multi-line text input with a hint above it.
 std::optional<QString> InputText(QWidget* owner, const QString& title, const QString& hint, const QString& text);
-// File dialogs; filter in Qt's form ("配置文件 (*.ini);;全部文件 (*)").
-std::optional<QString> ChooseOpenFile(QWidget* owner, const QString& title, const QString& filter);
-std::optional<QString> ChooseSaveFile(
-    QWidget* owner, const QString& title, const QString& filter, const QString& defaultSuffix);
+// File dialogs; filter in Qt's form ("配置文件 (*.ini);;全部文件 (*)"), start the folder they open in.
+std::optional<QString> ChooseOpenFile(
+    QWidget* owner, const QString& title, const QString& filter, const QString& start = {});
+std::optional<QString> ChooseSaveFile(QWidget* owner, const QString& title, const QString& filter,
+    const QString& defaultSuffix, const QString& start = {});
+// Several files at once (a test's answer names them one per line).
+std::optional<QStringList> ChooseOpenFiles(
+    QWidget* owner, const QString& title, const QString& filter, const QString& start = {});
 
 // Test hooks. Once intercepting, no box or dialog is shown: each takes the next queued answer (a box
 // without one answers its first button, a dialog without one is cancelled) and is recorded.
@@ -51,6 +56,9 @@ std::vector<MessageRequest> TakeMessages();
 std::vector<QString> TakeDialogs();
 // For modal windows of their own (viewers): true when intercepting, after recording the window as "title|".
 bool InterceptWindow(const QString& title);
+// For modal input windows of their own: when intercepting, records "title|text" and gives the next queued
+// dialog result (the outer optional is empty when not intercepting: the window is to be shown).
+std::optional<std::optional<QString>> InterceptInput(const QString& title, const QString& text);
 // Answers still queued (a test that queued more than was asked has a fault).
 int PendingAnswers();
 } // namespace hooks

@@ -3,11 +3,13 @@
 
 #include "config/config_store.h"
 #include "gui/common/check_list_box.h"
+#include "gui/common/list_editor_window.h"
 #include "gui/common/message_box.h"
 #include "gui/common/qt_text.h"
 #include "gui/log/failure_viewer.h"
 #include "gui/log/log_window.h"
 #include "gui/main/app_icon.h"
+#include "gui/main/help_text.h"
 #include "gui/main/worker_priority.h"
 #include "gui/sites/category_tree_handlers.h"
 #include "gui/sites/list_input.h"
@@ -72,8 +74,7 @@ MainWindow::MainWindow(config::ConfigStore& store)
     for (QWidget* tool : {static_cast<QWidget*>(m_c.serviceIcon), static_cast<QWidget*>(m_c.serviceLink),
              static_cast<QWidget*>(m_c.batchIcon), static_cast<QWidget*>(m_c.batchLink),
              static_cast<QWidget*>(m_c.captchaIcon), static_cast<QWidget*>(m_c.captchaLink),
-             static_cast<QWidget*>(m_c.scheduleIcon), static_cast<QWidget*>(m_c.scheduleLink),
-             static_cast<QWidget*>(m_c.helpLink)})
+             static_cast<QWidget*>(m_c.scheduleIcon), static_cast<QWidget*>(m_c.scheduleLink)})
         tool->setEnabled(false);
 
     RestoreWindowState(this, m_store, MainSection(), MainOptions());
@@ -170,7 +171,8 @@ void MainWindow::ConnectHandlers()
     m_panel->Connect();
     m_editor->Connect();
     m_categoryTree->Connect();
-    ConnectListButtons(m_c, this);
+    ConnectListButtons(m_c, *m_editor, this);
+    connect(m_c.helpLink, &QLabel::linkActivated, this, [this] { ShowHelp(); });
     connect(m_c.logButton, &QPushButton::clicked, this, [this] { ToggleLogWindow(); });
     connect(m_c.startButton, &QPushButton::clicked, this, [this] { ToggleRun(false); });
     for (QAbstractButton* box :
@@ -180,6 +182,17 @@ void MainWindow::ConnectHandlers()
     for (QLineEdit* edit : {m_c.concurrentSites, m_c.roundInterval, m_c.globalQuota})
         connect(edit, &QLineEdit::textChanged, this, [this] { UpdateRunOptions(); });
     connect(m_c.accessMethod, &QComboBox::currentIndexChanged, this, [this] { UpdateRunOptions(); });
+}
+
+void MainWindow::ShowHelp()
+{
+    EditorRequest request;
+    request.title = QStringLiteral("疑点说明");
+    request.text = HelpText();
+    request.viewOnly = true;
+    request.width = 640;
+    request.height = 420;
+    OpenListEditor(request, this);
 }
 
 void MainWindow::UpdateRunOptions()

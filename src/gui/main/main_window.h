@@ -95,6 +95,8 @@ protected:
 
 private:
     void ConnectHandlers();
+    // The "疑点说明" link: the help text in the list editor's view mode.
+    void ShowHelp();
     void UpdateRunOptions();
     std::string CombinedFingerprint();
     void OnFirstActivation();

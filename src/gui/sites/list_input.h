@@ -1,4 +1,5 @@
-// The list buttons of the panel: each keeps a list setting in its tag and edits it in a text input.
+// The list buttons of the panel: each keeps a list setting in its tag and edits it in the list editor. A
+// list of file paths can be shared by every site or spread over the sites, one path each.
 #pragma once
 
 class QPushButton;
@@ -7,11 +8,12 @@ class QWidget;
 namespace kc::gui {
 
 struct MainControls;
+class SiteListEditor;
 
-// Wires the seven list buttons. A click opens a multi-line input on the button's tag; OK puts the text back.
-void ConnectListButtons(MainControls& controls, QWidget* owner);
+// Wires the seven list buttons.
+void ConnectListButtons(MainControls& controls, SiteListEditor& sites, QWidget* owner);
 
-// The click of one list button (tail-block mode edits the path list instead).
-void EditListButton(MainControls& controls, QPushButton* button, QWidget* owner);
+// The click of one list button (tail-block mode edits the article path list instead).
+void EditListButton(MainControls& controls, QPushButton* button, SiteListEditor& sites, QWidget* owner);
 
 } // namespace kc::gui

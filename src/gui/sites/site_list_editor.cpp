@@ -338,11 +338,21 @@ void SiteListEditor::ExportSites()
     const std::optional<QString> path = m_c.exportDialog->Show();
     if (!path)
         return;
+    bool written = false;
     {
         config::ConfigStore file;
-        file.Open(FromQString(*path), config::OpenMode::HeldOpen);
+        // A file another program holds, or one that cannot be written, keeps nothing of the export: the user
+        // is told so instead of being told it succeeded.
+        written = file.Open(FromQString(*path), config::OpenMode::HeldOpen);
         m_list.selectedLine = m_c.siteList->currentRow();
-        sites::SaveSites(file, m_list);
+        written = sites::SaveSites(file, m_list) && written;
+    }
+    if (!written) {
+        ShowMessage(m_window,
+            QStringLiteral("导出站点配置失败：") + *path
+                + QStringLiteral("\r\n\r\n文件无法写入：它可能正被其他程序使用，或者没有写入权限。"),
+            Buttons::Ok, Icon::Warning);
+        return;
     }
     ShowMessage(
         m_window, QStringLiteral("导出站点配置成功：") + *path + QStringLiteral("\r\n\r\n下次你可以重新导入进来！"));
@@ -426,17 +436,30 @@ const sites::SiteList& SiteListEditor::ListForSaving()
 bool SiteListEditor::StoreCategoriesOf(
     int index, const std::string& label, const std::vector<ecshop::CategoryItem>& items)
 {
-    if (index < 0 || index >= static_cast<int>(m_list.Count()) || sites::SiteLabel(Record(index)) != label)
+    if (index < 0 || index >= SiteCount() || sites::SiteLabel(Record(index)) != label)
         return false;
+    ChangeRecord(index, [&](sites::SiteConfig& site) { ecshop::StoreCategories(site, items); });
+    return true;
+}
+
+void SiteListEditor::ChangeRecord(int index, const std::function<void(sites::SiteConfig&)>& change)
+{
+    if (index < 0 || index >= SiteCount())
+        return;
     if (m_recordsInUse) {
+        // A worker reads the record: the change waits with the other commits for the run's end.
         if (m_deferred.find(index) == m_deferred.end())
             m_deferred[index] = Record(index);
-        ecshop::StoreCategories(m_deferred[index], items);
+        change(m_deferred[index]);
     } else {
-        ecshop::StoreCategories(m_list.sites[static_cast<size_t>(index)], items);
+        change(m_list.sites[static_cast<size_t>(index)]);
     }
     m_settingsDirty = true;
-    return true;
+}
+
+int SiteListEditor::SiteCount() const
+{
+    return static_cast<int>(m_list.Count());
 }
 
 void SiteListEditor::TitlesWrittenBack(int index, const std::string& titles)

@@ -74,6 +74,9 @@ public:
     // A category read that ended after the panel had moved to another site goes into the record it was made
     // for, when line index still holds that site (label). Returns whether it was stored.
     bool StoreCategoriesOf(int index, const std::string& label, const std::vector<ecshop::CategoryItem>& items);
+    // Changes the record of site index (0-based), or the commit waiting for it while a run uses the records.
+    void ChangeRecord(int index, const std::function<void(sites::SiteConfig&)>& change);
+    int SiteCount() const;
     // A run wrote a site's unused titles back (0-based index).
     void TitlesWrittenBack(int index, const std::string& titles);
 

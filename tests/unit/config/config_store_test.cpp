@@ -527,7 +527,7 @@ TEST(StoreBytes, AFileThatAlreadyHoldsTheBytesIsNotRewritten)
         {"k", "tree", true}, // the same bytes
         {"k", "trees", false}, // changed bytes are written (and fail here)
         {"k", "", false}, // emptying a file that has bytes is a write
-        {"none", "", true}, // no file and no bytes read the same
+        {"none", "", false}, // no file yet: empty bytes still make one (and fail here)
         {"none", "x", false},
     };
     for (const auto& c : cases)

@@ -195,7 +195,9 @@ TEST(SiteKeys, AHandWrittenFileLoadsAndSavesBackByteForByte)
     ASSERT_TRUE(SaveSites(store, list));
     ASSERT_TRUE(store.Save());
     EXPECT_TRUE(ReadFileBytes(file) == image) << "the file changed";
-    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "inibin" / "站点序号_2-分类数据.ibn"));
+    // Every site has its byte file, an empty one for a site without a tree.
+    EXPECT_EQ(ReadFileBytes(dir.Path() / "inibin" / "站点序号_2-分类数据.ibn"), "");
+    EXPECT_TRUE(std::filesystem::exists(dir.Path() / "inibin" / "站点序号_2-分类数据.ibn"));
 
     // The same records saved into an empty store give the program's own layout.
     TempDir other;
