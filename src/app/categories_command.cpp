@@ -1,26 +1,20 @@
 // The categories command: reads the category lists of chosen sites from their shops into the settings file.
 #include "app/commands.h"
+#include "app/site_command_support.h"
 
 #include "config/config_store.h"
 #include "ecshop/back_end_address.h"
 #include "ecshop/category_tree.h"
-#include "http/http_client.h"
-#include "platform/run_directory.h"
-#include "run/saved_run_options.h"
 #include "sites/concurrent_walk.h"
 #include "sites/site_list.h"
 #include "text/literal.h"
-#include "text/native_path.h"
 #include "text/text_encoding.h"
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -32,17 +26,16 @@ namespace {
 
 const char* const kCategoriesHelp
     = "Usage: kestrune-courier categories [--home DIR] [--site N ...|--checked|--all] [--check-all]\n"
-      "                                   [--sites N] [--print]\n\n"
+      "                                   [--skip-read] [--sites N] [--print]\n\n"
       "Reads the article category lists of the chosen sites from their shops' back ends (logging in as a\n"
       "run does, two tries, then up to three reads of the list) and stores each tree in the settings file\n"
       "\"Kestrune Courier.ini\" of the run directory. Categories that were checked stay checked while the\n"
       "shop still has them. A site that cannot be read keeps the tree and the checks it had.\n\n"
       "Options:\n"
       "  --home DIR     run directory (default: the executable's folder, or KESTRUNE_HOME)\n"
-      "  --site N       the site on line N of the site list (1 is the first); may be given several times\n"
-      "  --checked      every enabled (checked) site; the default\n"
-      "  --all          every site of the list\n"
+      "%s"
       "  --check-all    check every ordinary category of each tree read\n"
+      "  --skip-read    leave out the sites whose tree holds categories already\n"
       "  --sites N      read N sites at once (default 4, 1 to 64)\n"
       "  --print        print each site's tree: depth as indentation, [x] checked, [ ] unchecked,\n"
       "                 [#] a locked category of the shop's own kinds, then id and name\n"
@@ -58,59 +51,34 @@ int Fail(const std::string& message)
     return 2;
 }
 
-std::optional<long> ParseWhole(const std::string& text, long low, long high)
-{
-    if (text.empty())
-        return std::nullopt;
-    char* end = nullptr;
-    errno = 0;
-    const long value = std::strtol(text.c_str(), &end, 10);
-    if (*end != '\0' || errno != 0 || value < low || value > high)
-        return std::nullopt;
-    return value;
-}
-
-enum class Scope { Checked, All, Chosen };
-
 struct Arguments {
     std::optional<std::string> home;
-    Scope scope = Scope::Checked;
-    std::vector<long> chosen; // 1-based line numbers
+    SiteChoice choice;
     bool checkAll = false;
+    bool skipRead = false;
     int workers = 4;
     bool print = false;
 };
 
 std::optional<int> ParseArguments(const std::vector<std::string>& args, Arguments& out)
 {
-    bool scopeGiven = false;
-    const auto setScope = [&](Scope scope) {
-        if (scopeGiven && out.scope != scope)
-            return false;
-        scopeGiven = true;
-        out.scope = scope;
-        return true;
-    };
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (arg == "--help" || arg == "-h") {
-            std::fputs(kCategoriesHelp, stdout);
+            std::printf(kCategoriesHelp, kScopeHelp);
             return 0;
         }
-        if (arg == "--checked" || arg == "--all") {
-            if (!setScope(arg == "--all" ? Scope::All : Scope::Checked))
-                return Fail("choose the sites one way: --site N, --checked or --all");
+        std::string error;
+        if (TakeScopeOption(args, i, out.choice, error)) {
+            if (!error.empty())
+                return Fail(error);
             continue;
         }
-        if (arg == "--check-all") {
-            out.checkAll = true;
+        if (arg == "--check-all" || arg == "--skip-read" || arg == "--print") {
+            (arg == "--check-all" ? out.checkAll : arg == "--skip-read" ? out.skipRead : out.print) = true;
             continue;
         }
-        if (arg == "--print") {
-            out.print = true;
-            continue;
-        }
-        if (arg != "--home" && arg != "--site" && arg != "--sites")
+        if (arg != "--home" && arg != "--sites")
             return Fail("unknown option '" + arg + "' (try --help)");
         if (i + 1 >= args.size())
             return Fail(arg + " needs a value (try --help)");
@@ -119,13 +87,6 @@ std::optional<int> ParseArguments(const std::vector<std::string>& args, Argument
             if (value.empty())
                 return Fail("--home needs a directory");
             out.home = value;
-        } else if (arg == "--site") {
-            const auto line = ParseWhole(value, 1, 1000000000);
-            if (!line)
-                return Fail("--site needs a line number from 1, not '" + value + "'");
-            if (!setScope(Scope::Chosen))
-                return Fail("choose the sites one way: --site N, --checked or --all");
-            out.chosen.push_back(*line);
         } else {
             const auto workers = ParseWhole(value, 1, 64);
             if (!workers)
@@ -174,46 +135,26 @@ int ReadCategoriesCommand(const std::vector<std::string>& args)
     if (const auto status = ParseArguments(args, arguments))
         return *status;
 
-    if (arguments.home)
-        platform::SetRunDirectory(std::filesystem::absolute(*arguments.home));
-    const std::filesystem::path home = platform::RunDirectory();
-    std::error_code error;
-    if (!std::filesystem::is_directory(home, error))
-        return Fail("the run directory '" + home.string() + "' does not exist");
-    const std::filesystem::path settingsPath = home / "Kestrune Courier.ini";
-    if (!std::filesystem::is_regular_file(settingsPath, error))
-        return Fail(
-            "no settings file 'Kestrune Courier.ini' in '" + home.string() + "' (add sites in the window first)");
-    if (!std::ifstream(settingsPath, std::ios::binary))
-        return Fail("cannot read the settings file '" + settingsPath.string() + "'");
-
-    config::ConfigStore store;
-    store.Open(text::InternalPath(settingsPath), config::OpenMode::InMemory);
-    sites::SiteList list;
-    sites::LoadSites(store, list);
-    const run::RunOptions options = run::ReadSavedRunOptions(store);
+    SettingsFile settings;
+    std::string error;
+    if (!OpenSettingsFile(arguments.home, settings, error))
+        return Fail(error);
+    config::ConfigStore& store = settings.store;
+    sites::SiteList& list = settings.list;
+    const std::filesystem::path& settingsPath = settings.path;
 
     std::vector<size_t> chosen;
-    for (size_t i = 0; i < list.Count(); ++i) {
-        if (arguments.scope == Scope::All || (arguments.scope == Scope::Checked && list.sites[i].enabled))
-            chosen.push_back(i);
-    }
-    for (long line : arguments.chosen) {
-        if (static_cast<size_t>(line) > list.Count())
-            return Fail("there is no site " + std::to_string(line) + ": the list has " + std::to_string(list.Count())
-                + " site(s)");
-        // A site named twice is read once: one record, one client, one thread.
-        if (std::find(chosen.begin(), chosen.end(), static_cast<size_t>(line - 1)) == chosen.end())
-            chosen.push_back(static_cast<size_t>(line - 1));
-    }
+    if (!ChooseSites(list, arguments.choice, chosen, error))
+        return Fail(error);
+    // Sites whose tree holds items already are left alone when asked.
+    if (arguments.skipRead)
+        std::erase_if(chosen, [&](size_t index) { return !list.sites[index].categoryData.empty(); });
     if (chosen.empty()) {
         std::fputs("kestrune-courier categories: no site chosen (the list has no enabled site; try --all)\n", stderr);
         return 0;
     }
 
-    http::InitHttp();
-    const int accessMethod = options.accessMethod;
-    http::SetAccessMethodProvider([accessMethod] { return accessMethod; });
+    std::optional<CommandHttp> http(std::in_place, settings.options.accessMethod);
 
     const auto start = std::chrono::steady_clock::now();
     std::vector<SiteOutcome> outcomes(chosen.size());
@@ -233,7 +174,7 @@ int ReadCategoriesCommand(const std::vector<std::string>& args)
             std::fprintf(stderr, "kestrune-courier categories: %zu of %zu sites done\n", count, chosen.size());
         }
     });
-    http::SetAccessMethodProvider({});
+    http.reset();
 
     size_t failures = 0;
     size_t read = 0;

@@ -10,10 +10,12 @@ extern const Command kDemoShopCommand;
 extern const Command kRunCommand;
 extern const Command kDemoCommand;
 extern const Command kCategoriesCommand;
+extern const Command kBatchCommand;
 
 std::span<const Command> Commands()
 {
-    static const std::array<Command, 4> kCommands = {kDemoCommand, kRunCommand, kCategoriesCommand, kDemoShopCommand};
+    static const std::array<Command, 5> kCommands
+        = {kDemoCommand, kRunCommand, kCategoriesCommand, kBatchCommand, kDemoShopCommand};
     return kCommands;
 }
 

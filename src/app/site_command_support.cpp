@@ -1,0 +1,137 @@
+// Options, site choice and settings file of the site commands.
+#include "app/site_command_support.h"
+
+#include "http/http_client.h"
+#include "platform/run_directory.h"
+#include "run/saved_run_options.h"
+#include "text/native_path.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+
+namespace kc::app {
+
+std::optional<long> ParseWhole(const std::string& text, long low, long high)
+{
+    if (text.empty())
+        return std::nullopt;
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (*end != '\0' || errno != 0 || value < low || value > high)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<std::pair<long, long>> ParseRange(const std::string& text, long low, long high)
+{
+    // The first "-" after the first character: a range of negative numbers is no use here.
+    const size_t dash = text.find('-', 1);
+    if (dash == std::string::npos) {
+        const auto single = ParseWhole(text, low, high);
+        if (!single)
+            return std::nullopt;
+        return std::make_pair(*single, *single);
+    }
+    const auto from = ParseWhole(text.substr(0, dash), low, high);
+    const auto to = ParseWhole(text.substr(dash + 1), low, high);
+    if (!from || !to)
+        return std::nullopt;
+    return std::make_pair(*from, *to);
+}
+
+bool TakeScopeOption(const std::vector<std::string>& args, size_t& i, SiteChoice& choice, std::string& error)
+{
+    const std::string& arg = args[i];
+    SiteScope scope;
+    if (arg == "--checked")
+        scope = SiteScope::Checked;
+    else if (arg == "--all")
+        scope = SiteScope::All;
+    else if (arg == "--site")
+        scope = SiteScope::Chosen;
+    else
+        return false;
+    if (choice.given && choice.scope != scope) {
+        error = "choose the sites one way: --site N, --checked or --all";
+        return true;
+    }
+    choice.given = true;
+    choice.scope = scope;
+    if (scope == SiteScope::Chosen) {
+        if (i + 1 >= args.size()) {
+            error = "--site needs a value (try --help)";
+            return true;
+        }
+        const std::string& value = args[++i];
+        const auto line = ParseWhole(value, 1, 1000000000);
+        if (!line) {
+            error = "--site needs a line number from 1, not '" + value + "'";
+            return true;
+        }
+        choice.lines.push_back(*line);
+    }
+    return true;
+}
+
+bool OpenSettingsFile(const std::optional<std::string>& home, SettingsFile& file, std::string& error)
+{
+    if (home)
+        platform::SetRunDirectory(std::filesystem::absolute(*home));
+    file.home = platform::RunDirectory();
+    std::error_code ignored;
+    if (!std::filesystem::is_directory(file.home, ignored)) {
+        error = "the run directory '" + file.home.string() + "' does not exist";
+        return false;
+    }
+    file.path = file.home / "Kestrune Courier.ini";
+    if (!std::filesystem::is_regular_file(file.path, ignored)) {
+        error
+            = "no settings file 'Kestrune Courier.ini' in '" + file.home.string() + "' (add sites in the window first)";
+        return false;
+    }
+    if (!std::ifstream(file.path, std::ios::binary)) {
+        error = "cannot read the settings file '" + file.path.string() + "'";
+        return false;
+    }
+    file.store.Open(text::InternalPath(file.path), config::OpenMode::InMemory);
+    sites::LoadSites(file.store, file.list);
+    file.options = run::ReadSavedRunOptions(file.store);
+    return true;
+}
+
+bool ChooseSites(const sites::SiteList& list, const SiteChoice& choice, std::vector<size_t>& chosen, std::string& error)
+{
+    chosen.clear();
+    for (size_t i = 0; i < list.Count(); ++i) {
+        if (choice.scope == SiteScope::All || (choice.scope == SiteScope::Checked && list.sites[i].enabled))
+            chosen.push_back(i);
+    }
+    for (long line : choice.lines) {
+        if (static_cast<size_t>(line) > list.Count()) {
+            error = "there is no site " + std::to_string(line) + ": the list has " + std::to_string(list.Count())
+                + " site(s)";
+            return false;
+        }
+        // A site named twice is worked on once: one record, one client, one thread.
+        if (std::find(chosen.begin(), chosen.end(), static_cast<size_t>(line - 1)) == chosen.end())
+            chosen.push_back(static_cast<size_t>(line - 1));
+    }
+    std::sort(chosen.begin(), chosen.end());
+    return true;
+}
+
+CommandHttp::CommandHttp(int accessMethod)
+{
+    http::InitHttp();
+    http::SetAccessMethodProvider([accessMethod] { return accessMethod; });
+}
+
+CommandHttp::~CommandHttp()
+{
+    http::SetAccessMethodProvider({});
+}
+
+} // namespace kc::app

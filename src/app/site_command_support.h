@@ -1,0 +1,65 @@
+// What the commands that work on the sites of a run directory share: number options, the choice of
+// sites (--site N, --checked, --all), opening the settings file, and the HTTP set-up of a walk.
+#pragma once
+
+#include "config/config_store.h"
+#include "run/run_options.h"
+#include "sites/site_list.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kc::app {
+
+// A whole decimal number from low to high, nothing else in the text.
+std::optional<long> ParseWhole(const std::string& text, long low, long high);
+// "A-B" (each from low to high; a single number A means A-A).
+std::optional<std::pair<long, long>> ParseRange(const std::string& text, long low, long high);
+
+enum class SiteScope { Checked, All, Chosen };
+
+struct SiteChoice {
+    SiteScope scope = SiteScope::Checked;
+    bool given = false;
+    std::vector<long> lines; // 1-based, for SiteScope::Chosen
+};
+
+// Takes the scope option at args[i] (and the value of --site, moving i past it). False when args[i] is no
+// scope option; error is set when it is one but cannot be used.
+bool TakeScopeOption(const std::vector<std::string>& args, size_t& i, SiteChoice& choice, std::string& error);
+
+// The scope options as the helps describe them.
+inline constexpr const char* kScopeHelp
+    = "  --site N       the site on line N of the site list (1 is the first); may be given several times\n"
+      "  --checked      every enabled (checked) site; the default\n"
+      "  --all          every site of the list\n";
+
+struct SettingsFile {
+    std::filesystem::path home;
+    std::filesystem::path path;
+    config::ConfigStore store;
+    sites::SiteList list;
+    run::RunOptions options;
+};
+
+// Opens "Kestrune Courier.ini" of the run directory (home, when given, becomes the run directory) with its
+// sites and saved run options. False with error when there is no such directory or file.
+bool OpenSettingsFile(const std::optional<std::string>& home, SettingsFile& file, std::string& error);
+
+// The chosen sites' indexes in list order, each once. False with error when a line is beyond the list.
+bool ChooseSites(
+    const sites::SiteList& list, const SiteChoice& choice, std::vector<size_t>& chosen, std::string& error);
+
+// The HTTP layer set up for a command's requests, with the access method the window saved.
+class CommandHttp {
+public:
+    explicit CommandHttp(int accessMethod);
+    ~CommandHttp();
+    CommandHttp(const CommandHttp&) = delete;
+    CommandHttp& operator=(const CommandHttp&) = delete;
+};
+
+} // namespace kc::app

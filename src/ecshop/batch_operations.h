@@ -1,0 +1,69 @@
+// The batch tool's operations on one logged-in site, and the texts they report: creating categories from
+// entries, deleting a range of articles in batches, deleting a range of categories. The window walks the
+// sites through the main window; the batch command walks them several at once. Both call these.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kc::sites {
+struct SiteConfig;
+} // namespace kc::sites
+
+namespace kc::ecshop {
+
+// One category to create: its parent id (decimal text) and its line "name|keywords|description".
+struct CategoryEntry {
+    std::string parentId;
+    std::string line;
+};
+
+// The lines of a typed list (CR LF, LF or CR end a line), each under parentId. Empty lines are no category.
+std::vector<CategoryEntry> CategoryEntriesFromText(std::string_view text, std::string_view parentId);
+// The parent id a category file's name gives: the leading number of the name without folder and extension
+// ("12.txt" gives 12), 0 for a name that is no number.
+int ParentIdOfFileName(std::string_view path);
+
+// How entries are spread over the sites: every site gets all of them, or each its own share.
+enum class CategorySpread { kSame, kDifferent };
+
+// The indexes of the entries a site gets. kSame: all, in order. kDifferent: count entries (at most one
+// of each) from the one after cursor on, round the list; cursor moves on, so the next site continues
+// where this one stopped.
+std::vector<size_t> EntriesForSite(size_t entryCount, CategorySpread spread, int count, size_t& cursor);
+
+struct CategoryCreation {
+    int successes = 0;
+    int failures = 0;
+    std::string failedLines; // the lines that failed, as typed, each followed by CR LF
+};
+// Creates the picked entries on the logged-in site. step runs after each entry with its name; returning
+// false stops the site's work (the stop flag). Also asked before the first entry, with an empty name.
+CategoryCreation CreateCategoriesOnSite(kc::sites::SiteConfig& site, const std::vector<CategoryEntry>& entries,
+    const std::vector<size_t>& picks, bool showInNav,
+    const std::function<bool(const std::string& name, const CategoryCreation&)>& step);
+
+// Deletes the articles start..end (both included, counting down when start is not below end) in batches
+// of 100, made one at a time. afterBatch runs after each batch sent; false stops. Returns the batches sent.
+std::int64_t DeleteArticlesOnSite(
+    kc::sites::SiteConfig& site, int start, int end, const std::function<bool(std::int64_t batchesSent)>& afterBatch);
+
+struct CategoryDeletion {
+    int successes = 0;
+    int failures = 0;
+};
+// Removes the categories start..end one by one. step runs before each id with the counts so far (false
+// stops) and once more at the end.
+CategoryDeletion DeleteCategoriesOnSite(
+    kc::sites::SiteConfig& site, int start, int end, const std::function<bool(const CategoryDeletion&)>& step);
+
+// The summary lines, each ending in CR LF, and the failure view's block of one site.
+std::string LoginFailedLine(std::string_view domain);
+std::string CountsLine(std::string_view domain, int successes, int failures);
+std::string BatchesLine(std::string_view domain, std::int64_t batches);
+std::string FailedCategoriesBlock(std::string_view domain, std::string_view failedLines);
+
+} // namespace kc::ecshop
