@@ -2,6 +2,7 @@
 // log rows into PNG files for review.
 #include "config/config_store.h"
 #include "gui/common/list_editor_window.h"
+#include "gui/ecshop/batch_tool_window.h"
 #include "gui/log/log_window.h"
 #include "gui/main/help_text.h"
 #include "gui/main/main_window.h"
@@ -116,8 +117,12 @@ int main(int argc, char** argv)
             QCoreApplication::processEvents();
             editorSaved = editor.grab().save(out + QStringLiteral("/list-editor-view.png")) && editorSaved;
         }
+        kc::gui::BatchToolWindow* batch = kc::gui::OpenBatchTool(window);
+        QCoreApplication::processEvents();
+        editorSaved = batch->grab().save(out + QStringLiteral("/batch-tool.png")) && editorSaved;
+        batch->close();
         std::printf("%s/main-window.png %s\n%s/log-window.png %s\n%s/main-window-running.png %s\n"
-                    "%s/list-editor.png and list-editor-view.png %s\n",
+                    "%s/list-editor.png, list-editor-view.png and batch-tool.png %s\n",
             qPrintable(out), mainSaved ? "written" : "FAILED", qPrintable(out), logSaved ? "written" : "FAILED",
             qPrintable(out), runSaved ? "written" : "FAILED", qPrintable(out), editorSaved ? "written" : "FAILED");
         window.SetProcessEnder([](int) {});

@@ -6,6 +6,7 @@
 #include "gui/common/list_editor_window.h"
 #include "gui/common/message_box.h"
 #include "gui/common/qt_text.h"
+#include "gui/ecshop/batch_tool_window.h"
 #include "gui/log/failure_viewer.h"
 #include "gui/log/log_window.h"
 #include "gui/main/app_icon.h"
@@ -72,7 +73,6 @@ MainWindow::MainWindow(config::ConfigStore& store)
 
     // The tools of the top strip open windows that are not part of this program yet.
     for (QWidget* tool : {static_cast<QWidget*>(m_c.serviceIcon), static_cast<QWidget*>(m_c.serviceLink),
-             static_cast<QWidget*>(m_c.batchIcon), static_cast<QWidget*>(m_c.batchLink),
              static_cast<QWidget*>(m_c.captchaIcon), static_cast<QWidget*>(m_c.captchaLink),
              static_cast<QWidget*>(m_c.scheduleIcon), static_cast<QWidget*>(m_c.scheduleLink)})
         tool->setEnabled(false);
@@ -173,6 +173,8 @@ void MainWindow::ConnectHandlers()
     m_categoryTree->Connect();
     ConnectListButtons(m_c, *m_editor, this);
     connect(m_c.helpLink, &QLabel::linkActivated, this, [this] { ShowHelp(); });
+    connect(m_c.batchLink, &QLabel::linkActivated, this, [this] { OpenBatchTool(*this); });
+    connect(m_c.batchIcon, &QToolButton::clicked, this, [this] { OpenBatchTool(*this); });
     connect(m_c.logButton, &QPushButton::clicked, this, [this] { ToggleLogWindow(); });
     connect(m_c.startButton, &QPushButton::clicked, this, [this] { ToggleRun(false); });
     for (QAbstractButton* box :

@@ -457,6 +457,11 @@ void SiteListEditor::ChangeRecord(int index, const std::function<void(sites::Sit
     m_settingsDirty = true;
 }
 
+void SiteListEditor::RememberPanel()
+{
+    m_panelFingerprint = m_panel.PanelFingerprint();
+}
+
 int SiteListEditor::SiteCount() const
 {
     return static_cast<int>(m_list.Count());

@@ -86,6 +86,8 @@ public:
     int PreviousSite() const { return m_previousSite; }
     void SetPreviousSite(int index) { m_previousSite = index; }
     const std::string& StoredPanelFingerprint() const { return m_panelFingerprint; }
+    // The panel as it is now counts as unchanged (after it was written into its record).
+    void RememberPanel();
 
 private:
     void SetLineFromRecord(int index);

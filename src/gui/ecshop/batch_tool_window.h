@@ -1,0 +1,102 @@
+// The batch tool window: back-end operations over many sites (create categories, delete articles, delete
+// categories) and site-list operations (import sites from lines, read every site's categories, copy one
+// site's settings), each walking the sites through the main window's list and panel.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <string>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace kc::sites {
+struct SiteConfig;
+} // namespace kc::sites
+
+namespace kc::gui {
+
+class MainWindow;
+
+class BatchToolWindow : public QWidget {
+    Q_OBJECT
+public:
+    // A window of its own, owned by the main window; its controls come back as they were left.
+    explicit BatchToolWindow(MainWindow& main);
+
+    // The caption a running operation's button shows after a press asked it to stop.
+    static QString StoppingCaption();
+
+    // Where the pinyin converter and the random text generator come from, once those windows exist.
+    static void SetToolOpeners(std::function<void(QWidget*)> pinyin, std::function<void(QWidget*)> randomText);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    enum class Scope { Current, Checked, All };
+
+    void Build();
+    void ApplyCountRule();
+    Scope ReadScope() const;
+    // The caption protocol: a press on a running operation's button asks it to stop; otherwise the
+    // operation runs, unless another one is running.
+    void Press(QPushButton* button, const QString& idle, const std::function<void()>& operation);
+    // The frame of the back-end operations: logs into each site in scope and runs work on it.
+    void WalkSites(QPushButton* button, const QString& loginSuffix,
+        const std::function<void(sites::SiteConfig& site, const QString& domain)>& work);
+    void ShowResult(const std::string& text, const QString& title);
+    bool Stopping(const QPushButton* button) const;
+
+    void CreateCategories(bool fromFiles);
+    void DeleteArticles();
+    void DeleteCategories();
+    void ImportSiteLines();
+    void ReadAllCategories();
+    void CopySiteSettings();
+
+    MainWindow& m_main;
+    std::string m_keptFingerprint;
+    bool m_stop = false;
+    bool m_running = false;
+    bool m_closed = false;
+    std::string m_summary;
+
+    QRadioButton* m_current = nullptr;
+    QRadioButton* m_checked = nullptr;
+    QRadioButton* m_all = nullptr;
+    QPushButton* m_deleteArticles = nullptr;
+    QLineEdit* m_articleFrom = nullptr;
+    QLineEdit* m_articleTo = nullptr;
+    QPushButton* m_deleteCategories = nullptr;
+    QLineEdit* m_categoryFrom = nullptr;
+    QLineEdit* m_categoryTo = nullptr;
+    QPushButton* m_createCategories = nullptr;
+    QLineEdit* m_parentId = nullptr;
+    QLineEdit* m_countMin = nullptr;
+    QLineEdit* m_countMax = nullptr;
+    QComboBox* m_spread = nullptr;
+    QCheckBox* m_showInNav = nullptr;
+    QPlainTextEdit* m_categoryList = nullptr;
+    QPlainTextEdit* m_siteLines = nullptr;
+    QPushButton* m_import = nullptr;
+    QCheckBox* m_readOnImport = nullptr;
+    QCheckBox* m_checkAll = nullptr;
+    QLineEdit* m_importDelay = nullptr;
+    QPushButton* m_readAll = nullptr;
+    QCheckBox* m_skipRead = nullptr;
+    QPushButton* m_copySettings = nullptr;
+    QPushButton* m_pinyin = nullptr;
+    QPushButton* m_randomText = nullptr;
+};
+
+// Opens the batch tool window, or brings the open one to the front.
+BatchToolWindow* OpenBatchTool(MainWindow& main);
+
+} // namespace kc::gui
