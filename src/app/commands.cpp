@@ -11,11 +11,12 @@ extern const Command kRunCommand;
 extern const Command kDemoCommand;
 extern const Command kCategoriesCommand;
 extern const Command kBatchCommand;
+extern const Command kScheduleCommand;
 
 std::span<const Command> Commands()
 {
-    static const std::array<Command, 5> kCommands
-        = {kDemoCommand, kRunCommand, kCategoriesCommand, kBatchCommand, kDemoShopCommand};
+    static const std::array<Command, 6> kCommands
+        = {kDemoCommand, kRunCommand, kCategoriesCommand, kBatchCommand, kScheduleCommand, kDemoShopCommand};
     return kCommands;
 }
 

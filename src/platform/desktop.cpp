@@ -41,6 +41,16 @@ int WaitFor(pid_t child)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+} // namespace
+
+int RunAndWait(const CommandLine& command)
+{
+    const pid_t child = Spawn(command);
+    return child < 0 ? -1 : WaitFor(child);
+}
+
+namespace {
+
 void Launch(std::vector<CommandLine> alternatives)
 {
     Launcher launcher;

@@ -19,6 +19,9 @@ void SetLauncher(Launcher launcher);
 // The real launcher's work, on the calling thread: returns when the chosen command has ended.
 void RunAlternatives(const std::vector<CommandLine>& alternatives);
 
+// Runs a command and waits for it: its exit status, or -1 when it could not start or did not exit.
+int RunAndWait(const CommandLine& command);
+
 // Opens a folder in the file manager.
 void OpenFolder(const std::filesystem::path& folder);
 // Opens the folder of a file in the file manager with the file selected, or just the folder where the file

@@ -1,0 +1,266 @@
+// The schedule command: the scheduled task without the window, for servers. It ticks once a second and
+// starts the run command as a child process at each due point, one run at a time.
+#include "app/commands.h"
+
+#include "platform/run_directory.h"
+#include "schedule/schedule_matcher.h"
+#include "schedule/time_point.h"
+#include "schedule/time_point_file.h"
+#include "text/literal.h"
+
+#include <csignal>
+#include <cstdio>
+#include <ctime>
+#include <optional>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+extern char** environ;
+
+namespace kc::app {
+
+namespace {
+
+const char* const kScheduleHelp
+    = "Usage: kestrune-courier schedule [--home DIR] [--list] [--clock \"YYYY-MM-DD HH:MM:SS\"]\n\n"
+      "Runs the scheduled task without the window: reads the time points of \"时间点.计划任务\" in the run\n"
+      "directory (the scheduled-task window writes it; one \"TIME||0||真\" line per point, TIME \"H:M:S\" for\n"
+      "every day or \"Y-M-D H:M:S\" once, 假 for a point that is off) and starts an update run (the run\n"
+      "command) at each checked point. One run at a time: a point that comes during a run is skipped. The\n"
+      "file is read again when it changes. Ctrl-C or SIGTERM stops a running run and ends the command.\n\n"
+      "Options:\n"
+      "  --home DIR     run directory (default: the executable's folder, or KESTRUNE_HOME)\n"
+      "  --list         print the points and when each comes next, then end\n"
+      "  --clock TIME   pretend the clock reads TIME now (and runs on from there), to try a schedule out\n"
+      "  --help         show this help\n\n"
+      "To keep it running on a server, as a systemd user service, see the README.\n\n"
+      "Exit status: 0 when ended by a signal (or after --list), 2 for unusable input.\n";
+
+int Fail(const std::string& message)
+{
+    std::fprintf(stderr, "kestrune-courier schedule: %s\n", message.c_str());
+    return 2;
+}
+
+std::string Utf8(const std::string& internal)
+{
+    return text::ToUtf8(internal);
+}
+
+// The clock: the system's, or a pretended start that runs on with the system's.
+class CommandClock {
+public:
+    explicit CommandClock(std::optional<std::time_t> start)
+        : m_offset(start ? *start - std::time(nullptr) : 0)
+    {
+    }
+    std::time_t Now() const { return std::time(nullptr) + m_offset; }
+
+private:
+    std::time_t m_offset;
+};
+
+std::string Stamp(std::time_t seconds)
+{
+    const schedule::LocalTime local = schedule::ToLocalTime(seconds);
+    return schedule::DateText(local) + " " + schedule::TimeText(local);
+}
+
+// When a point comes next after now (a day ahead at most for a daily point); nothing for a past dated one.
+std::optional<std::time_t> NextTime(const schedule::ParsedPoint& point, std::time_t now)
+{
+    const schedule::LocalTime today = schedule::ToLocalTime(now);
+    std::tm local{};
+    local.tm_year = (point.dated ? point.when.year : today.year) - 1900;
+    local.tm_mon = (point.dated ? point.when.month : today.month) - 1;
+    local.tm_mday = point.dated ? point.when.day : today.day;
+    local.tm_hour = point.when.hour;
+    local.tm_min = point.when.minute;
+    local.tm_sec = point.when.second;
+    local.tm_isdst = -1;
+    std::time_t at = std::mktime(&local);
+    if (at > now)
+        return at;
+    if (point.dated)
+        return std::nullopt;
+    local.tm_mday += 1;
+    local.tm_isdst = -1;
+    return std::mktime(&local);
+}
+
+void PrintPoints(const std::vector<schedule::TimePoint>& points, std::time_t now)
+{
+    if (points.empty())
+        std::printf("no time points (the scheduled-task window adds them)\n");
+    for (const schedule::TimePoint& point : points) {
+        const auto parsed = schedule::ParsePoint(point.text);
+        std::string next;
+        if (!point.checked)
+            next = "off";
+        else if (!parsed)
+            next = "never: not a time";
+        else if (const auto at = NextTime(*parsed, now))
+            next = "next " + Stamp(*at);
+        else
+            next = "past";
+        std::printf("%s  %s\n", Utf8(point.text).c_str(), next.c_str());
+    }
+    std::fflush(stdout);
+}
+
+pid_t StartRun(const std::filesystem::path& home)
+{
+    std::error_code error;
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe", error).string();
+    const std::string homeText = home.string();
+    std::vector<char*> argv = {const_cast<char*>(self.c_str()), const_cast<char*>("run"), const_cast<char*>("--home"),
+        const_cast<char*>(homeText.c_str()), nullptr};
+    // The child takes the stop signals itself: it starts with none blocked.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    // A group of its own: Ctrl-C at the terminal reaches this command alone, which then asks the run to stop
+    // once.
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
+    pid_t child = -1;
+    if (posix_spawn(&child, self.c_str(), nullptr, &attributes, argv.data(), environ) != 0)
+        child = -1;
+    posix_spawnattr_destroy(&attributes);
+    return child;
+}
+
+std::optional<std::filesystem::file_time_type> ModifiedAt(const std::filesystem::path& path)
+{
+    std::error_code error;
+    const auto at = std::filesystem::last_write_time(path, error);
+    if (error)
+        return std::nullopt;
+    return at;
+}
+
+int ScheduleCommand(const std::vector<std::string>& args)
+{
+    std::optional<std::string> home;
+    std::optional<std::time_t> clockStart;
+    bool list = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kScheduleHelp, stdout);
+            return 0;
+        }
+        if (arg == "--list") {
+            list = true;
+            continue;
+        }
+        if (arg != "--home" && arg != "--clock")
+            return Fail("unknown option '" + arg + "' (try --help)");
+        if (i + 1 >= args.size())
+            return Fail(arg + " needs a value (try --help)");
+        const std::string& value = args[++i];
+        if (arg == "--home") {
+            home = value;
+            continue;
+        }
+        const auto point = schedule::ParsePoint(value);
+        if (!point || !point->dated)
+            return Fail("--clock needs a date and a time, \"YYYY-MM-DD HH:MM:SS\", not '" + value + "'");
+        std::tm local{};
+        local.tm_year = point->when.year - 1900;
+        local.tm_mon = point->when.month - 1;
+        local.tm_mday = point->when.day;
+        local.tm_hour = point->when.hour;
+        local.tm_min = point->when.minute;
+        local.tm_sec = point->when.second;
+        local.tm_isdst = -1;
+        clockStart = std::mktime(&local);
+    }
+    if (home)
+        platform::SetRunDirectory(std::filesystem::absolute(*home));
+    const std::filesystem::path runDirectory = platform::RunDirectory();
+    std::error_code error;
+    if (!std::filesystem::is_directory(runDirectory, error))
+        return Fail("the run directory '" + runDirectory.string() + "' does not exist");
+
+    const CommandClock clock(clockStart);
+    const std::filesystem::path file = schedule::TimePointFilePath();
+    std::vector<schedule::TimePoint> points = schedule::LoadTimePoints(file);
+    auto modified = ModifiedAt(file);
+    if (list) {
+        PrintPoints(points, clock.Now());
+        return 0;
+    }
+
+    // The stop signals are taken here, between ticks, never in the middle of starting a child.
+    sigset_t stops;
+    sigemptyset(&stops);
+    sigaddset(&stops, SIGINT);
+    sigaddset(&stops, SIGTERM);
+    sigset_t previous;
+    pthread_sigmask(SIG_BLOCK, &stops, &previous);
+
+    std::printf("schedule started at %s; time points:\n", Stamp(clock.Now()).c_str());
+    PrintPoints(points, clock.Now());
+    schedule::ScheduleMatcher matcher;
+    pid_t child = -1;
+    while (true) {
+        timespec wait{0, 200 * 1000 * 1000};
+        const int signal = sigtimedwait(&stops, nullptr, &wait);
+        if (signal > 0) {
+            if (child > 0) {
+                std::printf("stopping the running run\n");
+                std::fflush(stdout);
+                kill(child, SIGTERM);
+                int status = 0;
+                waitpid(child, &status, 0);
+            }
+            std::printf("schedule ended\n");
+            std::fflush(stdout);
+            break;
+        }
+        if (child > 0) {
+            int status = 0;
+            if (waitpid(child, &status, WNOHANG) == child) {
+                std::printf("%s run ended (exit status %d)\n", Stamp(clock.Now()).c_str(),
+                    WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+                std::fflush(stdout);
+                child = -1;
+            }
+        }
+        // Edits of the file take effect at the next tick.
+        if (const auto now = ModifiedAt(file); now != modified) {
+            modified = now;
+            points = schedule::LoadTimePoints(file);
+            std::printf("time points read again (%zu)\n", points.size());
+            std::fflush(stdout);
+        }
+        const std::vector<size_t> due = matcher.Due(points, clock.Now());
+        if (due.empty())
+            continue;
+        const std::string point = Utf8(points[due.front()].text);
+        if (child > 0) {
+            std::printf("%s point %s came during a run: skipped\n", Stamp(clock.Now()).c_str(), point.c_str());
+        } else {
+            child = StartRun(runDirectory);
+            if (child > 0)
+                std::printf("%s point %s: run started\n", Stamp(clock.Now()).c_str(), point.c_str());
+            else
+                std::printf("%s point %s: the run could not be started\n", Stamp(clock.Now()).c_str(), point.c_str());
+        }
+        std::fflush(stdout);
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    return 0;
+}
+
+} // namespace
+
+extern const Command kScheduleCommand
+    = {"schedule", "the scheduled task without the window: runs at the time points", ScheduleCommand};
+
+} // namespace kc::app

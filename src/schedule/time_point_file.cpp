@@ -1,0 +1,60 @@
+// Reading and writing the time point file.
+#include "schedule/time_point_file.h"
+
+#include "config/atomic_file.h"
+#include "platform/run_directory.h"
+#include "text/literal.h"
+#include "text/native_path.h"
+#include "text/number_text.h"
+#include "text/text_encoding.h"
+
+namespace kc::schedule {
+
+std::filesystem::path TimePointFilePath()
+{
+    return platform::RunDirectory() / text::NativePath(KC_TEXT("时间点.计划任务"));
+}
+
+std::vector<TimePoint> LoadTimePoints(const std::filesystem::path& path)
+{
+    std::vector<TimePoint> points;
+    std::string bytes;
+    if (text::ReadRegularFile(text::InternalPath(path), bytes, 16u << 20) != text::RegularFile::kRead)
+        return points;
+    const std::string content = text::LoadText({}, text::kEncodingAuto, nullptr, bytes);
+    size_t start = 0;
+    for (size_t pos = 0; pos <= content.size(); ++pos) {
+        if (pos < content.size() && content[pos] != '\r' && content[pos] != '\n')
+            continue;
+        const std::string_view line = std::string_view(content).substr(start, pos - start);
+        if (pos + 1 < content.size() && content[pos] == '\r' && content[pos + 1] == '\n')
+            ++pos;
+        start = pos + 1;
+        if (line.empty())
+            continue;
+        TimePoint point;
+        const size_t first = line.find("||");
+        point.text = std::string(line.substr(0, first));
+        if (first != std::string_view::npos) {
+            const std::string_view rest = line.substr(first + 2);
+            const size_t second = rest.find("||");
+            point.value = text::LeadingInt(rest.substr(0, second));
+            if (second != std::string_view::npos)
+                point.checked = rest.substr(second + 2) != KC_TEXT("假");
+        }
+        points.push_back(std::move(point));
+    }
+    return points;
+}
+
+bool SaveTimePoints(const std::filesystem::path& path, const std::vector<TimePoint>& points)
+{
+    std::string bytes;
+    for (const TimePoint& point : points) {
+        bytes += point.text + "||" + std::to_string(point.value) + "||"
+            + (point.checked ? KC_TEXT("真") : KC_TEXT("假")) + "\r\n";
+    }
+    return config::WriteFileAtomically(path, bytes);
+}
+
+} // namespace kc::schedule
