@@ -6,6 +6,8 @@
 #include "gui/log/log_window.h"
 #include "gui/main/help_text.h"
 #include "gui/main/main_window.h"
+#include "gui/main/shutdown_window.h"
+#include "gui/schedule/schedule_window.h"
 #include "gui/sites/site_list_editor.h"
 #include "log/run_log.h"
 #include "platform/run_directory.h"
@@ -121,8 +123,19 @@ int main(int argc, char** argv)
         QCoreApplication::processEvents();
         editorSaved = batch->grab().save(out + QStringLiteral("/batch-tool.png")) && editorSaved;
         batch->close();
-        std::printf("%s/main-window.png %s\n%s/log-window.png %s\n%s/main-window-running.png %s\n"
-                    "%s/list-editor.png, list-editor-view.png and batch-tool.png %s\n",
+        kc::gui::ScheduleWindow* schedule = kc::gui::ScheduleWindowOf(window, true);
+        schedule->show();
+        QCoreApplication::processEvents();
+        editorSaved = schedule->grab().save(out + QStringLiteral("/schedule.png")) && editorSaved;
+        {
+            kc::gui::ShutdownWindow countdown(&window);
+            countdown.show();
+            QCoreApplication::processEvents();
+            editorSaved = countdown.grab().save(out + QStringLiteral("/shutdown-countdown.png")) && editorSaved;
+        }
+        std::printf(
+            "%s/main-window.png %s\n%s/log-window.png %s\n%s/main-window-running.png %s\n"
+            "%s/list-editor.png, list-editor-view.png, batch-tool.png, schedule.png, shutdown-countdown.png %s\n",
             qPrintable(out), mainSaved ? "written" : "FAILED", qPrintable(out), logSaved ? "written" : "FAILED",
             qPrintable(out), runSaved ? "written" : "FAILED", qPrintable(out), editorSaved ? "written" : "FAILED");
         window.SetProcessEnder([](int) {});

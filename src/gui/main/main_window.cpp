@@ -11,7 +11,9 @@
 #include "gui/log/log_window.h"
 #include "gui/main/app_icon.h"
 #include "gui/main/help_text.h"
+#include "gui/main/shutdown_window.h"
 #include "gui/main/worker_priority.h"
+#include "gui/schedule/schedule_window.h"
 #include "gui/sites/category_tree_handlers.h"
 #include "gui/sites/list_input.h"
 #include "gui/sites/site_list_editor.h"
@@ -73,8 +75,7 @@ MainWindow::MainWindow(config::ConfigStore& store)
 
     // The tools of the top strip open windows that are not part of this program yet.
     for (QWidget* tool : {static_cast<QWidget*>(m_c.serviceIcon), static_cast<QWidget*>(m_c.serviceLink),
-             static_cast<QWidget*>(m_c.captchaIcon), static_cast<QWidget*>(m_c.captchaLink),
-             static_cast<QWidget*>(m_c.scheduleIcon), static_cast<QWidget*>(m_c.scheduleLink)})
+             static_cast<QWidget*>(m_c.captchaIcon), static_cast<QWidget*>(m_c.captchaLink)})
         tool->setEnabled(false);
 
     RestoreWindowState(this, m_store, MainSection(), MainOptions());
@@ -175,6 +176,9 @@ void MainWindow::ConnectHandlers()
     connect(m_c.helpLink, &QLabel::linkActivated, this, [this] { ShowHelp(); });
     connect(m_c.batchLink, &QLabel::linkActivated, this, [this] { OpenBatchTool(*this); });
     connect(m_c.batchIcon, &QToolButton::clicked, this, [this] { OpenBatchTool(*this); });
+    const auto openSchedule = [this] { BringToFront(ScheduleWindowOf(*this, true)); };
+    connect(m_c.scheduleLink, &QLabel::linkActivated, this, openSchedule);
+    connect(m_c.scheduleIcon, &QToolButton::clicked, this, openSchedule);
     connect(m_c.logButton, &QPushButton::clicked, this, [this] { ToggleLogWindow(); });
     connect(m_c.startButton, &QPushButton::clicked, this, [this] { ToggleRun(false); });
     for (QAbstractButton* box :
@@ -267,6 +271,8 @@ void MainWindow::SaveSettingsIfChanged(bool logLines, bool silent)
         if (m_store.DeleteEntry(sites::SiteSection(static_cast<int>(n)), {}, true) != config::kDone)
             break;
     }
+    if (ScheduleWindow* schedule = ScheduleWindowOf(*this, false))
+        schedule->SaveSchedule();
     if (!m_store.Save()) {
         // Nothing is lost yet: the next save tries again.
         m_settingsDirty = true;
@@ -362,10 +368,12 @@ void MainWindow::changeEvent(QEvent* event)
 
 void MainWindow::OnFirstActivation()
 {
-    // The scheduled-task window, which this setting opens by itself, is not part of the program yet; the
-    // setting is read so that it is the one the window will use.
     m_store.SelectSection(MainSection());
-    (void)m_store.ReadBool(KC_TEXT("自动开启计划任务"), false);
+    if (!m_store.ReadBool(KC_TEXT("自动开启计划任务"), false))
+        return;
+    ScheduleWindow* schedule = ScheduleWindowOf(*this, true);
+    BringToFront(schedule);
+    schedule->PressStart();
 }
 
 void MainWindow::ShowLastFailure()
@@ -421,8 +429,12 @@ void MainWindow::OnRunEnded(const run::RunSummary& summary, bool calledByTimer)
     m_editor->SetRecordsInUse(false);
     m_editor->ApplyDeferredCommits();
 
-    // The shutdown countdown is not part of the program yet: the completion message stands in for it.
-    if (calledByTimer && !m_c.shutDownWhenDone->isChecked()) {
+    // After a stopped run too: the user asked for the machine to go down once the run is over.
+    if (m_c.shutDownWhenDone->isChecked()) {
+        ShowShutdownCountdown(this);
+        return;
+    }
+    if (calledByTimer) {
         if (m_c.logButton->text() == HideLogCaption())
             ToggleLogWindow();
         return;
