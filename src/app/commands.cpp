@@ -12,11 +12,12 @@ extern const Command kDemoCommand;
 extern const Command kCategoriesCommand;
 extern const Command kBatchCommand;
 extern const Command kScheduleCommand;
+extern const Command kRewriteCommand;
 
 std::span<const Command> Commands()
 {
-    static const std::array<Command, 6> kCommands
-        = {kDemoCommand, kRunCommand, kCategoriesCommand, kBatchCommand, kScheduleCommand, kDemoShopCommand};
+    static const std::array<Command, 7> kCommands = {kDemoCommand, kRunCommand, kCategoriesCommand, kBatchCommand,
+        kRewriteCommand, kScheduleCommand, kDemoShopCommand};
     return kCommands;
 }
 

@@ -7,6 +7,7 @@
 #include "platform/run_directory.h"
 #include "run/headless_host.h"
 #include "run/saved_run_options.h"
+#include "run/service_rewrite.h"
 #include "run/update_run.h"
 #include "services/keyword_extractor.h"
 #include "sites/site_list.h"
@@ -296,6 +297,10 @@ int RunUpdate(const std::vector<std::string>& args)
     int status = 0;
     {
         run::UpdateRun run(list, log, host, &store, &extractor);
+        // Sites whose rewrite type is 1 go through the rewrite service the window's settings name.
+        run::ServiceRewriter rewriter;
+        rewriter.Set(services::LoadServiceSettings(store));
+        run.SetRewriter(rewriter.Function(log));
         signals.Watch(run);
         run.ToggleRun(false);
         signals.Unwatch();

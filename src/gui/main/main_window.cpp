@@ -80,8 +80,7 @@ MainWindow::MainWindow(config::ConfigStore& store)
 
     RestoreWindowState(this, m_store, MainSection(), MainOptions());
     // The service settings window saves this option of the run under its own section.
-    m_store.SelectSection(KC_TEXT("外调接口"));
-    m_skipOnRewriteFailure = m_store.ReadBool(KC_TEXT("选择框失败跳过更新"), false);
+    ReloadServiceSettings();
     const int saved = sites::LoadSites(m_store, m_sites);
     m_editor->ShowNewLines();
     // A saved line that is gone (or none) falls back to the first site, so the panel never shows placeholder
@@ -117,6 +116,7 @@ MainWindow::MainWindow(config::ConfigStore& store)
         m_tray->show();
 
     m_run = std::make_unique<run::UpdateRun>(m_sites, m_log, m_host, &m_store, &m_extractor);
+    m_run->SetRewriter(m_rewriter.Function(m_log));
     m_editor->SetStopRequester([this](int index) {
         // The worker reads the flag at its next article pick.
         sites::SetSiteStopRequested(m_sites.sites[static_cast<size_t>(index)], true);
@@ -190,6 +190,12 @@ void MainWindow::ConnectHandlers()
     connect(m_c.accessMethod, &QComboBox::currentIndexChanged, this, [this] { UpdateRunOptions(); });
 }
 
+void MainWindow::ReloadServiceSettings()
+{
+    m_rewriter.Set(services::LoadServiceSettings(m_store));
+    UpdateRunOptions();
+}
+
 void MainWindow::ShowHelp()
 {
     EditorRequest request;
@@ -214,7 +220,7 @@ void MainWindow::UpdateRunOptions()
     options.publishInReadOrder = m_c.publishInReadOrder->isChecked();
     options.accessMethod = m_c.accessMethod->currentIndex();
     options.enhancedSubmit = m_c.enhancedSubmit->isChecked();
-    options.skipOnRewriteFailure = m_skipOnRewriteFailure;
+    options.skipOnRewriteFailure = m_rewriter.Get().skipOnFailure;
     g_accessMethod.store(options.accessMethod);
     m_host.SetOptions(options);
 }

@@ -7,6 +7,7 @@
 #include "gui/sites/site_labels.h"
 #include "gui/state/control_state.h"
 #include "log/run_log.h"
+#include "run/service_rewrite.h"
 #include "services/keyword_extractor.h"
 #include "sites/site_list.h"
 
@@ -86,6 +87,10 @@ public:
     void SetStopButtonEnabled(bool enabled);
     void OnTitlesWrittenBack(int site, const std::string& titles);
 
+    // Reads the rewrite settings of the service window's section again (at start-up and after that window
+    // closed with changes); runs use them from their next article on.
+    void ReloadServiceSettings();
+
     // The options of the window's own settings walk: the four site group boxes left out.
     WalkOptions MainOptions() const;
 
@@ -119,7 +124,7 @@ private:
     bool m_wordListLoaded = false;
     std::unique_ptr<run::UpdateRun> m_run;
     std::function<void(int)> m_endProcess;
-    bool m_skipOnRewriteFailure = false;
+    run::ServiceRewriter m_rewriter;
     QTimer m_autoSave;
     static constexpr int kAutoSaveMs = 60000;
     bool m_activated = false;

@@ -1,0 +1,57 @@
+// One file of the batch: read, run, written beside it.
+#include "services/service_batch.h"
+
+#include "text/char_helpers.h"
+#include "text/literal.h"
+#include "text/native_path.h"
+#include "text/text_encoding.h"
+
+#include <filesystem>
+
+namespace kc::services {
+
+std::string SafeFileName(std::string_view title)
+{
+    constexpr int kMostCharacters = 120;
+    std::string name;
+    int characters = 0;
+    for (size_t pos = 0; pos < title.size() && characters < kMostCharacters;) {
+        const size_t length = std::max<size_t>(1, text::CharLength(title, pos));
+        const auto c = static_cast<unsigned char>(title[pos]);
+        const bool refused = length == 1
+            && (c < 0x20 || c == 0x7F || std::string_view("/\\:*?\"<>|").find(title[pos]) != std::string_view::npos);
+        name += refused ? std::string("_") : std::string(title.substr(pos, length));
+        pos += length;
+        ++characters;
+    }
+    while (!name.empty() && (name.front() == ' ' || name.front() == '.'))
+        name.erase(0, 1);
+    while (!name.empty() && (name.back() == ' ' || name.back() == '.'))
+        name.pop_back();
+    return name.empty() ? KC_TEXT("未命名") : name;
+}
+
+BatchFileResult ProcessBatchFile(const std::string& path, TextService service, const ServiceCredentials& credentials)
+{
+    BatchFileResult result;
+    int encoding = text::kEncodingAuto;
+    result.body = text::LoadText(path, text::kEncodingAuto, &encoding);
+    const std::filesystem::path file = text::NativePath(path);
+    result.title = text::InternalPath(file.stem());
+    const std::string extension = text::InternalPath(file.extension());
+    const std::string returned = RunTextService(service, credentials, result.title, result.body, result.lastAnswer);
+    if (returned.empty())
+        return result;
+    const std::filesystem::path folder = file.parent_path() / text::NativePath(ServiceFolderName(service));
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    const std::string output = text::InternalPath(folder / text::NativePath(SafeFileName(result.title) + extension));
+    // A detected GBK file is written as GBK; the others keep their encoding, with a byte-order mark.
+    result.written
+        = text::SaveText(output, result.body, encoding == text::kEncodingAuto ? text::kEncodingGbk : encoding);
+    if (result.written)
+        result.outputPath = output;
+    return result;
+}
+
+} // namespace kc::services
