@@ -10,10 +10,14 @@ extern const Command kDemoShopCommand;
 extern const Command kRunCommand;
 extern const Command kDemoCommand;
 extern const Command kCategoriesCommand;
+extern const Command kCaptchaCommand;
+extern const Command kPinyinCommand;
+extern const Command kRandomTextCommand;
 
 std::span<const Command> Commands()
 {
-    static const std::array<Command, 4> kCommands = {kDemoCommand, kRunCommand, kCategoriesCommand, kDemoShopCommand};
+    static const std::array<Command, 7> kCommands = {kDemoCommand, kRunCommand, kCategoriesCommand, kCaptchaCommand,
+        kPinyinCommand, kRandomTextCommand, kDemoShopCommand};
     return kCommands;
 }
 
