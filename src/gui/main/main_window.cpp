@@ -15,6 +15,7 @@
 #include "gui/sites/list_input.h"
 #include "gui/sites/site_list_editor.h"
 #include "gui/sites/site_panel.h"
+#include "gui/tools/captcha_switch_window.h"
 #include "http/http_client.h"
 #include "run/update_run.h"
 #include "text/literal.h"
@@ -70,10 +71,9 @@ MainWindow::MainWindow(config::ConfigStore& store)
     m_editor->SetPreviousSite(-1);
     m_categoryTree = new CategoryTreeHandlers(m_c, *m_panel, *m_editor, this);
 
-    // The tools of the top strip open windows that are not part of this program yet.
+    // The other tools of the top strip open windows that are not part of this program yet.
     for (QWidget* tool : {static_cast<QWidget*>(m_c.serviceIcon), static_cast<QWidget*>(m_c.serviceLink),
              static_cast<QWidget*>(m_c.batchIcon), static_cast<QWidget*>(m_c.batchLink),
-             static_cast<QWidget*>(m_c.captchaIcon), static_cast<QWidget*>(m_c.captchaLink),
              static_cast<QWidget*>(m_c.scheduleIcon), static_cast<QWidget*>(m_c.scheduleLink)})
         tool->setEnabled(false);
 
@@ -173,6 +173,8 @@ void MainWindow::ConnectHandlers()
     m_categoryTree->Connect();
     ConnectListButtons(m_c, *m_editor, this);
     connect(m_c.helpLink, &QLabel::linkActivated, this, [this] { ShowHelp(); });
+    connect(m_c.captchaLink, &QLabel::linkActivated, this, [this] { OpenCaptchaSwitchWindow(this, m_store); });
+    connect(m_c.captchaIcon, &QToolButton::clicked, this, [this] { OpenCaptchaSwitchWindow(this, m_store); });
     connect(m_c.logButton, &QPushButton::clicked, this, [this] { ToggleLogWindow(); });
     connect(m_c.startButton, &QPushButton::clicked, this, [this] { ToggleRun(false); });
     for (QAbstractButton* box :
