@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Renders the main window, the log window and the list editor under Xvfb into PNG files for review (not part of ctest):
+# Renders the main window, the log window, the list editor and the tool windows under Xvfb into PNG files
+# for review (not part of ctest):
 #   scripts/screenshot.sh [BUILD_DIR] [OUT_DIR]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)

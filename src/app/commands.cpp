@@ -13,11 +13,14 @@ extern const Command kCategoriesCommand;
 extern const Command kBatchCommand;
 extern const Command kScheduleCommand;
 extern const Command kRewriteCommand;
+extern const Command kCaptchaCommand;
+extern const Command kPinyinCommand;
+extern const Command kRandomTextCommand;
 
 std::span<const Command> Commands()
 {
-    static const std::array<Command, 7> kCommands = {kDemoCommand, kRunCommand, kCategoriesCommand, kBatchCommand,
-        kRewriteCommand, kScheduleCommand, kDemoShopCommand};
+    static const std::array<Command, 10> kCommands = {kDemoCommand, kRunCommand, kCategoriesCommand, kBatchCommand,
+        kRewriteCommand, kScheduleCommand, kCaptchaCommand, kPinyinCommand, kRandomTextCommand, kDemoShopCommand};
     return kCommands;
 }
 

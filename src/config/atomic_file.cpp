@@ -247,10 +247,14 @@ bool WriteFileAtomically(const std::filesystem::path& target, std::string_view b
         return false;
     };
 
-    // Keep the permissions of the file being replaced.
+    // Keep the permissions, owner and group of the file being replaced. The owner can be kept only by a
+    // privileged writer (a shop's files rewritten by root stay the web server's); otherwise it is the writer's.
     struct stat old { };
-    if (::stat(path.c_str(), &old) == 0)
+    if (::stat(path.c_str(), &old) == 0) {
+        if (::fchown(fd, old.st_uid, old.st_gid) != 0 && old.st_gid != ::getegid())
+            (void)!::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
         ::fchmod(fd, old.st_mode & 07777);
+    }
     if (heldFd && ::flock(fd, LOCK_EX | LOCK_NB) != 0)
         return fail();
 

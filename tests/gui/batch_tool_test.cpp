@@ -26,6 +26,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <memory>
 
 using kc::test::Find;
@@ -136,8 +137,12 @@ void BatchToolTest::opensWithItsControlsAndKeepsItsState()
     QVERIFY(!f.Get<QLineEdit>(u"编辑框分类数1")->isEnabled());
     f.Get<QComboBox>(u"组合框分类方式")->setCurrentIndex(1);
     QVERIFY(f.Get<QLineEdit>(u"编辑框分类数1")->isEnabled());
-    // The two tool buttons wait for their windows.
-    QVERIFY(!f.Get<QPushButton>(u"按钮汉字拼音转换器")->isEnabled());
+    // The two tool buttons open their windows, owned by this one.
+    f.Get<QPushButton>(u"按钮汉字拼音转换器")->click();
+    f.Get<QPushButton>(u"按钮随机文本生成器")->click();
+    const QList<QWidget*> children = f.tool->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    QCOMPARE(
+        std::count_if(children.begin(), children.end(), [](QWidget* w) { return w->isWindow() && w->isVisible(); }), 2);
 
     // Closed after a change: the state is stored and the settings count as changed.
     f.Get<QLineEdit>(u"编辑框终止ID")->setText(Q(u"900"));

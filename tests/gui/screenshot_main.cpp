@@ -1,5 +1,5 @@
-// Renders the main window, the log window and the list editor (input and view mode) with sample sites and
-// log rows into PNG files for review.
+// Renders the main window, the log window, the list editor (input and view mode) and the tool windows with
+// sample sites, log rows and tool results into PNG files for review.
 #include "config/config_store.h"
 #include "gui/common/list_editor_window.h"
 #include "gui/ecshop/batch_tool_window.h"
@@ -9,6 +9,9 @@
 #include "gui/main/shutdown_window.h"
 #include "gui/schedule/schedule_window.h"
 #include "gui/sites/site_list_editor.h"
+#include "gui/tools/captcha_switch_window.h"
+#include "gui/tools/pinyin_window.h"
+#include "gui/tools/random_text_window.h"
 #include "log/run_log.h"
 #include "platform/run_directory.h"
 #include "sites/site_list.h"
@@ -17,7 +20,10 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTimer>
 
 #include <cstdio>
@@ -133,13 +139,36 @@ int main(int argc, char** argv)
             QCoreApplication::processEvents();
             editorSaved = countdown.grab().save(out + QStringLiteral("/shutdown-countdown.png")) && editorSaved;
         }
+
+        // The tool windows, each with a result in it.
+        bool toolsSaved = true;
+        const auto shoot = [&](QWidget* tool, const char* file) {
+            QCoreApplication::processEvents();
+            toolsSaved = tool->grab().save(out + QLatin1Char('/') + QString::fromLatin1(file)) && toolsSaved;
+        };
+        kc::gui::CaptchaSwitchWindow* captcha = kc::gui::OpenCaptchaSwitchWindow(&window, store);
+        captcha->findChild<QLineEdit*>(QStringLiteral("编辑框网站目录"))->setText(QStringLiteral("/var/www"));
+        shoot(captcha, "captcha-switch.png");
+        kc::gui::PinyinWindow* pinyin = kc::gui::OpenPinyinWindow(&window, store);
+        pinyin->findChild<QPlainTextEdit*>(QStringLiteral("编辑框汉字"))
+            ->setPlainText(QStringLiteral("中国abc人\n春季新品上市，全场八折"));
+        pinyin->findChild<QPushButton*>(QStringLiteral("按钮转换拼音"))->click();
+        shoot(pinyin, "pinyin.png");
+        kc::gui::RandomTextWindow* random = kc::gui::OpenRandomTextWindow(&window, store);
+        random->findChild<QPushButton*>(QStringLiteral("按钮生成汉字"))->click();
+        shoot(random, "random-text.png");
+        for (QWidget* tool : std::initializer_list<QWidget*>{captcha, pinyin, random})
+            tool->close();
+
         std::printf(
             "%s/main-window.png %s\n%s/log-window.png %s\n%s/main-window-running.png %s\n"
-            "%s/list-editor.png, list-editor-view.png, batch-tool.png, schedule.png, shutdown-countdown.png %s\n",
+            "%s/list-editor.png, list-editor-view.png, batch-tool.png, schedule.png, shutdown-countdown.png %s\n"
+            "%s/captcha-switch.png, pinyin.png and random-text.png %s\n",
             qPrintable(out), mainSaved ? "written" : "FAILED", qPrintable(out), logSaved ? "written" : "FAILED",
-            qPrintable(out), runSaved ? "written" : "FAILED", qPrintable(out), editorSaved ? "written" : "FAILED");
+            qPrintable(out), runSaved ? "written" : "FAILED", qPrintable(out), editorSaved ? "written" : "FAILED",
+            qPrintable(out), toolsSaved ? "written" : "FAILED");
         window.SetProcessEnder([](int) {});
-        QCoreApplication::exit(mainSaved && logSaved && runSaved && editorSaved ? 0 : 1);
+        QCoreApplication::exit(mainSaved && logSaved && runSaved && editorSaved && toolsSaved ? 0 : 1);
     });
     const int status = QApplication::exec();
     std::filesystem::remove_all(home);

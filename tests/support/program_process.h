@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -10,8 +11,11 @@ namespace kc::test {
 
 class ProgramProcess {
 public:
-    // Starts program with args (the program's own name is added as the first argument).
-    ProgramProcess(const std::string& program, const std::vector<std::string>& args);
+    // Starts program with args (the program's own name is added as the first argument). With input, its
+    // standard input is a pipe that receives input while the output is read, and then ends; without, it is
+    // the caller's.
+    ProgramProcess(const std::string& program, const std::vector<std::string>& args,
+        std::optional<std::string> input = std::nullopt);
     // A process still running is killed.
     ~ProgramProcess();
     ProgramProcess(const ProgramProcess&) = delete;
@@ -27,9 +31,15 @@ public:
     std::string err;
 
 private:
+    // Writes what the pipe takes of the input without waiting; closes it when all is sent or the reader left.
+    void SendInput();
+
     pid_t m_pid = -1;
     int m_out = -1;
     int m_err = -1;
+    int m_in = -1;
+    std::string m_input;
+    size_t m_inputSent = 0;
     bool m_waited = false;
 };
 

@@ -14,6 +14,8 @@
 #include "gui/sites/site_list_editor.h"
 #include "gui/sites/site_panel.h"
 #include "gui/state/control_state.h"
+#include "gui/tools/pinyin_window.h"
+#include "gui/tools/random_text_window.h"
 #include "run/event_wait.h"
 #include "sites/random_between.h"
 #include "sites/site_config.h"
@@ -49,8 +51,6 @@ namespace {
 constexpr std::string_view kSection = "\xC5\xFA\xB4\xA6\xC0\xED\xB9\xA4\xBE\xDF"; // 批处理工具
 
 QPointer<BatchToolWindow> g_window;
-std::function<void(QWidget*)> g_openPinyin;
-std::function<void(QWidget*)> g_openRandomText;
 
 QString S(const char16_t* text)
 {
@@ -132,12 +132,6 @@ BatchToolWindow::BatchToolWindow(MainWindow& main)
 QString BatchToolWindow::StoppingCaption()
 {
     return QStringLiteral("正在停止中..");
-}
-
-void BatchToolWindow::SetToolOpeners(std::function<void(QWidget*)> pinyin, std::function<void(QWidget*)> randomText)
-{
-    g_openPinyin = std::move(pinyin);
-    g_openRandomText = std::move(randomText);
 }
 
 void BatchToolWindow::Build()
@@ -254,17 +248,9 @@ void BatchToolWindow::Build()
         [this] { Press(m_readAll, QStringLiteral("批量读取已有站点的分类列表"), [this] { ReadAllCategories(); }); });
     connect(m_copySettings, &QPushButton::clicked, this,
         [this] { Press(m_copySettings, QStringLiteral("复制站点配置"), [this] { CopySiteSettings(); }); });
-    // Until their windows exist the two tool buttons stay disabled: a button never silently does nothing.
-    m_pinyin->setEnabled(static_cast<bool>(g_openPinyin));
-    m_randomText->setEnabled(static_cast<bool>(g_openRandomText));
-    connect(m_pinyin, &QPushButton::clicked, this, [this] {
-        if (g_openPinyin)
-            g_openPinyin(this);
-    });
-    connect(m_randomText, &QPushButton::clicked, this, [this] {
-        if (g_openRandomText)
-            g_openRandomText(this);
-    });
+    // Both tools open as windows of their own, owned by this one.
+    connect(m_pinyin, &QPushButton::clicked, this, [this] { OpenPinyinWindow(this, m_main.Store()); });
+    connect(m_randomText, &QPushButton::clicked, this, [this] { OpenRandomTextWindow(this, m_main.Store()); });
 }
 
 void BatchToolWindow::ApplyCountRule()

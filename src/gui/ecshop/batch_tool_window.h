@@ -33,9 +33,6 @@ public:
     // The caption a running operation's button shows after a press asked it to stop.
     static QString StoppingCaption();
 
-    // Where the pinyin converter and the random text generator come from, once those windows exist.
-    static void SetToolOpeners(std::function<void(QWidget*)> pinyin, std::function<void(QWidget*)> randomText);
-
 protected:
     void closeEvent(QCloseEvent* event) override;
 

@@ -18,6 +18,7 @@
 #include "gui/sites/list_input.h"
 #include "gui/sites/site_list_editor.h"
 #include "gui/sites/site_panel.h"
+#include "gui/tools/captcha_switch_window.h"
 #include "http/http_client.h"
 #include "run/update_run.h"
 #include "text/literal.h"
@@ -73,9 +74,8 @@ MainWindow::MainWindow(config::ConfigStore& store)
     m_editor->SetPreviousSite(-1);
     m_categoryTree = new CategoryTreeHandlers(m_c, *m_panel, *m_editor, this);
 
-    // The tools of the top strip open windows that are not part of this program yet.
-    for (QWidget* tool : {static_cast<QWidget*>(m_c.serviceIcon), static_cast<QWidget*>(m_c.serviceLink),
-             static_cast<QWidget*>(m_c.captchaIcon), static_cast<QWidget*>(m_c.captchaLink)})
+    // The other tools of the top strip open windows that are not part of this program yet.
+    for (QWidget* tool : {static_cast<QWidget*>(m_c.serviceIcon), static_cast<QWidget*>(m_c.serviceLink)})
         tool->setEnabled(false);
 
     RestoreWindowState(this, m_store, MainSection(), MainOptions());
@@ -179,6 +179,8 @@ void MainWindow::ConnectHandlers()
     const auto openSchedule = [this] { BringToFront(ScheduleWindowOf(*this, true)); };
     connect(m_c.scheduleLink, &QLabel::linkActivated, this, openSchedule);
     connect(m_c.scheduleIcon, &QToolButton::clicked, this, openSchedule);
+    connect(m_c.captchaLink, &QLabel::linkActivated, this, [this] { OpenCaptchaSwitchWindow(this, m_store); });
+    connect(m_c.captchaIcon, &QToolButton::clicked, this, [this] { OpenCaptchaSwitchWindow(this, m_store); });
     connect(m_c.logButton, &QPushButton::clicked, this, [this] { ToggleLogWindow(); });
     connect(m_c.startButton, &QPushButton::clicked, this, [this] { ToggleRun(false); });
     for (QAbstractButton* box :

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <ostream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -123,6 +124,28 @@ TEST(CrashSafety, ALinkedSettingsFileStaysALink)
         EXPECT_TRUE(std::filesystem::is_symlink(link));
         EXPECT_EQ(ReadFileBytes(target), "[A]\r\na=" + value);
         EXPECT_EQ(FilesIn(dir.Path() / "real"), 1u);
+    }
+}
+
+TEST(CrashSafety, AReplacedFileKeepsItsModeOwnerAndGroup)
+{
+    TempDir dir;
+    const auto path = dir.File("admin.php");
+    ASSERT_TRUE(WriteFileBytes(path, "old"));
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    // Only root can give a file away; anyone else keeps checking the mode.
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+    }
+    ASSERT_TRUE(WriteFileAtomically(path, "new"));
+    EXPECT_EQ(ReadFileBytes(path), "new");
+    struct stat info { };
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    if (root) {
+        EXPECT_EQ(info.st_uid, 65534u);
+        EXPECT_EQ(info.st_gid, 65534u);
     }
 }
 
