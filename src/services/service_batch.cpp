@@ -31,7 +31,8 @@ std::string SafeFileName(std::string_view title)
     return name.empty() ? KC_TEXT("未命名") : name;
 }
 
-BatchFileResult ProcessBatchFile(const std::string& path, TextService service, const ServiceCredentials& credentials)
+BatchFileResult ProcessBatchFile(
+    const std::string& path, TextService service, const ServiceCredentials& credentials, std::set<std::string>* written)
 {
     BatchFileResult result;
     int encoding = text::kEncodingAuto;
@@ -45,12 +46,18 @@ BatchFileResult ProcessBatchFile(const std::string& path, TextService service, c
     const std::filesystem::path folder = file.parent_path() / text::NativePath(ServiceFolderName(service));
     std::error_code error;
     std::filesystem::create_directories(folder, error);
-    const std::string output = text::InternalPath(folder / text::NativePath(SafeFileName(result.title) + extension));
+    const std::string name = SafeFileName(result.title);
+    std::string output = text::InternalPath(folder / text::NativePath(name + extension));
+    for (int copy = 2; written && written->count(output) != 0; ++copy)
+        output = text::InternalPath(folder / text::NativePath(name + " (" + std::to_string(copy) + ")" + extension));
     // A detected GBK file is written as GBK; the others keep their encoding, with a byte-order mark.
     result.written
         = text::SaveText(output, result.body, encoding == text::kEncodingAuto ? text::kEncodingGbk : encoding);
-    if (result.written)
+    if (result.written) {
         result.outputPath = output;
+        if (written)
+            written->insert(output);
+    }
     return result;
 }
 

@@ -4,6 +4,7 @@
 
 #include "services/service_settings.h"
 
+#include <set>
 #include <string>
 
 namespace kc::services {
@@ -24,6 +25,10 @@ struct BatchFileResult {
 // Runs the service on one file (internal text path): the title is the file's name without folder and
 // extension, the body its text (encoding detected). On success the body is written to
 // folder/<service folder>/<safe title>.<extension> in the file's encoding.
-BatchFileResult ProcessBatchFile(const std::string& path, TextService service, const ServiceCredentials& credentials);
+// written, when given, holds the outputs the batch has written so far: a title that names one of them
+// again (keyword services often give several files the same words) gets " (2)", " (3)", ... instead of
+// overwriting it, and the new output is added.
+BatchFileResult ProcessBatchFile(const std::string& path, TextService service, const ServiceCredentials& credentials,
+    std::set<std::string>* written = nullptr);
 
 } // namespace kc::services

@@ -29,8 +29,7 @@ ServiceSettings LoadServiceSettings(config::ConfigStore& store)
     settings.rewrite.apiKey = store.ReadText(KC_TEXT("编辑框5118智能原创APIKey"));
     settings.rewrite.rewriteTitle = store.ReadBool(KC_TEXT("选择框同时伪原创标题"), true);
     settings.skipOnFailure = store.ReadBool(KC_TEXT("选择框失败跳过更新"), false);
-    const double limit = config::ParseNumber(store.ReadText(KC_TEXT("编辑框超出字数"), "5000"));
-    settings.rewrite.lengthLimit = std::isfinite(limit) && limit >= 0 && limit < 1e9 ? static_cast<int>(limit) : 5000;
+    settings.rewrite.lengthLimit = LengthLimitFromText(store.ReadText(KC_TEXT("编辑框超出字数"), "5000"));
     if (store.ReadBool(KC_TEXT("单选框超出截断"), false))
         settings.rewrite.overLength = kCutToLimit;
     else if (store.ReadBool(KC_TEXT("单选框超出保留"), true))
@@ -38,6 +37,12 @@ ServiceSettings LoadServiceSettings(config::ConfigStore& store)
     else
         settings.rewrite.overLength = kSendWhole;
     return settings;
+}
+
+int LengthLimitFromText(std::string_view text)
+{
+    const double limit = config::ParseNumber(text);
+    return std::isfinite(limit) && limit >= 0 && limit < 1e9 ? static_cast<int>(limit) : 5000;
 }
 
 ServiceCredentials LoadServiceCredentials(config::ConfigStore& store)

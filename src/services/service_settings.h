@@ -6,6 +6,7 @@
 #include "services/text_services.h"
 
 #include <string>
+#include <string_view>
 
 namespace kc::config {
 class ConfigStore;
@@ -36,6 +37,9 @@ struct ServiceCredentials {
 // Reads section "外调接口" of the store (the controls' saved states); what is missing keeps its default.
 ServiceSettings LoadServiceSettings(config::ConfigStore& store);
 ServiceCredentials LoadServiceCredentials(config::ConfigStore& store);
+// The length limit from the text of the box "编辑框超出字数": its leading number (0 when it has none), 5000
+// when that is negative or past any sensible length.
+int LengthLimitFromText(std::string_view text);
 
 enum class TextService { kBaidu, kIflytek, kCoreWords, kRewrite };
 

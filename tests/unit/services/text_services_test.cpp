@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace {
 
 using namespace kc::services;
@@ -234,6 +236,16 @@ TEST_F(TextServices, ABatchFileIsWrittenBesideItInItsEncodingUnderASafeName)
         = dir.Path() / kc::text::NativePath(KC_TEXT("5118智能原创")) / kc::text::NativePath(KC_TEXT("改one.txt"));
     // The title went with the body: the rewritten title names the file, the body keeps its mark.
     EXPECT_EQ(kc::test::ReadFileBytes(output), "\xEF\xBB\xBF" + std::string("正文"));
+
+    // Within one batch a second file given the same title gets a name of its own; without the batch's list
+    // (a single file) the name is simply written again.
+    std::set<std::string> written;
+    for (const char* expected : {"改one.txt", "改one (2).txt", "改one (3).txt"}) {
+        const BatchFileResult again = ProcessBatchFile(
+            kc::text::InternalPath(dir.File("one.txt")), TextService::kRewrite, credentials, &written);
+        EXPECT_EQ(ToUtf8(kc::text::InternalPath(kc::text::NativePath(again.outputPath).filename())), expected);
+    }
+    EXPECT_EQ(written.size(), 3u);
 
     credentials.settings.rewrite.apiKey = "wrong";
     const BatchFileResult failed
