@@ -5,6 +5,7 @@
 
 #include <openssl/evp.h>
 
+#include <chrono>
 #include <cstdlib>
 
 namespace kc::test {
@@ -70,12 +71,12 @@ FakeAnswer Json(std::string body)
 
 FakeTextServices::FakeTextServices()
 {
-    m_server.On("/oauth/2.0/token", [this](const RecordedRequest& request) {
+    Serve("/oauth/2.0/token", [this](const RecordedRequest& request) {
         if (Field(request.body, "client_id") != baiduApiKey || Field(request.body, "client_secret") != baiduSecretKey)
             return Json("{\"error\":\"invalid_client\",\"error_description\":\"unknown client id\"}");
         return Json("{\"access_token\":\"token-" + std::to_string(++tokensIssued) + "\",\"expires_in\":2592000}");
     });
-    m_server.On("/rpc/2.0/nlp/v1/lexer", [this](const RecordedRequest& request) {
+    Serve("/rpc/2.0/nlp/v1/lexer", [this](const RecordedRequest& request) {
         if (request.query != "access_token=token-" + std::to_string(tokensIssued.load()) || tokensIssued == 0)
             return Json("{\"error_code\":110,\"error_msg\":\"Access token invalid or no longer valid\"}");
         // The body is {"text":"..."} in GBK, line breaks as backslash-n.
@@ -95,7 +96,7 @@ FakeTextServices::FakeTextServices()
         }
         return Json("{\"log_id\":1,\"text\":\"\",\"items\":[" + items + "]}");
     });
-    m_server.On("/v1/ke", [this](const RecordedRequest& request) {
+    Serve("/v1/ke", [this](const RecordedRequest& request) {
         const std::string param = request.Header("X-Param");
         const std::string expected = Md5Hex(iflytekApiKey + request.Header("X-CurTime") + param);
         if (request.Header("X-CheckSum") != expected)
@@ -104,12 +105,12 @@ FakeTextServices::FakeTextServices()
         return Json("{\"code\":\"0\",\"data\":{\"ke\":[{\"score\":\"0.9\",\"word\":\"中国\"},{\"score\":\"0.5\","
                     "\"word\":\"人民\"}]},\"desc\":\"success\",\"sid\":\"s2\"}");
     });
-    m_server.On("/coreword", [this](const RecordedRequest& request) {
+    Serve("/coreword", [this](const RecordedRequest& request) {
         if (request.Header("Authorization") != key5118)
             return Json("{\"errcode\":\"100102\",\"errmsg\":\"key error\",\"data\":null}");
         return Json("{\"errcode\":\"0\",\"errmsg\":\"\",\"data\":[\"核心\",\"词语\"]}");
     });
-    m_server.On("/wyc/akey", [this](const RecordedRequest& request) {
+    Serve("/wyc/akey", [this](const RecordedRequest& request) {
         if (request.Header("Authorization") != key5118)
             return Json("{\"errcode\":\"100102\",\"errmsg\":\"key error\",\"data\":\"\"}");
         std::string text = Field(request.body, "txt");
@@ -141,6 +142,13 @@ FakeTextServices::~FakeTextServices()
     unsetenv("KC_BAIDU_AIP_URL");
     unsetenv("KC_IFLYTEK_URL");
     unsetenv("KC_5118_URL");
+}
+
+void FakeTextServices::Serve(const std::string& path, FakeScript script)
+{
+    m_server.On(path, [this, script = std::move(script)](const RecordedRequest& request) {
+        return script(request).WithDelay(std::chrono::milliseconds(answerDelayMs.load()));
+    });
 }
 
 std::vector<RecordedRequest> FakeTextServices::RequestsTo(const std::string& path) const

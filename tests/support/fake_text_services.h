@@ -29,8 +29,12 @@ public:
     // The rewrite: "改" before the text, its line breaks as backslash-n, placeholders kept.
     bool rewriteDropsPlaceholder = false;
     std::atomic<int> tokensIssued{0};
+    // Silence before every answer, as a busy service keeps its callers waiting.
+    std::atomic<int> answerDelayMs{0};
 
 private:
+    void Serve(const std::string& path, FakeScript script);
+
     FakeHttpServer m_server;
 };
 
