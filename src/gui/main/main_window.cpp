@@ -14,6 +14,7 @@
 #include "gui/main/shutdown_window.h"
 #include "gui/main/worker_priority.h"
 #include "gui/schedule/schedule_window.h"
+#include "gui/services/service_settings_window.h"
 #include "gui/sites/category_tree_handlers.h"
 #include "gui/sites/list_input.h"
 #include "gui/sites/site_list_editor.h"
@@ -73,10 +74,6 @@ MainWindow::MainWindow(config::ConfigStore& store)
     m_editor = std::make_unique<SiteListEditor>(m_c, *m_panel, m_sites, m_store, m_labels, m_settingsDirty, this);
     m_editor->SetPreviousSite(-1);
     m_categoryTree = new CategoryTreeHandlers(m_c, *m_panel, *m_editor, this);
-
-    // The other tools of the top strip open windows that are not part of this program yet.
-    for (QWidget* tool : {static_cast<QWidget*>(m_c.serviceIcon), static_cast<QWidget*>(m_c.serviceLink)})
-        tool->setEnabled(false);
 
     RestoreWindowState(this, m_store, MainSection(), MainOptions());
     // The service settings window saves this option of the run under its own section.
@@ -179,6 +176,8 @@ void MainWindow::ConnectHandlers()
     const auto openSchedule = [this] { BringToFront(ScheduleWindowOf(*this, true)); };
     connect(m_c.scheduleLink, &QLabel::linkActivated, this, openSchedule);
     connect(m_c.scheduleIcon, &QToolButton::clicked, this, openSchedule);
+    connect(m_c.serviceLink, &QLabel::linkActivated, this, [this] { OpenServiceSettingsWindow(*this); });
+    connect(m_c.serviceIcon, &QToolButton::clicked, this, [this] { OpenServiceSettingsWindow(*this); });
     connect(m_c.captchaLink, &QLabel::linkActivated, this, [this] { OpenCaptchaSwitchWindow(this, m_store); });
     connect(m_c.captchaIcon, &QToolButton::clicked, this, [this] { OpenCaptchaSwitchWindow(this, m_store); });
     connect(m_c.logButton, &QPushButton::clicked, this, [this] { ToggleLogWindow(); });

@@ -90,6 +90,8 @@ public:
     // Reads the rewrite settings of the service window's section again (at start-up and after that window
     // closed with changes); runs use them from their next article on.
     void ReloadServiceSettings();
+    // The rewrite settings the runs use now.
+    run::ServiceRewriter& Rewriter() { return m_rewriter; }
 
     // The options of the window's own settings walk: the four site group boxes left out.
     WalkOptions MainOptions() const;

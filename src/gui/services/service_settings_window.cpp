@@ -1,0 +1,580 @@
+// The service settings window: its controls, the preview, the clipboard functions, the batch over a folder
+// and the help labels of the registration links.
+#include "gui/services/service_settings_window.h"
+
+#include "articles/article_source.h"
+#include "config/config_store.h"
+#include "gui/common/control_tag.h"
+#include "gui/common/message_box.h"
+#include "gui/common/qt_text.h"
+#include "gui/main/main_window.h"
+#include "gui/state/control_state.h"
+#include "gui/tools/tool_widgets.h"
+#include "platform/desktop.h"
+#include "services/service_batch.h"
+#include "text/literal.h"
+#include "text/native_path.h"
+
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <optional>
+#include <set>
+#include <vector>
+
+namespace kc::gui {
+namespace {
+
+using namespace tool_widgets;
+
+const std::string& Section()
+{
+    return KC_TEXT("外调接口");
+}
+
+// How long the mouse rests on a registration link before its help shows, and how long the help stays
+// once the mouse has left the link.
+constexpr int kHoverMs = 500;
+constexpr int kHelpLingerMs = 1000;
+
+// The registration pages: each service's public site, where an account and its keys are had.
+constexpr const char* kBaiduSite = "https://ai.baidu.com/";
+constexpr const char* kIflytekSite = "https://www.xfyun.cn/";
+constexpr const char* k5118Site = "https://www.5118.com/";
+
+QLabel* RegistrationLink(QWidget* parent, const char16_t* name, const char* url)
+{
+    auto* link = Named(new QLabel(parent), name);
+    link->setTextFormat(Qt::RichText);
+    link->setText(QStringLiteral("<a href=\"") + QString::fromLatin1(url) + QStringLiteral("\">")
+        + QStringLiteral("注册申请") + QStringLiteral("</a>"));
+    link->setToolTip(QString::fromLatin1(url));
+    link->adjustSize();
+    return link;
+}
+
+// A label before a control, right-aligned in its grid column.
+QLabel* Caption(QWidget* parent, const char16_t* text)
+{
+    auto* label = Label(parent, text);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return label;
+}
+
+// The three target radio buttons of a keyword service, in a row: "标题", "内容", "标题内容".
+QHBoxLayout* TargetRow(QWidget* group, std::array<QRadioButton*, 3>& radios, const char16_t* title,
+    const char16_t* body, const char16_t* both)
+{
+    auto* row = new QHBoxLayout;
+    radios[0] = Radio(group, title, u"标题", true);
+    radios[1] = Radio(group, body, u"内容");
+    radios[2] = Radio(group, both, u"标题内容");
+    for (QRadioButton* radio : radios)
+        row->addWidget(radio);
+    row->addStretch(1);
+    return row;
+}
+
+int TargetOf(const std::array<QRadioButton*, 3>& radios)
+{
+    if (radios[2]->isChecked())
+        return services::kTargetBoth;
+    return radios[1]->isChecked() ? services::kTargetBody : services::kTargetTitle;
+}
+
+QString Clipboard()
+{
+    return QGuiApplication::clipboard()->text();
+}
+
+void SetClipboard(const QString& text)
+{
+    QGuiApplication::clipboard()->setText(text);
+}
+
+} // namespace
+
+ServiceSettingsWindow::ServiceSettingsWindow(MainWindow& main)
+    : QWidget(&main, Qt::Window)
+    , m_main(main)
+{
+    setObjectName(QStringLiteral("外调接口窗口"));
+    setWindowTitle(QStringLiteral("设置好分词和伪原创接口信息，主界面就能调用"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    resize(899, 620);
+    Build();
+    RestoreWindowState(this, m_main.Store(), Section(), {});
+    m_keptFingerprint = WindowFingerprint(this, {});
+
+    m_hoverTimer.setSingleShot(true);
+    m_hoverTimer.setInterval(kHoverMs);
+    connect(&m_hoverTimer, &QTimer::timeout, this, [this] { ShowHelp(m_hovered); });
+    m_hideTimer.setSingleShot(true);
+    m_hideTimer.setInterval(kHelpLingerMs);
+    connect(&m_hideTimer, &QTimer::timeout, this, [this] {
+        for (HelpLink& link : m_helpLinks)
+            link.help->hide();
+    });
+}
+
+QString ServiceSettingsWindow::BatchIdleCaption()
+{
+    return QStringLiteral(" 选择本地目录批量处理..");
+}
+
+QString ServiceSettingsWindow::BatchStoppingCaption()
+{
+    return QStringLiteral(" 正在停止中，请稍候..");
+}
+
+void ServiceSettingsWindow::Build()
+{
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(10, 10, 10, 10);
+    outer->setSpacing(8);
+    auto* columns = new QHBoxLayout;
+    columns->setSpacing(10);
+    auto* left = new QVBoxLayout;
+    left->setSpacing(8);
+    left->addWidget(BuildBaiduGroup());
+    left->addWidget(BuildIflytekGroup());
+    left->addWidget(BuildCoreWordsGroup());
+    left->addWidget(BuildRewriteGroup());
+    left->addStretch(1);
+    columns->addLayout(left, 0);
+    columns->addWidget(BuildPreviewGroup(), 1);
+    outer->addLayout(columns, 1);
+
+    auto* bottom = new QHBoxLayout;
+    m_copyConfiguration = Button(this, u"按钮复制配置", u"复制配置");
+    m_pasteConfiguration = Button(this, u"按钮粘贴配置", u"粘贴配置");
+    m_copyConfiguration->setToolTip(QStringLiteral("把本窗口的全部设置复制到剪贴板"));
+    m_pasteConfiguration->setToolTip(QStringLiteral("用剪贴板中复制的配置替换本窗口的全部设置"));
+    bottom->addWidget(m_copyConfiguration);
+    bottom->addWidget(m_pasteConfiguration);
+    bottom->addStretch(1);
+    outer->addLayout(bottom);
+
+    connect(m_start, &QPushButton::clicked, this, [this] { StartPreview(); });
+    connect(m_batch, &QPushButton::clicked, this, [this] { PressBatch(); });
+    connect(m_pasteSource, &QPushButton::clicked, this, [this] { m_sourceBody->setPlainText(Clipboard()); });
+    connect(m_copyResult, &QPushButton::clicked, this, [this] { SetClipboard(m_resultBody->toPlainText()); });
+    connect(m_copyConfiguration, &QPushButton::clicked, this, [this] { CopyConfiguration(); });
+    connect(m_pasteConfiguration, &QPushButton::clicked, this, [this] { PasteConfiguration(); });
+}
+
+QGroupBox* ServiceSettingsWindow::BuildBaiduGroup()
+{
+    auto* group = Named(new QGroupBox(QStringLiteral("百度分词(按词性完整拆分)"), this), u"分组框百度分词");
+    auto* grid = new QGridLayout(group);
+    grid->setVerticalSpacing(4);
+    m_baiduAppId = Edit(group, u"编辑框百度分词APPID", u"");
+    m_baiduApiKey = Edit(group, u"编辑框百度分词APIKey", u"");
+    m_baiduSecretKey = Edit(group, u"编辑框百度分词SecretKey", u"");
+    grid->addWidget(Caption(group, u"APPID："), 0, 0);
+    grid->addWidget(m_baiduAppId, 0, 1);
+    grid->addWidget(Caption(group, u"APIKey："), 1, 0);
+    grid->addWidget(m_baiduApiKey, 1, 1);
+    grid->addWidget(Caption(group, u"SecretKey："), 2, 0);
+    grid->addWidget(m_baiduSecretKey, 2, 1);
+    grid->addLayout(TargetRow(group, m_baiduTarget, u"单选框百度标题", u"单选框百度内容", u"单选框百度标题内容"), 3, 1);
+    AddHelpLink(0, group, u"标签百度分词",
+        u"注册后进入'控制台' - '自然语言处理'\r\n创建应用后可看到APPID,APIKey和SecretKey。\r\n"
+        u"百度AI开放平台提供500000次额度",
+        kBaiduSite);
+    return group;
+}
+
+QGroupBox* ServiceSettingsWindow::BuildIflytekGroup()
+{
+    auto* group = Named(new QGroupBox(QStringLiteral("讯飞提词(浓缩提取)"), this), u"分组框讯飞分词");
+    auto* grid = new QGridLayout(group);
+    grid->setVerticalSpacing(4);
+    m_iflytekAppId = Edit(group, u"编辑框讯飞分词APPID", u"");
+    m_iflytekApiKey = Edit(group, u"编辑框讯飞分词APIKey", u"");
+    grid->addWidget(Caption(group, u"APPID："), 0, 0);
+    grid->addWidget(m_iflytekAppId, 0, 1);
+    grid->addWidget(Caption(group, u"APIKey："), 1, 0);
+    grid->addWidget(m_iflytekApiKey, 1, 1);
+    grid->addLayout(
+        TargetRow(group, m_iflytekTarget, u"单选框讯飞标题", u"单选框讯飞内容", u"单选框讯飞标题内容"), 2, 1);
+    AddHelpLink(1, group, u"标签讯飞分词",
+        u"注册后进入'控制台' - '自然语言处理' - '关键词提取'\r\n开通后可看到APPID和APIKey。\r\n"
+        u"讯飞开放平台关键词提取服务每天有20000次请求额度",
+        kIflytekSite);
+    return group;
+}
+
+QGroupBox* ServiceSettingsWindow::BuildCoreWordsGroup()
+{
+    auto* group = Named(new QGroupBox(QStringLiteral("5118提词(浓缩提取，侧重站长)"), this), u"分组框5118分词");
+    auto* grid = new QGridLayout(group);
+    grid->setVerticalSpacing(4);
+    m_coreWordsApiKey = Edit(group, u"编辑框5118分词APIKey", u"");
+    grid->addWidget(Caption(group, u"APIKey："), 0, 0);
+    grid->addWidget(m_coreWordsApiKey, 0, 1);
+    grid->addLayout(
+        TargetRow(group, m_coreWordsTarget, u"单选框5118标题", u"单选框5118内容", u"单选框5118标题内容"), 1, 1);
+    // Room below the controls for the three lines of help.
+    grid->setRowMinimumHeight(2, 8);
+    AddHelpLink(2, group, u"标签5118分词",
+        u"注册后请到'智能核心词提取API' - '获取应用',购买调用\r\n再到右上角'用户图标' - '我的API',可看到APIKey\r\n"
+        u"具体费用自行查询。",
+        k5118Site);
+    return group;
+}
+
+QGroupBox* ServiceSettingsWindow::BuildRewriteGroup()
+{
+    auto* group = Named(new QGroupBox(QStringLiteral("5118智能原创"), this), u"分组框5118智能原创");
+    auto* grid = new QGridLayout(group);
+    grid->setVerticalSpacing(4);
+    m_rewriteApiKey = Edit(group, u"编辑框5118智能原创APIKey", u"");
+    grid->addWidget(Caption(group, u"APIKey："), 0, 0);
+    grid->addWidget(m_rewriteApiKey, 0, 1);
+    auto* checks = new QHBoxLayout;
+    m_skipOnFailure = Check(group, u"选择框失败跳过更新", u"失败跳过更新");
+    m_rewriteTitle = Check(group, u"选择框同时伪原创标题", u"同时伪原创标题", true);
+    checks->addWidget(m_skipOnFailure);
+    checks->addWidget(m_rewriteTitle);
+    checks->addStretch(1);
+    grid->addLayout(checks, 1, 1);
+    auto* overLength = new QHBoxLayout;
+    m_overLength[0] = Radio(group, u"单选框超出处理", u"超出字数：");
+    m_lengthLimit = Edit(group, u"编辑框超出字数", u"5000");
+    m_lengthLimit->setFixedWidth(56);
+    m_overLength[1] = Radio(group, u"单选框超出截断", u"截断");
+    m_overLength[2] = Radio(group, u"单选框超出保留", u"超出部分保留原文", true);
+    overLength->addWidget(m_overLength[0]);
+    overLength->addWidget(m_lengthLimit);
+    overLength->addWidget(m_overLength[1]);
+    overLength->addWidget(m_overLength[2]);
+    overLength->addStretch(1);
+    grid->addLayout(overLength, 2, 1);
+    AddHelpLink(3, group, u"标签5118智能原创",
+        u"注册后请到'一键智能原创API' - '获取应用',购买调用\r\n再到右上角'用户图标' - '我的API',可看到APIKey。\r\n"
+        u"具体费用自行查询。",
+        k5118Site);
+    return group;
+}
+
+QGroupBox* ServiceSettingsWindow::BuildPreviewGroup()
+{
+    auto* group = Named(new QGroupBox(QStringLiteral("调用预览"), this), u"分组框5");
+    auto* layout = new QVBoxLayout(group);
+    layout->setSpacing(4);
+
+    auto* titleRow = new QHBoxLayout;
+    m_sourceTitle = Edit(group, u"编辑框原始标题", u"");
+    m_sourceTitle->setPlaceholderText(QStringLiteral("原始标题"));
+    titleRow->addWidget(Label(group, u"原始标题："));
+    titleRow->addWidget(m_sourceTitle, 1);
+    m_pasteSource = Button(group, u"按钮粘贴原文", u"粘贴");
+    m_pasteSource->setToolTip(QStringLiteral("用剪贴板中的文字替换原文内容"));
+    titleRow->addWidget(m_pasteSource);
+    layout->addLayout(titleRow);
+    m_sourceBody = TextBox(group, u"编辑框原文内容");
+    m_sourceBody->setPlaceholderText(QStringLiteral("原文内容"));
+    layout->addWidget(m_sourceBody, 1);
+
+    auto* resultRow = new QHBoxLayout;
+    m_resultTitle = Edit(group, u"编辑框结果标题", u"");
+    m_resultTitle->setPlaceholderText(QStringLiteral("结果标题"));
+    resultRow->addWidget(Label(group, u"结果标题："));
+    resultRow->addWidget(m_resultTitle, 1);
+    m_copyResult = Button(group, u"按钮复制结果", u"复制");
+    m_copyResult->setToolTip(QStringLiteral("把结果内容复制到剪贴板"));
+    resultRow->addWidget(m_copyResult);
+    layout->addLayout(resultRow);
+    m_resultBody = TextBox(group, u"编辑框结果内容");
+    m_resultBody->setPlaceholderText(QStringLiteral("结果内容"));
+    layout->addWidget(m_resultBody, 1);
+
+    auto* serviceRow = new QHBoxLayout;
+    m_services[0] = Radio(group, u"单选框百度分词", u"百度分词", true);
+    m_services[1] = Radio(group, u"单选框讯飞分词", u"讯飞提词");
+    m_services[2] = Radio(group, u"单选框5118分词", u"5118提词");
+    m_services[3] = Radio(group, u"单选框5118智能原创", u"5118智能原创");
+    for (QRadioButton* radio : m_services)
+        serviceRow->addWidget(radio);
+    serviceRow->addStretch(1);
+    m_start = Button(group, u"按钮开始调用", u"开始调用");
+    m_start->setMinimumWidth(90);
+    serviceRow->addWidget(m_start);
+    layout->addLayout(serviceRow);
+
+    auto* batchRow = new QHBoxLayout;
+    m_batch = Button(group, u"按钮批量处理", u" 选择本地目录批量处理..");
+    m_batch->setToolTip(QStringLiteral("用选中的接口处理目录中的每个文件，结果保存到该目录下以接口命名的子目录"));
+    // Wide enough for the progress captions of large folders.
+    m_batch->setMinimumWidth(
+        m_batch->fontMetrics().horizontalAdvance(QStringLiteral(" (88888:88888) 已成功 88888 篇")) + 24);
+    m_filter = Edit(group, u"编辑框5119智能原创文件过滤", u"*.txt|*.htm|*.html");
+    m_filter->setToolTip(QStringLiteral("批量处理的文件过滤，多个用“|”隔开"));
+    batchRow->addWidget(m_batch);
+    batchRow->addWidget(Label(group, u"文件过滤："));
+    batchRow->addWidget(m_filter, 1);
+    layout->addLayout(batchRow);
+    return group;
+}
+
+void ServiceSettingsWindow::AddHelpLink(
+    size_t index, QGroupBox* group, const char16_t* helpName, const char16_t* help, const char* url)
+{
+    static const char16_t* const kLinkNames[]
+        = {u"超级链接框百度分词", u"超级链接框讯飞分词", u"超级链接框5118分词", u"超级链接框5118智能原创"};
+    HelpLink& entry = m_helpLinks[index];
+    entry.group = group;
+    // The link sits in the group's top border, right; the help covers the group's controls below it.
+    entry.link = RegistrationLink(group, kLinkNames[index], url);
+    entry.link->setAutoFillBackground(true);
+    QString text = S(help);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    entry.help = Named(new QLabel(text, group), helpName);
+    entry.help->setWordWrap(true);
+    entry.help->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    entry.help->setFrameShape(QFrame::StyledPanel);
+    entry.help->setMargin(6);
+    entry.help->setAutoFillBackground(true);
+    entry.help->setBackgroundRole(QPalette::ToolTipBase);
+    entry.help->setForegroundRole(QPalette::ToolTipText);
+    entry.help->hide();
+    group->installEventFilter(this);
+    entry.link->installEventFilter(this);
+    connect(entry.link, &QLabel::linkActivated, this,
+        [](const QString& address) { platform::OpenUrl(address.toStdString()); });
+}
+
+void ServiceSettingsWindow::ShowHelp(size_t index)
+{
+    m_hideTimer.stop();
+    for (size_t k = 0; k < m_helpLinks.size(); ++k) {
+        const HelpLink& entry = m_helpLinks[k];
+        if (k != index) {
+            entry.help->hide();
+            continue;
+        }
+        const QRect area = entry.group->rect();
+        const int top = entry.link->geometry().bottom() + 2;
+        entry.help->setGeometry(8, top, area.width() - 16, std::max(area.height() - top - 6, 24));
+        entry.help->raise();
+        entry.help->show();
+    }
+}
+
+bool ServiceSettingsWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    for (size_t k = 0; k < m_helpLinks.size(); ++k) {
+        HelpLink& entry = m_helpLinks[k];
+        if (watched == entry.group && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
+            const QSize size = entry.link->sizeHint();
+            entry.link->setGeometry(entry.group->width() - size.width() - 12, 0, size.width(), size.height());
+            entry.link->raise();
+        } else if (watched == entry.link && event->type() == QEvent::Enter) {
+            m_hideTimer.stop();
+            m_hovered = k;
+            if (!entry.help->isVisible())
+                m_hoverTimer.start();
+        } else if (watched == entry.link && event->type() == QEvent::Leave) {
+            m_hoverTimer.stop();
+            m_hideTimer.start();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+services::ServiceCredentials ServiceSettingsWindow::CurrentCredentials() const
+{
+    services::ServiceCredentials credentials;
+    credentials.baiduAppId = FromQString(m_baiduAppId->text());
+    credentials.baiduApiKey = FromQString(m_baiduApiKey->text());
+    credentials.baiduSecretKey = FromQString(m_baiduSecretKey->text());
+    credentials.baiduTarget = TargetOf(m_baiduTarget);
+    credentials.iflytekAppId = FromQString(m_iflytekAppId->text());
+    credentials.iflytekApiKey = FromQString(m_iflytekApiKey->text());
+    credentials.iflytekTarget = TargetOf(m_iflytekTarget);
+    credentials.coreWordsApiKey = FromQString(m_coreWordsApiKey->text());
+    credentials.coreWordsTarget = TargetOf(m_coreWordsTarget);
+    services::ServiceSettings& settings = credentials.settings;
+    settings.rewrite.apiKey = FromQString(m_rewriteApiKey->text());
+    settings.rewrite.rewriteTitle = m_rewriteTitle->isChecked();
+    settings.skipOnFailure = m_skipOnFailure->isChecked();
+    settings.rewrite.lengthLimit = services::LengthLimitFromText(FromQString(m_lengthLimit->text()));
+    if (m_overLength[1]->isChecked())
+        settings.rewrite.overLength = services::kCutToLimit;
+    else if (m_overLength[2]->isChecked())
+        settings.rewrite.overLength = services::kKeepRestUnrewritten;
+    else
+        settings.rewrite.overLength = services::kSendWhole;
+    return credentials;
+}
+
+services::TextService ServiceSettingsWindow::CurrentService() const
+{
+    if (m_services[1]->isChecked())
+        return services::TextService::kIflytek;
+    if (m_services[2]->isChecked())
+        return services::TextService::kCoreWords;
+    if (m_services[3]->isChecked())
+        return services::TextService::kRewrite;
+    return services::TextService::kBaidu;
+}
+
+std::string ServiceSettingsWindow::RunPreviewService(std::string& title, std::string& body)
+{
+    std::string lastAnswer;
+    return services::RunTextService(CurrentService(), CurrentCredentials(), title, body, lastAnswer);
+}
+
+void ServiceSettingsWindow::StartPreview()
+{
+    // The call lets window events run while it waits: a second press must not start a call inside it.
+    if (IsBusy())
+        return;
+    m_busy = Busy::kPreview;
+    m_start->setText(QStringLiteral("正在调用"));
+    std::string title = FromQString(m_sourceTitle->text());
+    std::string body = FromQStringLines(m_sourceBody->toPlainText());
+    RunPreviewService(title, body);
+    m_resultTitle->setText(ToQString(title));
+    m_resultBody->setPlainText(ToQStringLines(body));
+    m_start->setText(QStringLiteral("开始调用"));
+    EndWork();
+}
+
+void ServiceSettingsWindow::PressBatch()
+{
+    if (m_busy == Busy::kBatch) {
+        m_stop = true;
+        m_batch->setText(BatchStoppingCaption());
+        return;
+    }
+    if (IsBusy())
+        return;
+    const std::optional<QString> folder = ChooseFolder(this, QStringLiteral("选择文章所在文件夹："), Tag(m_batch));
+    if (!folder || folder->isEmpty())
+        return;
+    SetTag(m_batch, *folder);
+    RunBatch(*folder);
+}
+
+void ServiceSettingsWindow::RunBatch(const QString& folder)
+{
+    m_busy = Busy::kBatch;
+    m_stop = false;
+    std::vector<std::string> files;
+    articles::ArticleSource::ScanFolder(FromQString(folder), FromQString(m_filter->text()), files);
+    const QString total = QString::number(files.size());
+    m_batch->setText(QStringLiteral(" 总共 ") + total + QStringLiteral(" 篇文章，请稍候.."));
+    QCoreApplication::processEvents();
+
+    // Outputs written by this batch: a second file given the same title gets a name of its own.
+    std::set<std::string> written;
+    std::string lastWritten;
+    int successes = 0;
+    for (size_t k = 0; k < files.size() && !m_stop; ++k) {
+        const services::BatchFileResult result
+            = services::ProcessBatchFile(files[k], CurrentService(), CurrentCredentials(), &written);
+        m_resultTitle->setText(ToQString(result.title));
+        m_resultBody->setPlainText(ToQStringLines(result.body));
+        if (result.written) {
+            ++successes;
+            lastWritten = result.outputPath;
+        }
+        if (!m_stop) {
+            m_batch->setText(QStringLiteral(" (") + total + QLatin1Char(':') + QString::number(k + 1)
+                + QStringLiteral(") 已成功 ") + QString::number(successes) + QStringLiteral(" 篇"));
+        }
+        QCoreApplication::processEvents();
+    }
+
+    // A window closed meanwhile asks nothing more.
+    if (!m_closePending
+        && ShowMessage(this, QStringLiteral("批量处理完成！是否立即打开保存目录？"), Buttons::YesNo, Icon::Question)
+            == Answer::Yes) {
+        if (!lastWritten.empty())
+            platform::RevealFile(text::NativePath(lastWritten));
+        else
+            platform::OpenFolder(text::NativePath(FromQString(folder)));
+    }
+    m_batch->setText(BatchIdleCaption());
+    EndWork();
+}
+
+void ServiceSettingsWindow::CopyConfiguration()
+{
+    SetClipboard(ToQString(WindowSnapshot(this, {})));
+}
+
+void ServiceSettingsWindow::PasteConfiguration()
+{
+    const std::string snapshot = FromQString(Clipboard());
+    // Only a configuration of this window: any other text would land, value by value, in the wrong controls.
+    size_t values = 0;
+    for (size_t at = snapshot.find(config::kLineBreakMark); at != std::string::npos;
+         at = snapshot.find(config::kLineBreakMark, at + config::kLineBreakMark.size()))
+        ++values;
+    if (values == 0 || values != VisitedControls(this, {}).size()) {
+        ShowMessage(this, QStringLiteral("剪贴板里没有复制的接口配置，请先在设置好的窗口中点击“复制配置”。"),
+            Buttons::Ok, Icon::Warning);
+        return;
+    }
+    ApplyWindowSnapshot(this, snapshot, {});
+}
+
+void ServiceSettingsWindow::EndWork()
+{
+    m_busy = Busy::kIdle;
+    if (m_closePending) {
+        m_closePending = false;
+        close();
+    }
+}
+
+void ServiceSettingsWindow::showEvent(QShowEvent* event)
+{
+    // Opened again while a close waited for the work to end: the window stays.
+    m_closePending = false;
+    QWidget::showEvent(event);
+}
+
+void ServiceSettingsWindow::closeEvent(QCloseEvent* event)
+{
+    if (IsBusy()) {
+        // The work ends first (a batch after its current file), then the window closes; until then it is
+        // only hidden.
+        m_stop = true;
+        m_closePending = true;
+        hide();
+        event->ignore();
+        return;
+    }
+    m_hoverTimer.stop();
+    m_hideTimer.stop();
+    SaveWindowState(this, m_main.Store(), Section(), {});
+    if (WindowFingerprint(this, {}) != m_keptFingerprint) {
+        m_main.SettingsDirty() = true;
+        m_main.ReloadServiceSettings();
+    }
+    event->accept();
+}
+
+ServiceSettingsWindow* OpenServiceSettingsWindow(MainWindow& main)
+{
+    ServiceSettingsWindow* window = tool_widgets::OpenToolWindow<ServiceSettingsWindow>(&main);
+    if (!window)
+        window = new ServiceSettingsWindow(main);
+    MainWindow::BringToFront(window);
+    return window;
+}
+
+} // namespace kc::gui
