@@ -8,6 +8,7 @@
 #include "gui/main/main_window.h"
 #include "gui/main/shutdown_window.h"
 #include "gui/schedule/schedule_window.h"
+#include "gui/services/service_settings_window.h"
 #include "gui/sites/site_list_editor.h"
 #include "gui/tools/captcha_switch_window.h"
 #include "gui/tools/pinyin_window.h"
@@ -20,6 +21,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEnterEvent>
+#include <QEventLoop>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPlainTextEdit>
@@ -160,10 +164,34 @@ int main(int argc, char** argv)
         for (QWidget* tool : std::initializer_list<QWidget*>{captcha, pinyin, random})
             tool->close();
 
+        // The service settings window with a preview done, and one help label shown.
+        kc::gui::ServiceSettingsWindow* services = kc::gui::OpenServiceSettingsWindow(window);
+        services->findChild<QLineEdit*>(QStringLiteral("编辑框百度分词APPID"))->setText(QStringLiteral("11223344"));
+        services->findChild<QLineEdit*>(QStringLiteral("编辑框百度分词APIKey"))
+            ->setText(QStringLiteral("aBcDeFgHiJkLmNoPqRsTuVwX"));
+        services->findChild<QLineEdit*>(QStringLiteral("编辑框原始标题"))
+            ->setText(QStringLiteral("春季新品上市，全场八折优惠活动正在进行中"));
+        services->findChild<QPlainTextEdit*>(QStringLiteral("编辑框原文内容"))
+            ->setPlainText(
+                QStringLiteral("<p>春暖花开，本店新品陆续上架。</p>\n<p>活动期间全场八折，会员再享积分翻倍。</p>"));
+        services->findChild<QLineEdit*>(QStringLiteral("编辑框结果标题"))
+            ->setText(QStringLiteral("春季,新品,上市,八折"));
+        services->findChild<QPlainTextEdit*>(QStringLiteral("编辑框结果内容"))
+            ->setPlainText(QStringLiteral("春暖花开,本店,新品,陆续,上架\n活动,期间,全场,八折,会员,积分,翻倍"));
+        shoot(services, "service-settings.png");
+        QLabel* link = services->findChild<QLabel*>(QStringLiteral("超级链接框5118智能原创"));
+        QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+        QCoreApplication::sendEvent(link, &enter);
+        QEventLoop pause;
+        QTimer::singleShot(700, &pause, &QEventLoop::quit);
+        pause.exec();
+        shoot(services, "service-settings-help.png");
+        services->close();
+
         std::printf(
             "%s/main-window.png %s\n%s/log-window.png %s\n%s/main-window-running.png %s\n"
             "%s/list-editor.png, list-editor-view.png, batch-tool.png, schedule.png, shutdown-countdown.png %s\n"
-            "%s/captcha-switch.png, pinyin.png and random-text.png %s\n",
+            "%s/captcha-switch.png, pinyin.png, random-text.png and service-settings(-help).png %s\n",
             qPrintable(out), mainSaved ? "written" : "FAILED", qPrintable(out), logSaved ? "written" : "FAILED",
             qPrintable(out), runSaved ? "written" : "FAILED", qPrintable(out), editorSaved ? "written" : "FAILED",
             qPrintable(out), toolsSaved ? "written" : "FAILED");
