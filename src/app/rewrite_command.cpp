@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -121,8 +122,11 @@ int RewriteCommand(const std::vector<std::string>& args)
     http::InitHttp();
     size_t written = 0;
     std::vector<std::string> failures;
+    // Files whose results come back under one title are written side by side, never over each other.
+    std::set<std::string> writtenNames;
     for (size_t k = 0; k < files.size(); ++k) {
-        const services::BatchFileResult result = services::ProcessBatchFile(files[k], *service, credentials);
+        const services::BatchFileResult result
+            = services::ProcessBatchFile(files[k], *service, credentials, &writtenNames);
         if (result.written) {
             ++written;
             std::printf("%s\n", text::ToUtf8(result.outputPath).c_str());

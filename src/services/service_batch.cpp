@@ -12,17 +12,21 @@ namespace kc::services {
 
 std::string SafeFileName(std::string_view title)
 {
-    constexpr int kMostCharacters = 120;
+    // File names are limited to 255 bytes on disk, where the name is UTF-8: a character of two internal bytes
+    // takes three there, one of four takes four. Room is left for " (n)" and the extension.
+    constexpr size_t kMostNativeBytes = 200;
     std::string name;
-    int characters = 0;
-    for (size_t pos = 0; pos < title.size() && characters < kMostCharacters;) {
+    size_t nativeBytes = 0;
+    for (size_t pos = 0; pos < title.size();) {
         const size_t length = std::max<size_t>(1, text::CharLength(title, pos));
+        nativeBytes += length == 2 ? 3 : length;
+        if (nativeBytes > kMostNativeBytes)
+            break;
         const auto c = static_cast<unsigned char>(title[pos]);
         const bool refused = length == 1
             && (c < 0x20 || c == 0x7F || std::string_view("/\\:*?\"<>|").find(title[pos]) != std::string_view::npos);
         name += refused ? std::string("_") : std::string(title.substr(pos, length));
         pos += length;
-        ++characters;
     }
     while (!name.empty() && (name.front() == ' ' || name.front() == '.'))
         name.erase(0, 1);

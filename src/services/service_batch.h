@@ -10,7 +10,7 @@
 namespace kc::services {
 
 // A file name made from a title a service returned: path separators, "..", control characters and the
-// characters file systems refuse become "_", spaces and dots at the ends go, at most 120 characters;
+// characters file systems refuse become "_", spaces and dots at the ends go, at most 200 bytes once on disk;
 // an empty name becomes "未命名". The name can never lead outside its folder.
 std::string SafeFileName(std::string_view title);
 

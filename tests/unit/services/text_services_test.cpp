@@ -223,6 +223,11 @@ TEST_F(TextServices, ABatchFileIsWrittenBesideItInItsEncodingUnderASafeName)
     } names[] = {{"a/b\\c", "a_b_c"}, {"..", "未命名"}, {"", "未命名"}, {" .x. ", "x"}, {"中\x01文", "中_文"}};
     for (const auto& n : names)
         EXPECT_EQ(ToUtf8(SafeFileName(FromUtf8(n.title))), n.name) << n.title;
+    // A long Chinese title stays within what a file name may hold on disk.
+    std::string longTitle;
+    for (int k = 0; k < 200; ++k)
+        longTitle += "标";
+    EXPECT_LE(ToUtf8(SafeFileName(FromUtf8(longTitle))).size(), 200u);
 
     kc::test::TempDir dir;
     const std::string utf8WithMark = "\xEF\xBB\xBF" + std::string("正文");
