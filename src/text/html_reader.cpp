@@ -172,6 +172,11 @@ AttributeSpot LocateAttribute(std::string_view element, std::string_view name, b
             std::size_t end = std::string_view::npos;
             if (quote) {
                 end = element.find(quote, begin);
+            } else if (begin < element.size() && (element[begin] == '"' || element[begin] == '\'')
+                && element.find(element[begin], begin + 1) != std::string_view::npos) {
+                // Written in quotes after all: the quoted spelling, tried first, has read it at this very spot
+                // (name="" before "/>" is empty, not the value ""/).
+                continue;
             } else {
                 const std::size_t space = element.find(' ', begin);
                 const std::size_t greater = element.find('>', begin);

@@ -203,6 +203,7 @@ TEST(HtmlGetAttribute, QuotingFormsAndNames)
         {"absent", "<img alt=\"x\">", "src", ""},
         {"empty double quotes", "<img src=\"\">", "src", ""},
         {"empty single quotes", "<img src=''>", "src", ""},
+        {"empty quotes before />", "<img src=\"\"/>", "src", ""},
         {"trimmed", "<a title=\"  x y  \">", "title", "x y"},
         {"whole element searched", "<tr><td><input type=\"checkbox\" value=\"17\"></td></tr>", "value", "17"},
         // 晄 is "\x95s": its second byte must not start the name src.
@@ -236,6 +237,7 @@ TEST(HtmlSetAttribute, ReplacesInItsQuotingOrAdds)
         {"added to the start tag only", "<a>t<b>x</b></a>", "href", "u", "<a href=\"u\">t<b>x</b></a>"},
         {"empty value filled, not doubled", "<img src=\"\" alt=\"x\">", "src", "b", "<img src=\"b\" alt=\"x\">"},
         {"empty single quotes filled", "<img src=''>", "src", "b", "<img src='b'>"},
+        {"empty quotes before /> filled", "<img src=\"\"/>", "src", "b", "<img src=\"b\"/>"},
     };
     const HtmlReader reader;
     for (const SetCase& c : cases) {
