@@ -99,7 +99,9 @@ std::string Regex::WildcardToPattern(std::string_view text)
             out.push_back('\\');
             out.push_back(c);
         } else if (length == 1 && c == '*') {
-            out.append(".*");
+            // A run of stars means what one does; each would add a nested loop the engine must backtrack.
+            if (!out.ends_with(".*"))
+                out.append(".*");
         } else if (length == 1 && c == '?') {
             out.append(".?");
         } else {

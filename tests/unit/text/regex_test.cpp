@@ -42,7 +42,8 @@ INSTANTIATE_TEST_SUITE_P(Helpers, RegexEscape,
         EscapeCase{Regex::EscapeKeepGroups, "(1+1)|2", "(1\\+1)|2", "keep groups"},
         // 誠 and 諀 end in the bytes of \ and |: escaping them would cut the characters in half.
         EscapeCase{Regex::EscapeAll, "\xD5\x5C|\xD5\x7C", "\xD5\x5C\\|\xD5\x7C", "GBK trail bytes"},
-        EscapeCase{Regex::WildcardToPattern, "\xD5\x5C*", "\xD5\x5C.*", "wildcard GBK trail byte"}));
+        EscapeCase{Regex::WildcardToPattern, "\xD5\x5C*", "\xD5\x5C.*", "wildcard GBK trail byte"},
+        EscapeCase{Regex::WildcardToPattern, "a***b**", "a.*b.*", "a run of stars is one"}));
 
 struct ReplaceCase {
     std::string pattern;
