@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs; quiet and quick when all are present.
+#   scripts/install-deps.sh [--fuzz]
 set -euo pipefail
 
 packages=(
@@ -10,6 +11,11 @@ packages=(
   # screenshot script.
   qt6-base-dev fonts-wqy-microhei xvfb xauth
 )
+# With --fuzz also what the fuzzing build needs (scripts/fuzz.sh, CI): clang and its sanitizer and libFuzzer
+# runtimes.
+if [ "${1:-}" = "--fuzz" ]; then
+  packages+=(clang libclang-rt-14-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
