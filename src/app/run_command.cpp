@@ -1,5 +1,6 @@
 // The run command: one update run over the enabled sites of a run directory, without a window.
 #include "app/commands.h"
+#include "app/site_command_support.h"
 
 #include "config/config_store.h"
 #include "http/http_client.h"
@@ -62,18 +63,6 @@ int Fail(const std::string& message)
 {
     std::fprintf(stderr, "kestrune-courier run: %s\n", message.c_str());
     return 2;
-}
-
-std::optional<long> ParseWhole(const std::string& text, long low, long high)
-{
-    if (text.empty())
-        return std::nullopt;
-    char* end = nullptr;
-    errno = 0;
-    const long value = std::strtol(text.c_str(), &end, 10);
-    if (*end != '\0' || errno != 0 || value < low || value > high)
-        return std::nullopt;
-    return value;
 }
 
 bool ParseSeconds(const std::string& text)

@@ -28,8 +28,14 @@ std::vector<std::string_view> SplitFields(std::string_view line)
     return fields;
 }
 
-// As the panel reads its number boxes: the leading number, truncated, held to the range of int.
-int32_t WholeNumber(std::string_view text)
+bool IsTrue(std::string_view text)
+{
+    return text == KC_TEXT("真");
+}
+
+} // namespace
+
+int32_t CountFromText(std::string_view text)
 {
     const double number = config::ParseNumber(text);
     if (!std::isfinite(number))
@@ -42,20 +48,13 @@ int32_t WholeNumber(std::string_view text)
     return static_cast<int32_t>(truncated);
 }
 
-float Interval(std::string_view text)
+float IntervalFromText(std::string_view text)
 {
     const double number = config::ParseNumber(text);
     if (!std::isfinite(number) || std::fabs(number) > static_cast<double>(std::numeric_limits<float>::max()))
         return 0;
     return static_cast<float>(number);
 }
-
-bool IsTrue(std::string_view text)
-{
-    return text == KC_TEXT("真");
-}
-
-} // namespace
 
 void ApplySiteLine(SiteConfig& site, std::string_view line)
 {
@@ -74,7 +73,7 @@ void ApplySiteLine(SiteConfig& site, std::string_view line)
             site.password = std::string(field);
             break;
         case 4:
-            site.siteEncoding = WholeNumber(field);
+            site.siteEncoding = CountFromText(field);
             break;
         case 5:
             site.adminDir = text::NormaliseDomain(field);
@@ -94,16 +93,16 @@ void ApplySiteLine(SiteConfig& site, std::string_view line)
             site.fileFilter = std::string(field);
             break;
         case 10:
-            site.fileEncoding = WholeNumber(field);
+            site.fileEncoding = CountFromText(field);
             break;
         case 11:
-            site.articleQuota = WholeNumber(field);
+            site.articleQuota = CountFromText(field);
             break;
         case 12:
-            site.intervalMin = Interval(field);
+            site.intervalMin = IntervalFromText(field);
             break;
         case 13:
-            site.intervalMax = Interval(field);
+            site.intervalMax = IntervalFromText(field);
             break;
         case 14:
             site.deleteAfter = IsTrue(field);
@@ -115,7 +114,7 @@ void ApplySiteLine(SiteConfig& site, std::string_view line)
             site.paragraphTags = IsTrue(field);
             break;
         default:
-            site.rewriteType = WholeNumber(field);
+            site.rewriteType = CountFromText(field);
             break;
         }
     }

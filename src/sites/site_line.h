@@ -10,6 +10,11 @@ namespace kc::sites {
 // Fields of a site line, separated by "|", in this order.
 inline constexpr int kSiteLineFields = 17;
 
+// A number box's text as a count (the leading number, truncated, held to the range of int; 0 when there is
+// none) and as an interval in seconds (0 when there is none).
+int32_t CountFromText(std::string_view text);
+float IntervalFromText(std::string_view text);
+
 // Applies a line "域名|用户|密码|编码|后台目录|安全码|使用HTTPS发布|文章目录|文件过滤|文件编码|更新数量|每篇间隔秒1|
 // 每篇间隔秒2|删除已更新文章|文章首行当标题|加网页段落标签|伪原创类型" to a record. The domain is always applied (an
 // empty one too); every other field only when not empty, so the record keeps what it had for the rest.

@@ -10,6 +10,7 @@
 #include "gui/state/control_state.h"
 #include "gui/state/tree_items.h"
 #include "platform/desktop.h"
+#include "sites/site_line.h"
 #include "sites/site_list.h"
 #include "text/domain.h"
 #include "text/native_path.h"
@@ -30,23 +31,12 @@ namespace {
 
 int32_t ToCount(const QLineEdit* edit)
 {
-    const double number = config::ParseNumber(FromQString(edit->text()));
-    if (!std::isfinite(number))
-        return 0;
-    const double truncated = std::trunc(number);
-    if (truncated >= static_cast<double>(std::numeric_limits<int32_t>::max()))
-        return std::numeric_limits<int32_t>::max();
-    if (truncated <= static_cast<double>(std::numeric_limits<int32_t>::min()))
-        return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(truncated);
+    return sites::CountFromText(FromQString(edit->text()));
 }
 
 float ToInterval(const QLineEdit* edit)
 {
-    const double number = config::ParseNumber(FromQString(edit->text()));
-    if (!std::isfinite(number) || std::fabs(number) > static_cast<double>(std::numeric_limits<float>::max()))
-        return 0;
-    return static_cast<float>(number);
+    return sites::IntervalFromText(FromQString(edit->text()));
 }
 
 int32_t Index(const QComboBox* combo)
