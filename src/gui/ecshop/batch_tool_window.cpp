@@ -267,6 +267,17 @@ BatchToolWindow::Scope BatchToolWindow::ReadScope() const
     return m_checked->isChecked() ? Scope::Checked : Scope::All;
 }
 
+bool BatchToolWindow::ShowSiteInScope(Scope scope, int line, int selected)
+{
+    if (scope == Scope::Current)
+        return line == selected; // the panel shows it already
+    if (scope == Scope::Checked && !m_main.Controls().siteList->IsChecked(line))
+        return false;
+    m_main.ListEditor().SelectLine(line);
+    m_main.ListEditor().OnSiteSelected(true);
+    return true;
+}
+
 bool BatchToolWindow::Stopping(const QPushButton* button) const
 {
     return button->text() == StoppingCaption();
@@ -324,15 +335,8 @@ void BatchToolWindow::WalkSites(QPushButton* button, const QString& loginSuffix,
         PumpWindowEvents();
         if (!self)
             return;
-        if (scope == Scope::Current) {
-            if (i != selected)
-                continue;
-        } else {
-            if (scope == Scope::Checked && !c.siteList->IsChecked(i))
-                continue;
-            editor.SelectLine(i);
-            editor.OnSiteSelected(true);
-        }
+        if (!ShowSiteInScope(scope, i, selected))
+            continue;
         sites::SiteConfig site = m_main.Panel().SiteFromMainWindow();
         const QString domain = ToQString(site.domain);
         button->setText(domain + loginSuffix);
@@ -559,15 +563,8 @@ void BatchToolWindow::ReadAllCategories()
     const int selected = c.siteList->currentRow();
     int done = 0;
     for (int i = 0; i < count; ++i) {
-        if (scope == Scope::Current) {
-            if (i != selected)
-                continue;
-        } else {
-            if (scope == Scope::Checked && !c.siteList->IsChecked(i))
-                continue;
-            editor.SelectLine(i);
-            editor.OnSiteSelected(true);
-        }
+        if (!ShowSiteInScope(scope, i, selected))
+            continue;
         PumpWindowEvents();
         if (!self)
             return;
@@ -615,10 +612,8 @@ void BatchToolWindow::CopySiteSettings()
     const int count = c.siteList->count();
     int done = 0;
     for (int i = 0; i < count; ++i) {
-        if (scope == Scope::Checked && !c.siteList->IsChecked(i))
+        if (!ShowSiteInScope(scope, i, -1))
             continue;
-        editor.SelectLine(i);
-        editor.OnSiteSelected(true);
         PumpWindowEvents();
         if (!self)
             return;

@@ -50,6 +50,9 @@ private:
         const std::function<void(sites::SiteConfig& site, const QString& domain)>& work);
     void ShowResult(const std::string& text, const QString& title);
     bool Stopping(const QPushButton* button) const;
+    // Whether line is in scope; if so the main window's panel shows it (selected without committing the panel
+    // shown before). In the current-site scope only the selected line is, and it is shown already.
+    bool ShowSiteInScope(Scope scope, int line, int selected);
 
     void CreateCategories(bool fromFiles);
     void DeleteArticles();
