@@ -457,7 +457,8 @@ int CopySettings(const Arguments& arguments, SettingsFile& settings, const std::
     const sites::SiteConfig from = settings.list.sites[*source];
     for (size_t index : chosen)
         sites::CopySiteOptions(from, settings.list.sites[index]);
-    std::printf("%s %zu\n", text::ToUtf8(KC_TEXT("批量复制完成！")).c_str(), chosen.size());
+    std::printf("%s\n",
+        text::ToUtf8(KC_TEXT("批量复制完成！复制到 ") + std::to_string(chosen.size()) + KC_TEXT(" 个站点")).c_str());
     std::fflush(stdout);
     return SaveSettings(settings);
 }
