@@ -1,6 +1,7 @@
 // The run command: one update run over the enabled sites of a run directory, without a window.
 #include "app/commands.h"
 #include "app/site_command_support.h"
+#include "app/stop_signals.h"
 
 #include "config/config_store.h"
 #include "http/http_client.h"
@@ -15,18 +16,14 @@
 #include "text/literal.h"
 #include "text/native_path.h"
 
-#include <atomic>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <pthread.h>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace kc::app {
@@ -36,7 +33,7 @@ namespace {
 const char* const kRunHelp
     = "Usage: kestrune-courier run [--home DIR] [OPTIONS]\n\n"
       "Runs one update run over the enabled sites of the settings file \"Kestrune Courier.ini\" in the run\n"
-      "directory (default: the executable's folder; --home or KESTRUNE_HOME override it), with the run\n"
+      "directory (--home, else KESTRUNE_HOME, else as kestrune-courier --help says), with the run\n"
       "options the main window saved there. Log lines go to standard output (UTF-8) and to\n"
       "日志/<date time>.txt under the run directory. Ctrl-C or SIGTERM stops the run cooperatively: it\n"
       "ends with its summary; a second one ends the process at once. The machine is never shut down.\n\n"
@@ -179,61 +176,6 @@ void Apply(const Overrides& overrides, run::RunOptions& options)
         options.enhancedSubmit = *overrides.enhancedSubmit;
 }
 
-// Turns Ctrl-C and SIGTERM into a cooperative stop. The signals are blocked in every thread (the mask is
-// inherited by the workers and the HTTP threads started later) and taken by one watcher thread.
-class StopSignals {
-public:
-    StopSignals()
-    {
-        sigemptyset(&m_signals);
-        sigaddset(&m_signals, SIGINT);
-        sigaddset(&m_signals, SIGTERM);
-        pthread_sigmask(SIG_BLOCK, &m_signals, &m_previous);
-    }
-    ~StopSignals()
-    {
-        Unwatch();
-        pthread_sigmask(SIG_SETMASK, &m_previous, nullptr);
-    }
-    StopSignals(const StopSignals&) = delete;
-    StopSignals& operator=(const StopSignals&) = delete;
-
-    void Watch(run::UpdateRun& run)
-    {
-        m_watcher = std::thread([this, &run] {
-            int received = 0;
-            while (!m_done.load()) {
-                timespec timeout{0, 100 * 1000 * 1000};
-                const int signal = sigtimedwait(&m_signals, nullptr, &timeout);
-                if (signal <= 0)
-                    continue;
-                if (++received == 1) {
-                    m_signalled.store(true);
-                    run.RequestStop();
-                } else {
-                    std::fputs("kestrune-courier run: stopped at once\n", stderr);
-                    std::_Exit(128 + signal);
-                }
-            }
-        });
-    }
-    // Ends the watching; the run it was given may go away afterwards.
-    void Unwatch()
-    {
-        m_done.store(true);
-        if (m_watcher.joinable())
-            m_watcher.join();
-    }
-    bool Signalled() const { return m_signalled.load(); }
-
-private:
-    sigset_t m_signals;
-    sigset_t m_previous;
-    std::thread m_watcher;
-    std::atomic<bool> m_done{false};
-    std::atomic<bool> m_signalled{false};
-};
-
 bool UsesBuiltInKeywords(const sites::SiteList& list)
 {
     for (const sites::SiteConfig& site : list.sites) {
@@ -251,10 +193,10 @@ int RunUpdate(const std::vector<std::string>& args)
 
     if (overrides.home)
         platform::SetRunDirectory(std::filesystem::absolute(*overrides.home));
+    if (const std::string problem = platform::PrepareRunDirectory(); !problem.empty())
+        return Fail(problem);
     const std::filesystem::path home = platform::RunDirectory();
     std::error_code error;
-    if (!std::filesystem::is_directory(home, error))
-        return Fail("the run directory '" + home.string() + "' does not exist");
     const std::filesystem::path settingsPath = home / "Kestrune Courier.ini";
     if (!std::filesystem::exists(settingsPath, error))
         return Fail("no settings file 'Kestrune Courier.ini' in '" + home.string()
@@ -290,7 +232,7 @@ int RunUpdate(const std::vector<std::string>& args)
         run::ServiceRewriter rewriter;
         rewriter.Set(services::LoadServiceSettings(store));
         run.SetRewriter(rewriter.Function(log));
-        signals.Watch(run);
+        signals.Watch([&run] { run.RequestStop(); }, "kestrune-courier run");
         run.ToggleRun(false);
         signals.Unwatch();
         if (signals.Signalled())
