@@ -58,7 +58,7 @@ const char* const kBatchHelp
       "  copy-settings      [--from-site N]  gives the chosen sites every setting of site N (default: the\n"
       "                     selected site) but the login fields and the category tree\n\n"
       "Options:\n"
-      "  --home DIR     run directory (default: the executable's folder, or KESTRUNE_HOME)\n"
+      "  --home DIR     run directory (default: KESTRUNE_HOME, else as kestrune-courier --help says)\n"
       "%s"
       "  --sites N      work on N sites at once (default 4, 1 to 64)\n"
       "  --yes          do not ask before deleting or copying\n"

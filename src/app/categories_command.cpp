@@ -32,7 +32,7 @@ const char* const kCategoriesHelp
       "\"Kestrune Courier.ini\" of the run directory. Categories that were checked stay checked while the\n"
       "shop still has them. A site that cannot be read keeps the tree and the checks it had.\n\n"
       "Options:\n"
-      "  --home DIR     run directory (default: the executable's folder, or KESTRUNE_HOME)\n"
+      "  --home DIR     run directory (default: KESTRUNE_HOME, else as kestrune-courier --help says)\n"
       "%s"
       "  --check-all    check every ordinary category of each tree read\n"
       "  --skip-read    leave out the sites whose tree holds categories already\n"

@@ -1,9 +1,10 @@
 // Entry point of kestrune-courier: dispatches to the window or to a headless command.
 #include "app/commands.h"
 
+#include "platform/run_directory.h"
+
 #ifdef KC_HAVE_GUI
 #include "gui/main/gui_app.h"
-#include "platform/run_directory.h"
 #endif
 
 #include <cstdio>
@@ -16,7 +17,7 @@ namespace {
 #ifdef KC_HAVE_GUI
 const char* const kWindowUsage
     = "Without a command (or with jhrw) it opens the main window; --home DIR chooses the run\n"
-      "directory (default: the executable's folder, or $KESTRUNE_HOME).\n";
+      "directory.\n";
 #else
 const char* const kWindowUsage = "";
 #endif
@@ -27,6 +28,12 @@ int PrintUsage(std::FILE* out)
                "Publishes articles to many EcShop shops at once.\n",
         out);
     std::fputs(kWindowUsage, out);
+    std::fputs("\nThe run directory holds the settings, logs and records. It is --home DIR when given, else\n"
+               "$KESTRUNE_HOME when set, else for an installed program $XDG_DATA_HOME/kestrune-courier\n"
+               "(~/.local/share/kestrune-courier, created at the first start), else (a build tree or a\n"
+               "portable copy) the folder of the executable. Now: ",
+        out);
+    std::fprintf(out, "%s\n", kc::platform::RunDirectory().c_str());
     std::fputs("\nCommands:\n", out);
     for (const kc::app::Command& command : kc::app::Commands())
         std::fprintf(out, "  %-12s %s\n", command.name, command.summary);

@@ -31,7 +31,7 @@ const char* const kRewriteHelp
       "  --service S    baidu (segmentation), iflytek (keywords), 5118-words (core words) or 5118-rewrite\n"
       "  --target T     what the word services work on and replace: title, body or both (default: as saved)\n"
       "  --filter P     file patterns separated by | (default \"*.txt|*.htm|*.html\")\n"
-      "  --home DIR     run directory (default: the executable's folder, or KESTRUNE_HOME)\n"
+      "  --home DIR     run directory (default: KESTRUNE_HOME, else as kestrune-courier --help says)\n"
       "  --help         show this help\n\n"
       "Each file written is printed on standard output; progress and one line per failed file, with the\n"
       "service's answer, go to standard error. The services' addresses can be changed with KC_BAIDU_AIP_URL,\n"

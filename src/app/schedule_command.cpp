@@ -31,7 +31,7 @@ const char* const kScheduleHelp
       "command) at each checked point. One run at a time: a point that comes during a run is skipped. The\n"
       "file is read again when it changes. Ctrl-C or SIGTERM stops a running run and ends the command.\n\n"
       "Options:\n"
-      "  --home DIR     run directory (default: the executable's folder, or KESTRUNE_HOME)\n"
+      "  --home DIR     run directory (default: KESTRUNE_HOME, else as kestrune-courier --help says)\n"
       "  --list         print the points and when each comes next, then end\n"
       "  --clock TIME   pretend the clock reads TIME now (and runs on from there), to try a schedule out\n"
       "  --help         show this help\n\n"
@@ -182,10 +182,9 @@ int ScheduleCommand(const std::vector<std::string>& args)
     }
     if (home)
         platform::SetRunDirectory(std::filesystem::absolute(*home));
+    if (const std::string problem = platform::PrepareRunDirectory(); !problem.empty())
+        return Fail(problem);
     const std::filesystem::path runDirectory = platform::RunDirectory();
-    std::error_code error;
-    if (!std::filesystem::is_directory(runDirectory, error))
-        return Fail("the run directory '" + runDirectory.string() + "' does not exist");
 
     const CommandClock clock(clockStart);
     const std::filesystem::path file = schedule::TimePointFilePath();

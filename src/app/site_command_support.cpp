@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <string>
+#include <utility>
 
 namespace kc::app {
 
@@ -81,11 +83,11 @@ bool OpenSettingsFile(const std::optional<std::string>& home, SettingsFile& file
     if (home)
         platform::SetRunDirectory(std::filesystem::absolute(*home));
     file.home = platform::RunDirectory();
-    std::error_code ignored;
-    if (!std::filesystem::is_directory(file.home, ignored)) {
-        error = "the run directory '" + file.home.string() + "' does not exist";
+    if (std::string problem = platform::PrepareRunDirectory(); !problem.empty()) {
+        error = std::move(problem);
         return false;
     }
+    std::error_code ignored;
     file.path = file.home / "Kestrune Courier.ini";
     if (!std::filesystem::is_regular_file(file.path, ignored)) {
         error

@@ -1,15 +1,24 @@
-// Finding the run directory: an override, the environment, or the executable's folder.
+// Finding the run directory: an override, the environment, the per-user folder of an installed program,
+// or the executable's folder.
 #include "platform/run_directory.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <system_error>
+#include <unistd.h>
 
 namespace kc::platform {
 namespace {
 
 std::mutex g_mutex;
 std::filesystem::path g_override;
+
+bool Writable(const std::filesystem::path& folder)
+{
+    return access(folder.c_str(), W_OK | X_OK) == 0;
+}
 
 } // namespace
 
@@ -22,6 +31,42 @@ std::filesystem::path ExecutableDirectory()
     return executable.parent_path();
 }
 
+bool IsInstalledCopy(const std::filesystem::path& executableDirectory)
+{
+    if (!Writable(executableDirectory))
+        return true;
+    std::error_code error;
+    return executableDirectory.filename() == "bin"
+        && std::filesystem::exists(
+            executableDirectory.parent_path() / "share" / "applications" / "kestrune-courier.desktop", error);
+}
+
+std::filesystem::path UserDataRunDirectory()
+{
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    std::filesystem::path base;
+    if (dataHome && *dataHome == '/') {
+        base = dataHome;
+    } else {
+        const char* home = std::getenv("HOME");
+        base = std::filesystem::path(home && *home ? home : "/") / ".local" / "share";
+    }
+    return base / "kestrune-courier";
+}
+
+RunDirectorySource CurrentRunDirectorySource()
+{
+    {
+        std::lock_guard lock(g_mutex);
+        if (!g_override.empty())
+            return RunDirectorySource::kOverride;
+    }
+    if (const char* home = std::getenv("KESTRUNE_HOME"); home && *home)
+        return RunDirectorySource::kEnvironment;
+    return IsInstalledCopy(ExecutableDirectory()) ? RunDirectorySource::kUserData
+                                                  : RunDirectorySource::kExecutableFolder;
+}
+
 std::filesystem::path RunDirectory()
 {
     {
@@ -31,13 +76,30 @@ std::filesystem::path RunDirectory()
     }
     if (const char* home = std::getenv("KESTRUNE_HOME"); home && *home)
         return std::filesystem::path(home);
-    return ExecutableDirectory();
+    const std::filesystem::path executableDirectory = ExecutableDirectory();
+    return IsInstalledCopy(executableDirectory) ? UserDataRunDirectory() : executableDirectory;
 }
 
 void SetRunDirectory(const std::filesystem::path& directory)
 {
     std::lock_guard lock(g_mutex);
     g_override = directory;
+}
+
+std::string PrepareRunDirectory()
+{
+    const std::filesystem::path folder = RunDirectory();
+    std::error_code error;
+    if (CurrentRunDirectorySource() == RunDirectorySource::kUserData) {
+        std::filesystem::create_directories(folder, error);
+        if (error)
+            return "cannot create the run directory '" + folder.string() + "': " + error.message();
+    }
+    if (!std::filesystem::is_directory(folder, error))
+        return "the run directory '" + folder.string() + "' does not exist";
+    if (!Writable(folder))
+        return "the run directory '" + folder.string() + "' cannot be written: " + std::strerror(errno);
+    return {};
 }
 
 } // namespace kc::platform
