@@ -1,5 +1,6 @@
 // Keyword extraction from a long article: the indexed extractor against the plain whole-list search.
 #include "keyword_reference.h"
+#include "services/built_in_word_list.h"
 #include "services/keyword_extractor.h"
 #include "text/native_path.h"
 #include "text/text_encoding.h"
@@ -13,14 +14,7 @@ namespace {
 
 const std::string& WordList()
 {
-    static const std::string list = [] {
-        for (const auto& path : kc::services::WordListCandidates()) {
-            std::string text = kc::text::LoadText(kc::text::InternalPath(path), kc::text::kEncodingGbk);
-            if (!text.empty())
-                return text;
-        }
-        return std::string();
-    }();
+    static const std::string list(kc::services::BuiltInWordList());
     return list;
 }
 

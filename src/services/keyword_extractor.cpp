@@ -1,6 +1,8 @@
 // Keyword extraction by forward longest matching against an indexed word list.
 #include "services/keyword_extractor.h"
 
+#include "services/built_in_word_list.h"
+
 #include "platform/event_pump.h"
 #include "text/native_path.h"
 #include "text/tag_shield.h"
@@ -125,36 +127,19 @@ std::string RemoveTagsAndReferences(std::string_view text)
     return out;
 }
 
-std::vector<std::filesystem::path> WordListCandidates()
-{
-    std::vector<std::filesystem::path> candidates;
-    std::error_code error;
-    const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (!error)
-        candidates.push_back(executable.parent_path() / "data" / "word_list.txt");
-    candidates.emplace_back(KC_WORD_LIST_SOURCE_PATH);
-    return candidates;
-}
-
 bool KeywordExtractor::LoadWordList(std::string_view path)
 {
-    std::vector<std::string> paths;
-    if (!path.empty()) {
-        paths.emplace_back(path);
+    std::string list;
+    if (path.empty()) {
+        list = BuiltInWordList();
     } else {
-        for (const auto& candidate : WordListCandidates())
-            paths.push_back(text::InternalPath(candidate));
-    }
-    for (const auto& candidate : paths) {
         int detected = 0;
-        std::string list = text::LoadText(candidate, text::kEncodingGbk, &detected);
-        if (list.find_first_not_of(' ') == std::string::npos)
-            continue;
-        UseWordList(std::move(list));
-        if (WordCount() > 0)
-            return true;
+        list = text::LoadText(path, text::kEncodingGbk, &detected);
     }
-    return false;
+    if (list.find_first_not_of(' ') == std::string::npos)
+        return false;
+    UseWordList(std::move(list));
+    return WordCount() > 0;
 }
 
 void KeywordExtractor::UseWordList(std::string listText)

@@ -20,9 +20,8 @@ public:
     KeywordExtractor(const KeywordExtractor&) = delete;
     KeywordExtractor& operator=(const KeywordExtractor&) = delete;
 
-    // Places the built-in word list in the extractor (path empty: the first of WordListCandidates()
-    // that can be read), or the list file at path (internal text). False, leaving the list in use
-    // unchanged, when no file could be read or it holds no word.
+    // Places the built-in word list in the extractor (path empty), or the list file at path (internal
+    // text). False, leaving the list in use unchanged, when the file could not be read or holds no word.
     bool LoadWordList(std::string_view path = {});
 
     // Takes a list text in the word-list form: words of two or more characters, each preceded and
@@ -66,9 +65,5 @@ private:
 // The text of Extract's working copy: tags ("<" … ">") and the forty named character references
 // ("&nbsp;", "&lt;", …, "&amp;" last, any case) deleted.
 std::string RemoveTagsAndReferences(std::string_view text);
-
-// Where LoadWordList looks for the built-in list, in order: "data/word_list.txt" beside the
-// executable, then the list in the source tree the program was built from.
-std::vector<std::filesystem::path> WordListCandidates();
 
 } // namespace kc::services

@@ -1,4 +1,5 @@
 // Tests of the built-in keyword extractor: matching, ranking, cleaning, loading, sharing between threads.
+#include "services/built_in_word_list.h"
 #include "services/keyword_extractor.h"
 
 #include "keyword_reference.h"
@@ -45,14 +46,7 @@ std::string MakeList(const std::vector<std::string_view>& utf8Words)
 
 const std::string& BuiltInList()
 {
-    static const std::string list = [] {
-        for (const auto& path : kc::services::WordListCandidates()) {
-            std::string text = kc::text::LoadText(kc::text::InternalPath(path), kc::text::kEncodingGbk);
-            if (!text.empty())
-                return text;
-        }
-        return std::string();
-    }();
+    static const std::string list(kc::services::BuiltInWordList());
     return list;
 }
 
