@@ -68,7 +68,8 @@ bool Login(kc::sites::SiteConfig& site)
     const std::string answer = kc::http::DecodeHtmlEntities(kc::http::UnescapeScriptText(raw));
     if (IsLoginAccepted(answer))
         return true;
-    KeepFailurePage(raw);
+    // Without any answer the page names what went wrong instead, so the viewer has a reason to show.
+    KeepFailurePage(raw.empty() ? kc::http::LastTransportProblem() : raw);
     return false;
 }
 

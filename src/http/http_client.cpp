@@ -13,6 +13,9 @@
 
 namespace kc::http {
 
+// What the last request of this thread met when no answer came (each thread sends its own requests).
+static thread_local std::string t_lastProblem;
+
 struct HttpClient::Session {
     detail::CookieStore cookies;
 };
@@ -288,6 +291,7 @@ std::string SessionRequest(detail::CookieStore& session, std::string_view url, s
         spec.totalTimeout = milliseconds(120000);
     }
     detail::TransferResult result = detail::TransferWithPump(spec);
+    t_lastProblem = std::move(result.problem);
     if (headerText)
         *headerText = std::move(result.rawHeaders);
     return std::move(result.body);
@@ -410,6 +414,7 @@ std::string HttpClient::WorkerRequest(std::string_view url, bool post, std::stri
     spec.receiveTimeout = limit;
 
     detail::TransferResult result = detail::TransferWithPump(spec);
+    t_lastProblem = std::move(result.problem);
     if (result.rawHeaders.size() >= kRawHeaderArea)
         result.rawHeaders.clear();
     if (cookieList)
@@ -417,6 +422,11 @@ std::string HttpClient::WorkerRequest(std::string_view url, bool post, std::stri
     if (responseHeaders)
         *responseHeaders = std::move(result.rawHeaders);
     return std::move(result.body);
+}
+
+std::string LastTransportProblem()
+{
+    return t_lastProblem;
 }
 
 } // namespace kc::http

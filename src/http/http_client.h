@@ -31,6 +31,10 @@ inline constexpr std::string_view kDefaultUserAgent = "Mozilla/5.0 (Windows NT 6
                                                       "Gecko) Chrome/30.0.1599.101 Safari/537.36";
 inline constexpr std::string_view kDefaultContentType = "application/x-www-form-urlencoded";
 
+// When the last request this thread sent got no answer at all (refused, name not resolved, timed out,
+// certificate refused): one line of internal text naming what happened and the address; else empty.
+std::string LastTransportProblem();
+
 class HttpClient {
 public:
     HttpClient();

@@ -6,6 +6,7 @@
 #include "http/easy_handle_pool.h"
 #include "http/http_client.h"
 #include "platform/event_pump.h"
+#include "text/literal.h"
 
 #include <curl/curl.h>
 
@@ -220,8 +221,12 @@ HopOutcome RunHop(const TransferSpec& spec, const std::string& url, bool post, s
 
     result.body = std::move(state.body);
     result.rawHeaders = std::move(state.headers);
-    if (code != CURLE_OK)
+    if (code != CURLE_OK) {
+        // A partial answer is still an answer; the line is for the page that never came.
+        if (result.body.empty() && result.rawHeaders.empty())
+            result.problem = TransportProblemLine(code, url);
         return outcome;
+    }
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &outcome.status);
     char* location = nullptr;
     if (curl_easy_getinfo(h, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location)
@@ -243,6 +248,52 @@ void UnlockShare(CURL*, curl_lock_data data, void* user)
 }
 
 } // namespace
+
+std::string TransportProblemLine(int curlCode, std::string_view url)
+{
+    std::string what;
+    switch (static_cast<CURLcode>(curlCode)) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+        what = KC_TEXT("域名无法解析，请检查域名是否写对、网络是否通");
+        break;
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        what = KC_TEXT("代理服务器的域名无法解析");
+        break;
+    case CURLE_COULDNT_CONNECT:
+        what = KC_TEXT("无法连接到网站（连接被拒绝或网站没有开）");
+        break;
+    case CURLE_OPERATION_TIMEDOUT:
+    case CURLE_ABORTED_BY_CALLBACK: // the stall limit of the progress callback
+        what = KC_TEXT("网站太慢，超时没有返回");
+        break;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+        what = KC_TEXT("加密连接（https）出错，网站的证书不被信任或无效");
+        break;
+    case CURLE_GOT_NOTHING:
+        what = KC_TEXT("网站关闭了连接，没有返回任何内容");
+        break;
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+        what = KC_TEXT("网络收发出错，连接中断");
+        break;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_URL_MALFORMAT:
+        what = KC_TEXT("网址无效");
+        break;
+    default:
+        what = KC_TEXT("网络出错（") + curl_easy_strerror(static_cast<CURLcode>(curlCode)) + KC_TEXT("）");
+        break;
+    }
+    // The address goes in as bytes: a URL sent through curl is ASCII after encoding.
+    return KC_TEXT("没有收到网站的回答：") + what + KC_TEXT("：") + std::string(url);
+}
 
 struct CookieStore::Impl {
     CURLSH* share = nullptr;

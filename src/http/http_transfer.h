@@ -55,7 +55,13 @@ struct TransferSpec {
 struct TransferResult {
     std::string body; // what arrived of the final answer, even when the transfer failed midway
     std::string rawHeaders; // status line and header lines of the final answer, each ending in CR LF
+    // When the last hop got no answer at all: what happened and to which address, one line of internal
+    // text ("无法连接到网站（连接被拒绝）：http://…"); empty when an answer arrived.
+    std::string problem;
 };
+
+// The line TransferResult::problem holds for a transfer that ended with curl's code on url.
+std::string TransportProblemLine(int curlCode, std::string_view url);
 
 // Runs one request and follows its redirects (301, 302 and 303 turn a POST into a GET; 307 and 308 keep
 // it). Never throws; every failure leaves an empty or partial body. Runs on the calling thread.

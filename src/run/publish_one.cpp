@@ -3,6 +3,7 @@
 
 #include "config/item_list.h"
 #include "ecshop/submit_article.h"
+#include "http/http_client.h"
 #include "log/failure_record.h"
 #include "log/run_log.h"
 #include "run/article_address.h"
@@ -87,7 +88,8 @@ bool Failed(RunState& run, sites::SiteConfig& site, int n, const articles::Artic
     {
         // One step for the other sites: the record, and the file and title back in the shared pools.
         const articles::RunContext::Guard guard = run.context->Lock();
-        log::WriteFailureRecord(run.Label(n), title, answer, run.store);
+        // Without any answer the record names what went wrong instead, so the viewer has a reason to show.
+        log::WriteFailureRecord(run.Label(n), title, answer.empty() ? http::LastTransportProblem() : answer, run.store);
         if (!mayBeInShop) {
             if (site.deleteAfter)
                 run.source->MarkUnused(site, article.pick);

@@ -127,15 +127,17 @@ TEST(Login, FailurePageOfUtf8ShopIsGbkWithGb2312Charset)
     EXPECT_EQ(kc::test::ReadFileBytes(LoginFailurePagePath()), "second");
 }
 
-TEST(Login, UnreachableShopFailsAndLeavesAnEmptyPage)
+TEST(Login, UnreachableShopFailsAndItsPageSaysWhyAndWhere)
 {
     RunDirectoryScope runDirectory;
     kc::sites::SiteConfig site = SiteAt("http://127.0.0.1:1");
     site.http.reset(); // a record without a client gets one
     EXPECT_FALSE(Login(site));
     EXPECT_TRUE(site.http);
-    EXPECT_TRUE(std::filesystem::exists(LoginFailurePagePath()));
-    EXPECT_EQ(kc::test::ReadFileBytes(LoginFailurePagePath()), "");
+    // The viewer would otherwise only say that the page is empty.
+    const std::string page = kc::test::ReadFileBytes(LoginFailurePagePath());
+    EXPECT_NE(page.find(U("无法连接到网站")), std::string::npos);
+    EXPECT_NE(page.find("http://127.0.0.1:1/"), std::string::npos);
 }
 
 struct SandboxLoginCase {
