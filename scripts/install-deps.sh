@@ -7,9 +7,11 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config clang-format
   libicu-dev libpcre2-dev zlib1g-dev libssl-dev libcurl4-openssl-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  # The windows: Qt 6 Widgets (with Qt Test), a font with Chinese characters, and an X server for the
-  # screenshot script.
-  qt6-base-dev fonts-wqy-microhei xvfb xauth
+  # The windows: Qt 6 Widgets (with Qt Test), Qt's own translations (its dialogs in Chinese), a font with
+  # Chinese characters, and an X server for the screenshot script.
+  qt6-base-dev qt6-translations-l10n fonts-wqy-microhei xvfb xauth
+  # The Debian package (scripts/package.sh): dpkg-shlibdeps, and file, which CPack asks about executables.
+  dpkg-dev file
 )
 # With --fuzz also what the fuzzing build needs (scripts/fuzz.sh, CI): clang and its sanitizer and libFuzzer
 # runtimes.

@@ -330,8 +330,11 @@ void PrintWhereToLook(
             demo.adminDir, demo.user, demo.password, received);
         for (size_t a = before[i]; a < articles.size(); ++a) {
             const ecshop::SandboxArticle& article = articles[a];
-            std::printf("    %s/article.php?id=%d  [category %d] %s\n", demo.shop->ShopUrl().c_str(), article.id,
+            std::printf("    %s/article.php?id=%d  [category %d] %s", demo.shop->ShopUrl().c_str(), article.id,
                 article.categoryId, Printable(article.title).c_str());
+            if (!article.keywords.empty())
+                std::printf("  (keywords: %s)", Printable(article.keywords).c_str());
+            std::printf("\n");
         }
     }
 }

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Checks the Debian package as a user would meet it: builds it (scripts/package.sh), unpacks it into a
+# temporary root (dpkg -x) and runs the unpacked executable there, with HOME a fresh temporary folder:
+# --version, run --help, and demo, whose GBK shop must receive articles with keywords from the built-in
+# word list (compiled into the executable, so nothing of the source tree is needed).
+#   scripts/package_check.sh [BUILD_DIR]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$root/build}
+"$root/scripts/package.sh" "$build" >/dev/null
+deb=$(ls "$build"/kestrune-courier_*.deb)
+unpacked=$(mktemp -d)
+home=$(mktemp -d)
+trap 'rm -rf "$unpacked" "$home"' EXIT
+dpkg -x "$deb" "$unpacked"
+exe="$unpacked/usr/bin/kestrune-courier"
+for file in usr/share/applications/kestrune-courier.desktop usr/share/icons/hicolor/48x48/apps/kestrune-courier.png \
+  usr/share/doc/kestrune-courier/copyright; do
+  [ -f "$unpacked/$file" ] || { echo "package check: $file is missing from $deb" >&2; exit 1; }
+done
+dpkg-deb -f "$deb" Depends | grep -q libqt6widgets6 || { echo "package check: Depends lacks Qt" >&2; exit 1; }
+
+# Run from a folder that is not the source tree, with nothing of the build's environment.
+cd "$home"
+run() { env -i HOME="$home" PATH=/usr/bin:/bin LANG=C.UTF-8 "$exe" "$@"; }
+run --version
+run run --help >/dev/null
+run --help | grep -q "Now: $home/.local/share/kestrune-courier" \
+  || { echo "package check: the installed program does not use ~/.local/share/kestrune-courier" >&2; exit 1; }
+out="$home/demo.txt"
+run demo >"$out" 2>&1 || { cat "$out"; echo "package check: demo failed" >&2; exit 1; }
+[ -f "$home/.local/share/kestrune-courier/demo/Kestrune Courier.ini" ] \
+  || { cat "$out"; echo "package check: the demo run directory is not under ~/.local/share" >&2; exit 1; }
+# The GBK shop's site takes its keywords from the built-in word list.
+keyworded=$(awk '/^  GBK shop/ { inside = 1; next } /^  [^ ]/ { inside = 0 } inside && /\(keywords: / { n++ }
+  END { print n + 0 }' "$out")
+if [ "$keyworded" -lt 1 ]; then
+  cat "$out"
+  echo "package check: no article of the GBK shop got keywords from the built-in word list" >&2
+  exit 1
+fi
+echo "package check: $(basename "$deb") unpacked and ran: --version, run --help, demo ($keyworded articles with built-in keywords)"
