@@ -12,6 +12,7 @@ struct RunSummary {
     int publishedTotal = 0;
     std::string duration; // "1.25 分", "500 毫秒", …
     bool stopped = false; // the stop flag was set
+    bool noSiteEnabled = false; // the list was empty or no site was ticked: nothing could be published
 };
 
 // Calls come from the thread that runs the controller (the GUI thread, or the command's main thread),

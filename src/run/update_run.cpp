@@ -19,6 +19,11 @@
 #include <string>
 
 namespace kc::run {
+
+const std::string& NoSiteEnabledLine()
+{
+    return KC_TEXT("没有可更新的站点：站点列表为空，或没有勾选任何站点。");
+}
 namespace {
 
 int64_t NowMs()
@@ -167,8 +172,9 @@ void UpdateRun::StartPhase(int& stoppedAt)
     bool anyEnabled = false;
     for (int i = 1; i <= run.SiteCount() && !anyEnabled; ++i)
         anyEnabled = run.Site(i).enabled;
+    m_noSiteEnabled = !anyEnabled;
     if (!anyEnabled)
-        run.log.LogLine(KC_TEXT("没有可更新的站点：站点列表为空，或没有勾选任何站点。"));
+        run.log.LogLine(NoSiteEnabledLine());
 
     run.activeWorkers.store(0);
     int j = 1;
@@ -278,6 +284,7 @@ void UpdateRun::WriteSummary()
     m_summary.publishedTotal = run.publishedTotal.load();
     m_summary.duration = ecshop::DurationText(static_cast<double>(ElapsedMs()));
     m_summary.stopped = run.stopFlag.load();
+    m_summary.noSiteEnabled = m_noSiteEnabled;
     run.log.LogLine(KC_TEXT("总更新了 ") + std::to_string(m_summary.publishedTotal) + KC_TEXT(" 篇文章，更新耗费 ")
         + m_summary.duration);
     run.context->Clear();

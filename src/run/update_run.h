@@ -14,6 +14,9 @@
 
 namespace kc::run {
 
+// The log line of a run that has no ticked site, which the window's closing message repeats.
+const std::string& NoSiteEnabledLine();
+
 // Lives as long as the window (or the command) that owns it; one run at a time. ToggleRun runs on the
 // controller's thread (the GUI thread, pumping events through the platform hook in every wait, or the
 // command's main thread). In an independent run each started site gets a thread of its own, never killed:
@@ -70,6 +73,7 @@ private:
     std::vector<Worker> m_workers;
     int64_t m_startMs = 0;
     RunSummary m_summary;
+    bool m_noSiteEnabled = false;
 };
 
 } // namespace kc::run

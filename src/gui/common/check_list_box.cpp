@@ -2,6 +2,7 @@
 #include "gui/common/check_list_box.h"
 
 #include <QApplication>
+#include <QPainter>
 #include <QPalette>
 
 namespace kc::gui {
@@ -104,6 +105,24 @@ void CheckListBox::SetGreyed(int row, bool greyed)
     else
         line->setData(Qt::ForegroundRole, QVariant());
     m_silent = false;
+}
+
+void CheckListBox::SetEmptyHint(const QString& hint)
+{
+    m_emptyHint = hint;
+    viewport()->update();
+}
+
+void CheckListBox::paintEvent(QPaintEvent* event)
+{
+    QListWidget::paintEvent(event);
+    if (count() > 0 || m_emptyHint.isEmpty())
+        return;
+    QPainter painter(viewport());
+    painter.setPen(palette().color(QPalette::Disabled, QPalette::Text));
+    const int margin = fontMetrics().height() / 2;
+    painter.drawText(viewport()->rect().adjusted(margin, margin, -margin, -margin),
+        Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, m_emptyHint);
 }
 
 } // namespace kc::gui

@@ -22,13 +22,20 @@ public:
     // A greyed line stays selectable but is drawn disabled (lines of sites left out of a run).
     bool IsGreyed(int row) const;
     void SetGreyed(int row, bool greyed);
+    // The text drawn in the empty list (what to do first); not an item, so no walk or save ever sees it.
+    void SetEmptyHint(const QString& hint);
+    QString EmptyHint() const { return m_emptyHint; }
 
 signals:
     // The user changed the check mark of a line (other changes of a line are not reported).
     void checkChanged(int row);
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     bool m_silent = false;
+    QString m_emptyHint;
 };
 
 } // namespace kc::gui

@@ -1,16 +1,25 @@
 // Message boxes and dialogs over Qt, and the queues that stand in for the user in tests.
 #include "gui/common/message_box.h"
 
+#include "gui/common/qt_text.h"
+#include "platform/run_directory.h"
+#include "text/native_path.h"
+
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSpacerItem>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <deque>
+#include <memory>
 #include <utility>
 
 namespace kc::gui {
@@ -70,7 +79,25 @@ Answer ShowMessage(QWidget* owner, const QString& text, Buttons buttons, Icon ic
         hooks.answers.pop_front();
         return answer;
     }
-    QMessageBox box(owner);
+    const std::unique_ptr<QMessageBox> built = BuildMessageBox(owner, text, buttons, icon, caption);
+    QMessageBox& box = *built;
+    switch (box.exec()) {
+    case QMessageBox::Ok:
+        return Answer::Ok;
+    case QMessageBox::Yes:
+        return Answer::Yes;
+    case QMessageBox::No:
+        return Answer::No;
+    default:
+        return buttons == Buttons::YesNo ? Answer::No : (buttons == Buttons::Ok ? Answer::Ok : Answer::Cancel);
+    }
+}
+
+std::unique_ptr<QMessageBox> BuildMessageBox(
+    QWidget* owner, const QString& text, Buttons buttons, Icon icon, const QString& caption)
+{
+    auto built = std::make_unique<QMessageBox>(owner);
+    QMessageBox& box = *built;
     box.setWindowTitle(caption);
     QString shown = text;
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -109,23 +136,37 @@ Answer ShowMessage(QWidget* owner, const QString& text, Buttons buttons, Icon ic
         cancel->setText(QStringLiteral("取消"));
     if (QAbstractButton* no = box.button(QMessageBox::No))
         no->setText(QStringLiteral("否"));
-    switch (box.exec()) {
-    case QMessageBox::Ok:
-        return Answer::Ok;
-    case QMessageBox::Yes:
-        return Answer::Yes;
-    case QMessageBox::No:
-        return Answer::No;
-    default:
-        return buttons == Buttons::YesNo ? Answer::No : (buttons == Buttons::Ok ? Answer::Ok : Answer::Cancel);
+    // A box sizes itself to its text alone, and a short text left the title bar too narrow for the caption
+    // ("信息：" showed as "···"). A spacer across the bottom row keeps room for the caption and the title
+    // bar's buttons.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        const int width = MessageBoxMinimumWidth(box.fontMetrics(), caption);
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Expanding), grid->rowCount(), 0, 1,
+            grid->columnCount());
     }
+    return built;
+}
+
+int MessageBoxMinimumWidth(const QFontMetrics& metrics, const QString& caption)
+{
+    // The caption in a title font up to a fifth larger, the icon and three title-bar buttons beside it.
+    const int captionWidth = metrics.horizontalAdvance(caption) * 6 / 5;
+    return std::max(280, captionWidth + 6 * metrics.height() + 60);
+}
+
+QString DialogStartFolder(const QString& start)
+{
+    if (!start.isEmpty())
+        return start;
+    return ToQString(text::InternalPath(platform::RunDirectory()));
 }
 
 std::optional<QString> ChooseFolder(QWidget* owner, const QString& title, const QString& start)
 {
     if (Hooks().intercepting)
         return InterceptDialog(title, start);
-    const QString folder = QFileDialog::getExistingDirectory(owner, title, start, QFileDialog::ShowDirsOnly);
+    const QString folder
+        = QFileDialog::getExistingDirectory(owner, title, DialogStartFolder(start), QFileDialog::ShowDirsOnly);
     if (folder.isEmpty())
         return std::nullopt;
     return folder;
@@ -163,7 +204,7 @@ std::optional<QString> ChooseOpenFile(QWidget* owner, const QString& title, cons
 {
     if (Hooks().intercepting)
         return InterceptDialog(title, start);
-    const QString file = QFileDialog::getOpenFileName(owner, title, start, filter);
+    const QString file = QFileDialog::getOpenFileName(owner, title, DialogStartFolder(start), filter);
     if (file.isEmpty())
         return std::nullopt;
     return file;
@@ -178,7 +219,7 @@ std::optional<QStringList> ChooseOpenFiles(
             return std::nullopt;
         return chosen->split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
-    const QStringList files = QFileDialog::getOpenFileNames(owner, title, start, filter);
+    const QStringList files = QFileDialog::getOpenFileNames(owner, title, DialogStartFolder(start), filter);
     if (files.isEmpty())
         return std::nullopt;
     return files;
@@ -189,7 +230,7 @@ std::optional<QString> ChooseSaveFile(
 {
     if (Hooks().intercepting)
         return InterceptDialog(title, start);
-    QFileDialog dialog(owner, title, start, filter);
+    QFileDialog dialog(owner, title, DialogStartFolder(start), filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(defaultSuffix);
     // The overwrite question stays off: exporting into an existing file keeps what else it holds.

@@ -4,9 +4,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
+class QFontMetrics;
+class QMessageBox;
 class QWidget;
 
 namespace kc::gui {
@@ -29,6 +32,16 @@ QString DefaultCaption();
 // reports the pressed button. Closing the box with its close button counts as Cancel (or No).
 Answer ShowMessage(QWidget* owner, const QString& text, Buttons buttons = Buttons::Ok, Icon icon = Icon::None,
     const QString& caption = DefaultCaption());
+
+// The box ShowMessage shows, built but not shown (tests look at its size).
+std::unique_ptr<QMessageBox> BuildMessageBox(
+    QWidget* owner, const QString& text, Buttons buttons, Icon icon, const QString& caption);
+// The narrowest a message box may be so that its title bar shows the whole caption.
+int MessageBoxMinimumWidth(const QFontMetrics& metrics, const QString& caption);
+
+// The folder a file or folder dialog opens in: start, or the run directory when start is empty (never the
+// process's working folder, which for a program started from the menu is the home folder).
+QString DialogStartFolder(const QString& start);
 
 // The plain dialogs. Each returns nothing when the user cancels.
 // The folder browser, starting at start.

@@ -6,6 +6,7 @@
 #include "gui/common/qt_text.h"
 #include "gui/main/app_icon.h"
 #include "gui/main/main_window.h"
+#include "gui/main/qt_translations.h"
 #include "http/http_client.h"
 #include "platform/event_pump.h"
 #include "platform/run_directory.h"
@@ -13,8 +14,10 @@
 
 #include <QApplication>
 
+#include <cstdio>
 #include <cstdlib>
 #include <sched.h>
+#include <string>
 
 namespace kc::gui {
 // The run's waits and pumping were tuned for a program that keeps to one processor.
@@ -51,7 +54,17 @@ int RunGui(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Kestrune Courier"));
     QApplication::setWindowIcon(AppIcon());
     QApplication::setQuitOnLastWindowClosed(false);
+    // Without Qt's translations its dialogs stay English; nothing else depends on them.
+    InstallQtTranslations(app);
     KeepToFirstProcessor();
+    if (const std::string problem = platform::PrepareRunDirectory(); !problem.empty()) {
+        std::fprintf(stderr, "kestrune-courier: %s\n", problem.c_str());
+        ShowMessage(nullptr,
+            QStringLiteral("运行目录无法使用，程序不能保存任何设置：\n") + QString::fromLocal8Bit(problem.c_str())
+                + QStringLiteral("\n\n请用 --home 目录 或环境变量 KESTRUNE_HOME 指定一个可以写入的目录。"),
+            Buttons::Ok, Icon::Warning);
+        return 2;
+    }
     http::InitHttp();
     platform::SetEventPump([] { QCoreApplication::processEvents(); });
     config::SetConfigWarningHandler([](std::string_view text) { ShowMessage(nullptr, ToQString(text)); });

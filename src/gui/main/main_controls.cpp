@@ -180,6 +180,8 @@ QGroupBox* BuildSiteGroup(QWidget* window, MainControls& c)
 
     c.siteList = Named(new CheckListBox(g), u"选择列表框");
     c.siteList->setMinimumWidth(220);
+    c.siteList->SetEmptyHint(QStringLiteral("还没有站点。先在右边填写域名、用户、密码和后台，点“添加”；"
+                                            "再点“读取分类列表”勾选分类，用“..”选择文章目录，然后开始站群更新。"));
     // Long labels scroll sideways instead of being cut.
     c.siteList->setTextElideMode(Qt::ElideNone);
     c.siteList->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);

@@ -6,6 +6,7 @@
 #include "gui/common/list_editor_window.h"
 #include "gui/common/message_box.h"
 #include "gui/common/qt_text.h"
+#include "gui/common/window_placement.h"
 #include "gui/ecshop/batch_tool_window.h"
 #include "gui/log/failure_viewer.h"
 #include "gui/log/log_window.h"
@@ -21,8 +22,10 @@
 #include "gui/sites/site_panel.h"
 #include "gui/tools/captcha_switch_window.h"
 #include "http/http_client.h"
+#include "platform/run_directory.h"
 #include "run/update_run.h"
 #include "text/literal.h"
+#include "text/native_path.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -34,6 +37,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QToolButton>
@@ -58,6 +62,17 @@ QString ProductName()
     return QStringLiteral("Kestrune Courier");
 }
 
+// The program's name and version; when the files lie somewhere the user did not name on the command line (an
+// installed program's own folder, or $KESTRUNE_HOME), that folder too, so the user finds them.
+QString MainWindowTitle()
+{
+    QString title = QStringLiteral("Kestrune Courier v1.0.1.0");
+    const platform::RunDirectorySource source = platform::CurrentRunDirectorySource();
+    if (source == platform::RunDirectorySource::kUserData || source == platform::RunDirectorySource::kEnvironment)
+        title += QStringLiteral(" — ") + ToQString(text::InternalPath(platform::RunDirectory()));
+    return title;
+}
+
 } // namespace
 
 MainWindow::MainWindow(config::ConfigStore& store)
@@ -65,7 +80,7 @@ MainWindow::MainWindow(config::ConfigStore& store)
     , m_host(*this)
 {
     setObjectName(QStringLiteral("主窗口"));
-    setWindowTitle(QStringLiteral("Kestrune Courier v1.0.1.0"));
+    setWindowTitle(MainWindowTitle());
     setWindowIcon(AppIcon());
     resize(989, 694);
 
@@ -335,8 +350,28 @@ void MainWindow::ShowLogWindow()
     if (!m_logWindow)
         return;
     m_c.logButton->setText(HideLogCaption());
+    if (!m_logWindowPlaced) {
+        PlaceLogWindow();
+        m_logWindowPlaced = true;
+    }
     m_logWindow->show();
     BringToFront(m_logWindow);
+}
+
+void MainWindow::PlaceLogWindow()
+{
+    const QScreen* screen = this->screen();
+    if (!screen)
+        return;
+    // The log window's frame is not known before its first show; it matches the main window's.
+    const QMargins frame(geometry().left() - frameGeometry().left(), geometry().top() - frameGeometry().top(),
+        frameGeometry().right() - geometry().right(), frameGeometry().bottom() - geometry().bottom());
+    const QSize frameSize = m_logWindow->size().grownBy(frame);
+    const QRect buttons = QRect(m_c.startButton->mapToGlobal(QPoint(0, 0)), m_c.startButton->size())
+                              .united(QRect(m_c.logButton->mapToGlobal(QPoint(0, 0)), m_c.logButton->size()));
+    const QRect spot = PlaceBeside(frameGeometry(), frameSize, screen->availableGeometry(), buttons);
+    m_logWindow->resize(spot.size().shrunkBy(frame));
+    m_logWindow->move(spot.topLeft());
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)
@@ -446,8 +481,10 @@ void MainWindow::OnRunEnded(const run::RunSummary& summary, bool calledByTimer)
             ToggleLogWindow();
         return;
     }
+    // "总更新了 0 篇" alone would not tell the user that nothing was ticked.
+    const QString reason = summary.noSiteEnabled ? ToQString(run::NoSiteEnabledLine()) + QLatin1Char('\n') : QString();
     ShowMessage(this,
-        QStringLiteral("更新完成！总更新了 ") + QString::number(summary.publishedTotal)
+        reason + QStringLiteral("更新完成！总更新了 ") + QString::number(summary.publishedTotal)
             + QStringLiteral(" 篇文章，更新耗费 ") + ToQString(summary.duration));
 }
 

@@ -71,6 +71,8 @@ public:
     // The log button: shows the log window ("关闭日志") or hides it ("查看日志").
     void ToggleLogWindow();
     void ShowLogWindow();
+    // Beside the main window within the screen, never over the start and log buttons; on the first show.
+    void PlaceLogWindow();
 
     // The start button (false) and the schedule timer (true): starts a run, or asks the running one to stop.
     void ToggleRun(bool calledByTimer);
@@ -120,6 +122,7 @@ private:
     std::unique_ptr<SiteListEditor> m_editor;
     CategoryTreeHandlers* m_categoryTree = nullptr; // a child of the window
     LogWindow* m_logWindow = nullptr;
+    bool m_logWindowPlaced = false;
     QSystemTrayIcon* m_tray = nullptr;
     GuiRunHost m_host;
     services::KeywordExtractor m_extractor;
