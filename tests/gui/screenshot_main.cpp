@@ -2,10 +2,12 @@
 // sample sites, log rows and tool results into PNG files for review.
 #include "config/config_store.h"
 #include "gui/common/list_editor_window.h"
+#include "gui/common/message_box.h"
 #include "gui/ecshop/batch_tool_window.h"
 #include "gui/log/log_window.h"
 #include "gui/main/help_text.h"
 #include "gui/main/main_window.h"
+#include "gui/main/qt_translations.h"
 #include "gui/main/shutdown_window.h"
 #include "gui/schedule/schedule_window.h"
 #include "gui/services/service_settings_window.h"
@@ -23,11 +25,14 @@
 #include <QDir>
 #include <QEnterEvent>
 #include <QEventLoop>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 
 #include <cstdio>
@@ -62,6 +67,7 @@ kc::sites::SiteConfig SampleSite(const char* domain, const char* user, bool enab
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    kc::gui::InstallQtTranslations(app);
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
     QDir().mkpath(out);
     const std::filesystem::path home = std::filesystem::temp_directory_path() / "kc-screenshot-home";
@@ -93,6 +99,9 @@ int main(int argc, char** argv)
 
     QTimer::singleShot(400, &app, [&] {
         window.LogView()->FlushRows();
+        // The whole screen: where the log window opened beside the main window.
+        const bool desktopSaved
+            = window.screen() && window.screen()->grabWindow(0).save(out + QStringLiteral("/desktop.png"));
         const bool mainSaved = window.grab().save(out + QStringLiteral("/main-window.png"));
         const bool logSaved = window.LogView()->grab().save(out + QStringLiteral("/log-window.png"));
         // The run's face: the stop caption, the per-site stop button over the edit row, a greyed line.
@@ -188,15 +197,38 @@ int main(int argc, char** argv)
         shoot(services, "service-settings-help.png");
         services->close();
 
+        // A short message under the default caption, and Qt's file dialog in Chinese.
+        const auto box = kc::gui::BuildMessageBox(
+            &window, QStringLiteral("保存成功"), kc::gui::Buttons::Ok, kc::gui::Icon::None, kc::gui::DefaultCaption());
+        box->show();
+        shoot(box.get(), "message-box.png");
+        box->hide();
+        QFileDialog dialog(&window, QStringLiteral("选择文件"), kc::gui::DialogStartFolder({}),
+            QStringLiteral("文本文件 (*.txt);;全部文件 (*)"));
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.show();
+        shoot(&dialog, "file-dialog.png");
+        dialog.hide();
+        // A new run directory: the empty site list says what to do first.
+        {
+            kc::config::ConfigStore emptyStore;
+            kc::gui::MainWindow empty(emptyStore);
+            empty.show();
+            shoot(&empty, "main-window-empty.png");
+            empty.SetProcessEnder([](int) {});
+            empty.hide();
+        }
+
         std::printf(
             "%s/main-window.png %s\n%s/log-window.png %s\n%s/main-window-running.png %s\n"
             "%s/list-editor.png, list-editor-view.png, batch-tool.png, schedule.png, shutdown-countdown.png %s\n"
-            "%s/captcha-switch.png, pinyin.png, random-text.png and service-settings(-help).png %s\n",
+            "%s/captcha-switch.png, pinyin.png, random-text.png, service-settings(-help).png, desktop.png, "
+            "message-box.png, file-dialog.png and main-window-empty.png %s\n",
             qPrintable(out), mainSaved ? "written" : "FAILED", qPrintable(out), logSaved ? "written" : "FAILED",
             qPrintable(out), runSaved ? "written" : "FAILED", qPrintable(out), editorSaved ? "written" : "FAILED",
             qPrintable(out), toolsSaved ? "written" : "FAILED");
         window.SetProcessEnder([](int) {});
-        QCoreApplication::exit(mainSaved && logSaved && runSaved && editorSaved && toolsSaved ? 0 : 1);
+        QCoreApplication::exit(desktopSaved && mainSaved && logSaved && runSaved && editorSaved && toolsSaved ? 0 : 1);
     });
     const int status = QApplication::exec();
     std::filesystem::remove_all(home);
