@@ -10,8 +10,9 @@ packages=(
   # The windows: Qt 6 Widgets (with Qt Test), Qt's own translations (its dialogs in Chinese), a font with
   # Chinese characters, and an X server for the screenshot script.
   qt6-base-dev qt6-translations-l10n fonts-wqy-microhei xvfb xauth
-  # The Debian package (scripts/package.sh): dpkg-shlibdeps, and file, which CPack asks about executables.
-  dpkg-dev file
+  # The Debian package (scripts/package.sh): dpkg-shlibdeps, file, which CPack asks about executables, and the
+  # desktop entry's checker (scripts/package_check.sh).
+  dpkg-dev file desktop-file-utils
 )
 # With --fuzz also what the fuzzing build needs (scripts/fuzz.sh, CI): clang and its sanitizer and libFuzzer
 # runtimes.

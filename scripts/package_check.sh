@@ -18,6 +18,7 @@ for file in usr/share/applications/kestrune-courier.desktop usr/share/icons/hico
   usr/share/doc/kestrune-courier/copyright; do
   [ -f "$unpacked/$file" ] || { echo "package check: $file is missing from $deb" >&2; exit 1; }
 done
+desktop-file-validate "$unpacked/usr/share/applications/kestrune-courier.desktop"
 dpkg-deb -f "$deb" Depends | grep -q libqt6widgets6 || { echo "package check: Depends lacks Qt" >&2; exit 1; }
 
 # Run from a folder that is not the source tree, with nothing of the build's environment.
