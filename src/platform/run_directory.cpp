@@ -10,6 +10,7 @@ namespace {
 
 std::mutex g_mutex;
 std::filesystem::path g_override;
+std::filesystem::path g_outputOverride;
 
 } // namespace
 
@@ -32,6 +33,22 @@ std::filesystem::path RunDirectory()
     if (const char* home = std::getenv("KESTRUNE_HOME"); home && *home)
         return std::filesystem::path(home);
     return ExecutableDirectory();
+}
+
+std::filesystem::path RunOutputDirectory()
+{
+    {
+        std::lock_guard lock(g_mutex);
+        if (!g_outputOverride.empty())
+            return g_outputOverride;
+    }
+    return RunDirectory();
+}
+
+void SetRunOutputDirectory(const std::filesystem::path& directory)
+{
+    std::lock_guard lock(g_mutex);
+    g_outputOverride = directory;
 }
 
 void SetRunDirectory(const std::filesystem::path& directory)
