@@ -59,7 +59,7 @@ bool IsLoginAccepted(std::string_view answer)
     return kc::http::MatchAlternatives(answer, KC_TEXT("管理中心</title>"), true) && !IsLoginForm(answer);
 }
 
-bool Login(kc::sites::SiteConfig& site)
+bool Login(kc::sites::SiteConfig& site, std::string* failureAnswer)
 {
     const std::string url = BackEndBase(site) + "/privilege.php";
     const std::string body = LoginBody(site.user, site.password, site.securityCode, UsesUtf8(site));
@@ -69,6 +69,8 @@ bool Login(kc::sites::SiteConfig& site)
     if (IsLoginAccepted(answer))
         return true;
     KeepFailurePage(raw);
+    if (failureAnswer)
+        *failureAnswer = raw;
     return false;
 }
 
