@@ -52,8 +52,8 @@ struct LeftOutSite {
     std::string reason;
 };
 
-// A login or a submission that failed for good, with the shop's answer (raw bytes for a login, internal
-// text for a submission; either may be empty when no answer came).
+// A login or a submission that failed for good, with the shop's answer page (internal text; empty when no
+// answer came).
 struct DryRunFailure {
     int site = 0;
     bool login = false;

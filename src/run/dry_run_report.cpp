@@ -8,7 +8,6 @@
 #include "sites/site_config.h"
 #include "text/literal.h"
 #include "text/native_path.h"
-#include "text/text_encoding.h"
 
 #include <algorithm>
 #include <array>
@@ -467,10 +466,7 @@ std::string ArticleBlock(const ecshop::SandboxArticle& article, const std::map<i
 
 std::string FailureText(const DryRunFailure& failure)
 {
-    // A login's answer is the raw page in the shop's encoding; a submission's is internal text already.
-    const std::string internal
-        = failure.login ? text::LoadText({}, text::kEncodingAuto, nullptr, failure.answer) : failure.answer;
-    const std::string answer = AnswerText(text::ToUtf8(internal));
+    const std::string answer = AnswerText(text::ToUtf8(failure.answer));
     return answer.empty() ? HtmlUtf8("（网店没有回答）") : Escape(answer);
 }
 
@@ -568,8 +564,19 @@ std::string DryRunReportPage(const DryRun& run)
         for (const ecshop::SandboxCategory& category : shop->shop->Categories())
             categories[category.id] = category.name;
         const Pictures pictures(shop);
+        // The shop tells its articles apart by the administrator who added them: two sites of one user on one
+        // shop (a duplicate line, or one with a wrong password) show them under the first.
+        const auto sameUser = std::find_if(shop->sites.begin(), shop->sites.end(),
+            [&](int other) { return list.sites[static_cast<size_t>(other - 1)].user == site.user; });
+        const int owner = sameUser == shop->sites.end() ? n : *sameUser;
         std::vector<ecshop::SandboxArticle> received = shop->shop->Articles();
         std::erase_if(received, [&](const ecshop::SandboxArticle& article) { return article.addedBy != site.user; });
+        if (owner != n) {
+            received.clear();
+            page += "<p class=\"note\">" + HtmlUtf8("与站点 ") + std::to_string(owner)
+                + HtmlUtf8(" 是同一网店的同一管理员，网店收到的文章列在站点 ") + std::to_string(owner)
+                + HtmlUtf8(" 下。") + "</p>\n";
+        }
 
         const std::vector<const DryRunFailure*>& siteFailures = failuresOf[n];
         if (!siteFailures.empty()) {

@@ -40,7 +40,7 @@ using RewriteFunction = std::function<bool(std::string& title, std::string& body
 // What the steps of a run tell besides the log, for a caller that reports on the run (the dry run). Each
 // function is optional and is called on the thread that works on the site.
 struct RunObserver {
-    // The site's tries to log in all failed; answer is the shop's last answer (raw bytes, maybe empty).
+    // The site's tries to log in all failed; answer is the shop's last answer (internal text, maybe empty).
     std::function<void(int site, const std::string& answer)> loginFailed;
     // A submission failed for good; answer is the shop's answer page (internal text, maybe empty).
     std::function<void(int site, const std::string& title, const std::string& answer)> submissionFailed;
