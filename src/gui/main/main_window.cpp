@@ -10,6 +10,7 @@
 #include "gui/log/failure_viewer.h"
 #include "gui/log/log_window.h"
 #include "gui/main/app_icon.h"
+#include "gui/main/dry_run_action.h"
 #include "gui/main/help_text.h"
 #include "gui/main/shutdown_window.h"
 #include "gui/main/worker_priority.h"
@@ -114,6 +115,7 @@ MainWindow::MainWindow(config::ConfigStore& store)
 
     m_run = std::make_unique<run::UpdateRun>(m_sites, m_log, m_host, &m_store, &m_extractor);
     m_run->SetRewriter(m_rewriter.Function(m_log));
+    m_dryRun = new DryRunAction(*this);
     m_editor->SetStopRequester([this](int index) {
         // The worker reads the flag at its next article pick.
         sites::SetSiteStopRequested(m_sites.sites[static_cast<size_t>(index)], true);
@@ -228,6 +230,11 @@ void MainWindow::UpdateRunOptions()
 
 void MainWindow::ToggleRun(bool calledByTimer)
 {
+    // During a dry run the start button reads as in a run, and stops it.
+    if (m_dryRun->IsActive()) {
+        m_dryRun->RequestStop();
+        return;
+    }
     if (!IsRunActive() && !m_wordListLoaded) {
         // The built-in word list is large: it is read once, by the first run that needs it.
         for (const sites::SiteConfig& site : m_sites.sites) {
