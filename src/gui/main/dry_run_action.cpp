@@ -3,6 +3,7 @@
 #include "gui/main/dry_run_action.h"
 
 #include "gui/common/check_list_box.h"
+#include "gui/common/control_tag.h"
 #include "gui/common/message_box.h"
 #include "gui/common/qt_text.h"
 #include "gui/main/main_window.h"
@@ -102,7 +103,10 @@ DryRunAction::DryRunAction(MainWindow& window)
     m_button->setToolTip(QStringLiteral(
         "用当前的站点和设置试运行一次：文章发到本机代替各网站的试运行网店，不发到真实网站，不删除文章、不用掉指定标题、"
         "不改动配置文件；结束后在浏览器中打开报告"));
-    m_button->setMinimumSize(84, 44);
+    // Not a setting: its caption is never saved, restored or counted in the window's fingerprint.
+    SetTag(m_button, NoSaveTag());
+    // Narrow enough to leave the window its size; it grows into any room the row has.
+    m_button->setMinimumSize(56, 44);
     // Beside the start button, in the column after it.
     if (auto* grid = qobject_cast<QGridLayout*>(c.runGroup->layout()))
         grid->addWidget(m_button, 0, grid->columnCount(), 2, 1);
