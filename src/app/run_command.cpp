@@ -1,5 +1,6 @@
 // The run command: one update run over the enabled sites of a run directory, without a window.
 #include "app/commands.h"
+#include "app/run_command_parts.h"
 #include "app/site_command_support.h"
 #include "app/stop_signals.h"
 
@@ -16,12 +17,15 @@
 #include "text/literal.h"
 #include "text/native_path.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -52,6 +56,16 @@ const char* const kRunHelp
       "                           submit every article a second time as an edit (增强提交)\n"
       "  --quiet                  no log lines on standard output (the log file is still written)\n"
       "  --help                   show this help\n\n"
+      "Dry run: --dry-run runs the same run over the same sites and article folders, but every site is\n"
+      "served by a sandbox shop started in this process on 127.0.0.1 (its encoding, administration\n"
+      "directory, user, password, security code and stored category tree), and no request reaches any\n"
+      "other address. No article file is deleted, no custom title used up, the settings file is not\n"
+      "changed. The log, failure pages and address files go to 试运行/ under the run directory; an HTML\n"
+      "report of what each shop received is written there and its path printed.\n"
+      "  --output DIR             the dry run's folder instead of 试运行/\n"
+      "  --open                   open the report in the browser\n"
+      "  --serve                  keep the sandbox shops up after the run, until Ctrl-C\n"
+      "  --no-images              do not fetch the articles' remote images (the one outside request)\n\n"
       "Exit status: 0 when the run completed, 130 when a stop signal ended it early, 2 for unusable\n"
       "input (bad option, missing run directory or settings file, unreadable settings), 1 when the\n"
       "settings could not be saved after the run.\n";
@@ -187,6 +201,8 @@ bool UsesBuiltInKeywords(const sites::SiteList& list)
 
 int RunUpdate(const std::vector<std::string>& args)
 {
+    if (std::find(args.begin(), args.end(), "--dry-run") != args.end())
+        return RunDryRun(args);
     Overrides overrides;
     if (const auto status = ParseArguments(args, overrides))
         return *status;
@@ -256,6 +272,24 @@ int RunUpdate(const std::vector<std::string>& args)
 }
 
 } // namespace
+
+// ---- what run --dry-run shares (dry_run_command.cpp) ----
+
+std::optional<int> ParseRunCommandLine(const std::vector<std::string>& args, RunCommandLine& out)
+{
+    Overrides overrides;
+    if (const auto status = ParseArguments(args, overrides))
+        return status;
+    out.home = overrides.home;
+    out.quiet = overrides.quiet;
+    out.apply = [overrides](run::RunOptions& options) { Apply(overrides, options); };
+    return std::nullopt;
+}
+
+bool RunNeedsWordList(const sites::SiteList& list)
+{
+    return UsesBuiltInKeywords(list);
+}
 
 extern const Command kRunCommand = {"run", "an update run over the enabled sites of the run directory", RunUpdate};
 

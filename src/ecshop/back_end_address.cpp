@@ -38,7 +38,7 @@ kc::http::HttpClient& SiteClient(kc::sites::SiteConfig& site)
 
 std::filesystem::path LoginFailurePagePath()
 {
-    return kc::platform::RunDirectory() / kc::text::NativePath(KC_TEXT("登录失败.htm"));
+    return kc::platform::RunOutputDirectory() / kc::text::NativePath(KC_TEXT("登录失败.htm"));
 }
 
 } // namespace kc::ecshop

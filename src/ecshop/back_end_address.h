@@ -30,7 +30,8 @@ bool UsesUtf8(const kc::sites::SiteConfig& site);
 // The site's client, which holds its back-end session; a record without one is given a new client.
 kc::http::HttpClient& SiteClient(kc::sites::SiteConfig& site);
 
-// The one file that keeps the answer of the last failed login: "登录失败.htm" in the run directory.
+// The one file that keeps the answer of the last failed login: "登录失败.htm" in the run output directory
+// (the run directory unless a dry run sends it elsewhere).
 std::filesystem::path LoginFailurePagePath();
 
 } // namespace kc::ecshop

@@ -2,6 +2,7 @@
 #include "ecshop/images.h"
 
 #include "ecshop/back_end_address.h"
+#include "http/connect_map.h"
 #include "http/http_client.h"
 #include "log/run_log.h"
 #include "platform/event_pump.h"
@@ -103,9 +104,14 @@ std::string UploadImage(std::string_view address, kc::sites::SiteConfig& site)
         return {};
     if (address.find("://") == std::string_view::npos)
         return std::string(address);
-    std::string bytes = SiteClient(site).FetchBytes(address);
-    if (bytes.empty())
-        bytes = kc::http::HttpClient::WorkerRequest(address);
+    std::string bytes;
+    {
+        // The article's own images are the one thing a dry run may fetch from outside.
+        const kc::http::ImageDownloadScope download;
+        bytes = SiteClient(site).FetchBytes(address);
+        if (bytes.empty())
+            bytes = kc::http::HttpClient::WorkerRequest(address);
+    }
     const std::string body = ImageUploadBody(bytes, RandomImageFileName(FileNameRandom()));
     int encoding = 0;
     const std::string answer = SiteClient(site).Request(

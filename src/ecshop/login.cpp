@@ -59,7 +59,7 @@ bool IsLoginAccepted(std::string_view answer)
     return kc::http::MatchAlternatives(answer, KC_TEXT("管理中心</title>"), true) && !IsLoginForm(answer);
 }
 
-bool Login(kc::sites::SiteConfig& site)
+bool Login(kc::sites::SiteConfig& site, std::string* failureAnswer)
 {
     const std::string url = BackEndBase(site) + "/privilege.php";
     const std::string body = LoginBody(site.user, site.password, site.securityCode, UsesUtf8(site));
@@ -69,7 +69,10 @@ bool Login(kc::sites::SiteConfig& site)
     if (IsLoginAccepted(answer))
         return true;
     // Without any answer the page names what went wrong instead, so the viewer has a reason to show.
-    KeepFailurePage(raw.empty() ? kc::http::LastTransportProblem() : raw);
+    const std::string& page = raw.empty() ? kc::http::LastTransportProblem() : raw;
+    KeepFailurePage(page);
+    if (failureAnswer)
+        *failureAnswer = page;
     return false;
 }
 

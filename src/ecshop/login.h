@@ -24,7 +24,9 @@ bool IsLoginForm(std::string_view answer);
 
 // Logs into the site's back end with its client, which keeps the session on success. On failure the
 // raw answer, its UTF-8 charset declarations rewritten to gb2312, replaces LoginFailurePagePath().
-// Safe to call for several sites at once; each call uses only its own site's client.
-bool Login(kc::sites::SiteConfig& site);
+// Safe to call for several sites at once; each call uses only its own site's client. failureAnswer
+// (optional) receives the answer of a failed login as the page keeps it (internal text, before the charset
+// rewrite), a copy of the caller's own however many sites fail at once.
+bool Login(kc::sites::SiteConfig& site, std::string* failureAnswer = nullptr);
 
 } // namespace kc::ecshop

@@ -3,6 +3,7 @@
 #include "http/http_client.h"
 
 #include "http/answer_decoding.h"
+#include "http/connect_map.h"
 #include "http/http_transfer.h"
 #include "text/text_encoding.h"
 
@@ -275,6 +276,7 @@ std::string SessionRequest(detail::CookieStore& session, std::string_view url, s
     spec.getSendsPostHeaders = true;
 
     spec.verifyTls = true;
+    spec.imageDownload = detail::InImageDownloadScope();
     spec.cookies = &session;
     spec.storeOnly = !cookies.empty();
     if (timeout >= 1) {
@@ -408,6 +410,7 @@ std::string HttpClient::WorkerRequest(std::string_view url, bool post, std::stri
     // An explicit cookie text replaces the store: nothing is read from it or written to it.
     spec.cookies = cookies.empty() ? &detail::ProcessCookies() : nullptr;
     spec.suppressDefaultAccept = true;
+    spec.imageDownload = detail::InImageDownloadScope();
     const milliseconds limit(timeoutSeconds <= 0 ? 60000LL : timeoutSeconds * 1000LL);
     spec.connectTimeout = limit;
     spec.sendTimeout = limit;

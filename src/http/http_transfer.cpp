@@ -3,6 +3,7 @@
 // pumping wait for the GUI thread.
 #include "http/http_transfer.h"
 
+#include "http/connect_map.h"
 #include "http/easy_handle_pool.h"
 #include "http/http_client.h"
 #include "platform/event_pump.h"
@@ -141,6 +142,16 @@ HopOutcome RunHop(const TransferSpec& spec, const std::string& url, bool post, s
     TransferResult& result)
 {
     HopOutcome outcome;
+    // Decided for every hop, so that a redirect cannot lead a request past the connect map.
+    const ConnectDecision decision = DecideConnection(url, spec.imageDownload);
+    if (decision.kind == ConnectDecision::kRefused)
+        return outcome;
+    ListPtr connectTo;
+    if (decision.kind == ConnectDecision::kRouted) {
+        connectTo.reset(curl_slist_append(nullptr, decision.connectTo.c_str()));
+        if (!connectTo)
+            return outcome;
+    }
     // A hop with a cookie engine of its own leaves that engine in the handle, where a reset would keep it.
     const HopHandle handle(spec.cookies != nullptr && spec.storeOnly);
     if (!handle.get())
@@ -149,7 +160,10 @@ HopOutcome RunHop(const TransferSpec& spec, const std::string& url, bool post, s
     HopState state;
     state.spec = &spec;
 
-    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(h, CURLOPT_URL, decision.url.c_str());
+    // A routed hop that could not be pinned to its stand-in must not go out instead.
+    if (connectTo && curl_easy_setopt(h, CURLOPT_CONNECT_TO, connectTo.get()) != CURLE_OK)
+        return outcome;
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_PROXY, ""); // a direct connection, whatever the environment says
     curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));

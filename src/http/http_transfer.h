@@ -46,6 +46,7 @@ struct TransferSpec {
     // With an explicit Cookie line: the store is not read, but cookies the answer sets still enter it.
     bool storeOnly = false;
     bool suppressDefaultAccept = false; // curl's own "Accept: */*" is not sent
+    bool imageDownload = false; // made inside an ImageDownloadScope (a connect map may let it leave loopback)
     std::chrono::milliseconds connectTimeout{60000};
     std::chrono::milliseconds sendTimeout{60000}; // longest stall while the body goes out
     std::chrono::milliseconds receiveTimeout{60000}; // longest stall while waiting for or reading the answer

@@ -17,7 +17,7 @@ bool ArticleAddressFiles::Append(
     std::unique_lock lock(m_mutex);
     auto it = m_files.find(siteLabel);
     if (it == m_files.end()) {
-        const std::filesystem::path folder = platform::RunDirectory() / text::NativePath(KC_TEXT("文章地址"));
+        const std::filesystem::path folder = platform::RunOutputDirectory() / text::NativePath(KC_TEXT("文章地址"));
         std::error_code ignored;
         std::filesystem::create_directories(folder, ignored);
         it = m_files.try_emplace(std::string(siteLabel)).first;

@@ -13,10 +13,9 @@
 
 namespace kc::log {
 
-// One file per site and run in "文章地址" under the run directory, named after the cleaned text
-// site label + " " + the date and time of the site's first address ("2019-03-05 07-08-09") + ".txt",
-// one address + CR LF per line in publishing order. Safe from several threads; each site's lines
-// come from its own worker.
+// One file per site and run in "文章地址" under the run output directory (the run directory), named after the cleaned
+// text site label + " " + the date and time of the site's first address ("2019-03-05 07-08-09") + ".txt", one address +
+// CR LF per line in publishing order. Safe from several threads; each site's lines come from its own worker.
 class ArticleAddressFiles {
 public:
     ArticleAddressFiles() = default;

@@ -28,12 +28,12 @@ bool WritePage(const std::filesystem::path& path, const std::string& page)
 
 std::filesystem::path UpdateFailurePagePath()
 {
-    return platform::RunDirectory() / text::NativePath(KC_TEXT("更新失败.htm"));
+    return platform::RunOutputDirectory() / text::NativePath(KC_TEXT("更新失败.htm"));
 }
 
 std::filesystem::path FailureRecordFolder()
 {
-    return platform::RunDirectory() / text::NativePath(KC_TEXT("更新失败记录"));
+    return platform::RunOutputDirectory() / text::NativePath(KC_TEXT("更新失败记录"));
 }
 
 std::filesystem::path FailureRecordPath(std::string_view siteLabel, std::string_view title)

@@ -10,9 +10,9 @@ class ConfigStore;
 
 namespace kc::log {
 
-// "更新失败.htm" in the run directory: the answer to the last failed submission.
+// "更新失败.htm" in the run output directory (the run directory): the answer to the last failed submission.
 std::filesystem::path UpdateFailurePagePath();
-// "更新失败记录" in the run directory: one page per site and title.
+// "更新失败记录" in the run output directory: one page per site and title.
 std::filesystem::path FailureRecordFolder();
 // The file of one site and title in that folder: the cleaned site label and title + ".html".
 std::filesystem::path FailureRecordPath(std::string_view siteLabel, std::string_view title);

@@ -33,7 +33,7 @@ void RunLog::OpenRunLog(std::optional<std::chrono::system_clock::time_point> now
     std::lock_guard lock(m_mutex);
     m_file.Close();
     const std::string name = FormatTime(0, "-", now) + ".txt";
-    const std::filesystem::path folder = platform::RunDirectory() / text::NativePath(KC_TEXT("日志"));
+    const std::filesystem::path folder = platform::RunOutputDirectory() / text::NativePath(KC_TEXT("日志"));
     std::error_code ignored;
     std::filesystem::create_directories(folder, ignored);
     m_path = folder / text::NativePath(name);

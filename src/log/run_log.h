@@ -39,7 +39,7 @@ public:
     void SetSiteLabels(SiteLabelFunction labels);
     void SetView(LogView view);
 
-    // Starts a new file "日志\YYYY-MM-DD hh-mm-ss.txt" under the run directory (folders created as needed)
+    // Starts a new file "日志\YYYY-MM-DD hh-mm-ss.txt" under the run output directory (folders created)
     // and clears the list. A file that cannot be created leaves the log going: lines reach the list only.
     void OpenRunLog(std::optional<std::chrono::system_clock::time_point> now = std::nullopt);
     // Closes the file; later lines reach only the list.

@@ -126,4 +126,21 @@ void OpenUrl(const std::string& url)
     Launch({{"xdg-open", url}});
 }
 
+void OpenFile(const std::filesystem::path& file)
+{
+    const CommandLine command = {"xdg-open", file.string()};
+    Launcher launcher;
+    {
+        std::lock_guard lock(g_mutex);
+        launcher = g_launcher;
+    }
+    if (launcher) {
+        launcher({command});
+        return;
+    }
+    const pid_t child = Spawn(command);
+    if (child >= 0)
+        std::thread([child] { WaitFor(child); }).detach();
+}
+
 } // namespace kc::platform

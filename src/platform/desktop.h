@@ -31,5 +31,8 @@ void RevealFile(const std::filesystem::path& file);
 void StartProgram(const std::filesystem::path& program);
 // Opens a web address in the default browser.
 void OpenUrl(const std::string& url);
+// Opens a file with the desktop's program for its type (a page in the browser). Unlike the others, the
+// program is started before this returns, so a command may end right after; it is not waited for.
+void OpenFile(const std::filesystem::path& file);
 
 } // namespace kc::platform

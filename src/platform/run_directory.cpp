@@ -14,6 +14,7 @@ namespace {
 
 std::mutex g_mutex;
 std::filesystem::path g_override;
+std::filesystem::path g_outputOverride;
 
 bool Writable(const std::filesystem::path& folder)
 {
@@ -78,6 +79,22 @@ std::filesystem::path RunDirectory()
         return std::filesystem::path(home);
     const std::filesystem::path executableDirectory = ExecutableDirectory();
     return IsInstalledCopy(executableDirectory) ? UserDataRunDirectory() : executableDirectory;
+}
+
+std::filesystem::path RunOutputDirectory()
+{
+    {
+        std::lock_guard lock(g_mutex);
+        if (!g_outputOverride.empty())
+            return g_outputOverride;
+    }
+    return RunDirectory();
+}
+
+void SetRunOutputDirectory(const std::filesystem::path& directory)
+{
+    std::lock_guard lock(g_mutex);
+    g_outputOverride = directory;
 }
 
 void SetRunDirectory(const std::filesystem::path& directory)

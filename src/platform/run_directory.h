@@ -23,6 +23,13 @@ RunDirectorySource CurrentRunDirectorySource();
 // Overrides the run directory (the --home option of the commands, and tests).
 void SetRunDirectory(const std::filesystem::path& directory);
 
+// Where a run writes its log, failure pages and article-address files: the run directory, unless a dry run
+// has sent them elsewhere with SetRunOutputDirectory.
+std::filesystem::path RunOutputDirectory();
+
+// Sends a run's output to directory; an empty path sends it back to the run directory.
+void SetRunOutputDirectory(const std::filesystem::path& directory);
+
 // The folder that holds the running executable.
 std::filesystem::path ExecutableDirectory();
 

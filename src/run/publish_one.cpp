@@ -67,7 +67,8 @@ void Succeeded(RunState& run, sites::SiteConfig& site, int n, const articles::Ar
     run.log.LogLine(
         KC_TEXT("已成功更新 ") + std::to_string(site.publishedCount) + KC_TEXT(" 篇文章") + CategoryPart(site) + title,
         n);
-    if (site.deleteAfter) {
+    // A dry run leaves the file where it is; within the run it stays marked used, as deleted.
+    if (site.deleteAfter && !run.dryRun) {
         std::error_code ignored;
         std::filesystem::remove(text::NativePath(article.path), ignored);
     }
@@ -89,7 +90,10 @@ bool Failed(RunState& run, sites::SiteConfig& site, int n, const articles::Artic
         // One step for the other sites: the record, and the file and title back in the shared pools.
         const articles::RunContext::Guard guard = run.context->Lock();
         // Without any answer the record names what went wrong instead, so the viewer has a reason to show.
-        log::WriteFailureRecord(run.Label(n), title, answer.empty() ? http::LastTransportProblem() : answer, run.store);
+        const std::string& page = answer.empty() ? http::LastTransportProblem() : answer;
+        log::WriteFailureRecord(run.Label(n), title, page, run.WritableStore());
+        if (run.observer.submissionFailed)
+            run.observer.submissionFailed(n, title, page);
         if (!mayBeInShop) {
             if (site.deleteAfter)
                 run.source->MarkUnused(site, article.pick);

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kc::config {
@@ -36,6 +37,15 @@ namespace kc::run {
 // they were) when the service failed.
 using RewriteFunction = std::function<bool(std::string& title, std::string& body, int site)>;
 
+// What the steps of a run tell besides the log, for a caller that reports on the run (the dry run). Each
+// function is optional and is called on the thread that works on the site.
+struct RunObserver {
+    // The site's tries to log in all failed; answer is the shop's last answer (internal text, maybe empty).
+    std::function<void(int site, const std::string& answer)> loginFailed;
+    // A submission failed for good; answer is the shop's answer page (internal text, maybe empty).
+    std::function<void(int site, const std::string& title, const std::string& answer)> submissionFailed;
+};
+
 // Owned by UpdateRun; the site worker and PublishOne reach everything of the run through it. Fields above
 // the counters are fixed for the controller's life; the rest is reset by every start.
 struct RunState {
@@ -49,10 +59,16 @@ struct RunState {
     sites::SiteList& sites;
     log::RunLog& log;
     RunHost& host;
-    config::ConfigStore* store = nullptr; // workers write through it under the run lock
+    config::ConfigStore* store = nullptr; // workers write through it under the run lock; never in a dry run
     const services::KeywordExtractor* extractor = nullptr;
     RewriteFunction rewrite; // none: the rewrite step leaves the article as it is
     std::optional<uint32_t> seed; // every random draw of the run repeats for the same seed (tests)
+    // A dry run: the run writes nothing back into the user's files. No settings save at the start, no
+    // store write, no custom-title write-back, no article file deleted; everything else as in a run.
+    bool dryRun = false;
+    RunObserver observer;
+    // Lines the run's log opens with, right after its start line (global 0 or a site's number).
+    std::vector<std::pair<int, std::string>> preamble;
 
     std::atomic<bool> stopFlag{false};
     bool independent = true;
@@ -72,6 +88,9 @@ struct RunState {
     // Woken whenever a site ends, so that the controller's waits for a free slot end at once.
     std::mutex endedMutex;
     std::condition_variable siteEnded;
+
+    // The settings store the run may write to: none in a dry run.
+    config::ConfigStore* WritableStore() const { return dryRun ? nullptr : store; }
 
     int SiteCount() const { return static_cast<int>(sites.sites.size()); }
     sites::SiteConfig& Site(int n) { return sites.sites[static_cast<size_t>(n - 1)]; }

@@ -77,9 +77,9 @@ void WriteBackCustomTitles(RunState& run, sites::SiteConfig& site, int n)
         return;
     }
     site.customTitlesSource = titles;
-    if (run.store != nullptr) {
-        run.store->SelectSection(sites::SiteSection(n));
-        run.store->WriteText(KC_TEXT("指定标题数据"), titles);
+    if (config::ConfigStore* store = run.WritableStore()) {
+        store->SelectSection(sites::SiteSection(n));
+        store->WriteText(KC_TEXT("指定标题数据"), titles);
     }
     run.host.CustomTitlesWrittenBack(n, titles);
 }
@@ -107,9 +107,10 @@ bool PrepareSite(RunState& run, int n, int attempt)
     run.log.LogLine(line, n);
 
     bool loggedIn = false;
+    std::string answer;
     for (int attempts = 0; attempts < 3; ++attempts) {
         platform::PumpEvents();
-        if (ecshop::Login(site)) {
+        if (ecshop::Login(site, &answer)) {
             loggedIn = true;
             break;
         }
@@ -119,6 +120,8 @@ bool PrepareSite(RunState& run, int n, int attempt)
     }
     if (!loggedIn) {
         run.log.LogLine(KC_TEXT("经过多次重试依然登录失败！将被忽略更新！"), n);
+        if (run.observer.loginFailed)
+            run.observer.loginFailed(n, answer);
         EndSite(run, n);
         return false;
     }
@@ -178,8 +181,8 @@ void EndSite(RunState& run, int n)
     if (site.articleGroup >= 1)
         run.context->LeaveArticleGroup(site);
     // A site that never prepared its titles (a failed login, missing settings) has none to write back:
-    // writing would empty the user's list.
-    if (site.customTitles && site.customTitlesDelete && site.titleGroup >= 1)
+    // writing would empty the user's list. A dry run keeps every title for the real run.
+    if (site.customTitles && site.customTitlesDelete && site.titleGroup >= 1 && !run.dryRun)
         WriteBackCustomTitles(run, site, n);
     if (site.running) {
         // The line comes before the count goes down: once the count reaches 0 the controller writes the

@@ -151,8 +151,11 @@ void UpdateRun::StartPhase(int& stoppedAt)
     run.log.SetSiteLabels([&run](int n) { return run.Label(n); });
 
     run.log.OpenRunLog();
-    run.host.SaveSettingsIfChanged();
+    if (!run.dryRun)
+        run.host.SaveSettingsIfChanged();
     run.log.LogLine(KC_TEXT("站群更新开始，当前时间点是：") + log::FormatTime(0));
+    for (const auto& [site, line] : run.preamble)
+        run.log.LogLine(line, site);
 
     // A new context carries a new run lock; the previous run's workers have all been joined.
     run.source.reset();

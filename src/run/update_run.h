@@ -44,6 +44,11 @@ public:
 
     // The outside rewriting service for sites that ask for it (none: their articles go unchanged).
     void SetRewriter(RewriteFunction rewrite) { m_state.rewrite = std::move(rewrite); }
+    // Makes later runs dry runs (RunState::dryRun): nothing of the user's is written, deleted or saved.
+    void SetDryRun(bool dryRun) { m_state.dryRun = dryRun; }
+    void SetObserver(RunObserver observer) { m_state.observer = std::move(observer); }
+    // Lines logged right after the start line of later runs.
+    void SetPreamble(std::vector<std::pair<int, std::string>> lines) { m_state.preamble = std::move(lines); }
     // Makes every random draw of later runs repeat for the same seed (tests).
     void SetRandomSeed(std::optional<uint32_t> seed) { m_state.seed = seed; }
 

@@ -191,7 +191,7 @@ struct SandboxShop::Impl {
     std::vector<SandboxRequest> requests;
     size_t requestCount = 0;
     std::vector<std::pair<int, std::string>> goods;
-    std::unordered_set<std::string> sessions;
+    std::unordered_map<std::string, std::string> sessions; // session id → the user who signed in
     // Goods linked before their article exists. The back end keeps them for the administrator, not
     // for one session: the next accepted article of any session takes them all, which is why the
     // client links and submits under one lock.
@@ -223,10 +223,11 @@ struct SandboxShop::Impl {
 
     // ---- state changes (mutex held) ----
 
-    int AddCategoryLocked(std::string name, int parentId, int type)
+    int AddCategoryLocked(std::string name, int parentId, int type, int id = 0)
     {
         SandboxCategory category;
-        category.id = nextCategoryId++;
+        category.id = id > 0 ? id : nextCategoryId;
+        nextCategoryId = std::max(nextCategoryId, category.id + 1);
         category.name = std::move(name);
         category.parentId = parentId;
         category.type = type;
@@ -438,6 +439,25 @@ struct SandboxShop::Impl {
         return id;
     }
 
+    bool KnownAccount(const std::string& user, const std::string& password) const
+    {
+        if (user == options.user)
+            return password == options.password;
+        for (const auto& [otherUser, otherPassword] : options.moreAccounts) {
+            if (user == otherUser)
+                return password == otherPassword;
+        }
+        return false;
+    }
+
+    std::string SessionUser(const httplib::Request& request) const
+    {
+        const std::string id = Cookie(request, kSessionCookie);
+        const std::lock_guard lock(mutex);
+        const auto it = sessions.find(id);
+        return it == sessions.end() ? std::string() : it->second;
+    }
+
     bool HasSession(const httplib::Request& request) const
     {
         const std::string id = Cookie(request, kSessionCookie);
@@ -487,7 +507,8 @@ struct SandboxShop::Impl {
                 SendMessage(call, KC_TEXT("您输入的安全码不正确。"), back);
                 return;
             }
-            if (Param(call, "username") != options.user || Param(call, "password") != options.password) {
+            const std::string user = Param(call, "username");
+            if (!KnownAccount(user, Param(call, "password"))) {
                 SendMessage(call, KC_TEXT("您输入的帐号信息不正确。"), back);
                 return;
             }
@@ -495,7 +516,7 @@ struct SandboxShop::Impl {
             {
                 const std::lock_guard lock(mutex);
                 id = NewSessionIdLocked();
-                sessions.insert(id);
+                sessions[id] = user;
             }
             call.response.set_header("Set-Cookie", std::string(kSessionCookie) + "=" + id + "; path=/");
             Redirect(call, "./index.php");
@@ -612,6 +633,7 @@ struct SandboxShop::Impl {
         form.picture = Param(call, "article_pic");
         form.fields = call.form;
         form.files = std::move(files);
+        form.addedBy = SessionUser(call.request);
         const int updateId = update ? kc::text::LeadingInt(Param(call, "id")) : 0;
         const std::string title = form.title;
         if (title.empty()) {
@@ -641,6 +663,7 @@ struct SandboxShop::Impl {
                     form.id = article->id;
                     form.updates = article->updates + 1;
                     form.linkedGoods = std::move(article->linkedGoods);
+                    form.addedBy = article->addedBy;
                 } else {
                     form.id = nextArticleId++;
                 }
@@ -1311,12 +1334,13 @@ std::vector<SandboxCategory> SandboxShop::Categories() const
     return m_impl->Tree();
 }
 
-int SandboxShop::AddCategory(std::string_view name, int parentId, int type)
+int SandboxShop::AddCategory(std::string_view name, int parentId, int type, int id)
 {
     const std::lock_guard lock(m_impl->mutex);
-    if (name.empty() || (parentId != 0 && !m_impl->FindCategory(parentId)))
+    if (name.empty() || (parentId != 0 && !m_impl->FindCategory(parentId)) || id < 0
+        || (id > 0 && m_impl->FindCategory(id)))
         return 0;
-    return m_impl->AddCategoryLocked(std::string(name), parentId, type);
+    return m_impl->AddCategoryLocked(std::string(name), parentId, type, id);
 }
 
 std::vector<SandboxUpload> SandboxShop::Uploads() const

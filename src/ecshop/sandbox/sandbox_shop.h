@@ -44,6 +44,8 @@ struct SandboxOptions {
     std::string adminDir = "admin"; // without slashes round it; may hold inner slashes ("shop/admin")
     std::string user = "admin";
     std::string password = "admin123";
+    // Further administrators (user, password) who may sign in besides user.
+    std::vector<std::pair<std::string, std::string>> moreAccounts;
     std::string securityCode; // when not empty, the login's safecode field must equal it
     bool captcha = false; // when on, the login needs the captcha field equal to captchaCode
     std::string captchaCode = "8888";
@@ -89,6 +91,7 @@ struct SandboxArticle {
     std::vector<SandboxField> fields;
     std::vector<SandboxFilePart> files;
     int updates = 0; // accepted act=update forms
+    std::string addedBy; // the administrator whose session added it (empty for the seed data)
 };
 
 enum SandboxCategoryType : int {
@@ -161,9 +164,11 @@ public:
     size_t ArticleCount() const;
 
     // Adds a category of the given type (SandboxCategoryType) under parentId (0: top level) and
-    // returns its new id; 0 when the name is empty or the parent does not exist. Unlike the back
-    // end's form, any type goes anywhere, so a test can lay out whatever tree it needs.
-    int AddCategory(std::string_view name, int parentId = 0, int type = kCategoryOrdinary);
+    // returns its new id; 0 when the name is empty, the parent does not exist or the id asked for is
+    // taken. id 0 takes the next free id; another id (a copy of a real shop's tree) is kept, and later
+    // ids continue above it. Unlike the back end's form, any type goes anywhere, so a test can lay out
+    // whatever tree it needs.
+    int AddCategory(std::string_view name, int parentId = 0, int type = kCategoryOrdinary, int id = 0);
 
     void SetFaults(const SandboxFaults& faults);
     void SetCaptcha(bool on);

@@ -11,6 +11,7 @@
 #include "gui/log/failure_viewer.h"
 #include "gui/log/log_window.h"
 #include "gui/main/app_icon.h"
+#include "gui/main/dry_run_action.h"
 #include "gui/main/help_text.h"
 #include "gui/main/shutdown_window.h"
 #include "gui/main/worker_priority.h"
@@ -129,6 +130,7 @@ MainWindow::MainWindow(config::ConfigStore& store)
 
     m_run = std::make_unique<run::UpdateRun>(m_sites, m_log, m_host, &m_store, &m_extractor);
     m_run->SetRewriter(m_rewriter.Function(m_log));
+    m_dryRun = new DryRunAction(*this);
     m_editor->SetStopRequester([this](int index) {
         // The worker reads the flag at its next article pick.
         sites::SetSiteStopRequested(m_sites.sites[static_cast<size_t>(index)], true);
@@ -243,6 +245,11 @@ void MainWindow::UpdateRunOptions()
 
 void MainWindow::ToggleRun(bool calledByTimer)
 {
+    // During a dry run the start button reads as in a run, and stops it.
+    if (m_dryRun->IsActive()) {
+        m_dryRun->RequestStop();
+        return;
+    }
     if (!IsRunActive() && !m_wordListLoaded) {
         // The built-in word list is large: it is read once, by the first run that needs it.
         for (const sites::SiteConfig& site : m_sites.sites) {
@@ -452,6 +459,9 @@ void MainWindow::OnRunStarted()
     m_c.stopSiteButton->raise();
     for (QWidget* control : RunLockedControls(m_c))
         control->setEnabled(false);
+    // A dry run cannot start beside a real one; during a dry run the button stays, to stop it.
+    if (m_dryRun && !m_dryRun->IsActive())
+        m_dryRun->Button()->setEnabled(false);
     ShowLogWindow();
 }
 
@@ -464,6 +474,8 @@ void MainWindow::OnRunEnded(const run::RunSummary& summary, bool calledByTimer)
 {
     for (QWidget* control : RunLockedControls(m_c))
         control->setEnabled(true);
+    if (m_dryRun)
+        m_dryRun->Button()->setEnabled(true);
     for (int row = 0; row < m_c.siteList->count(); ++row)
         m_c.siteList->SetGreyed(row, false);
     m_c.stopSiteButton->setVisible(false);

@@ -34,6 +34,7 @@ class LogWindow;
 class SitePanel;
 class SiteListEditor;
 class CategoryTreeHandlers;
+class DryRunAction;
 
 class MainWindow : public QWidget {
     Q_OBJECT
@@ -128,6 +129,7 @@ private:
     services::KeywordExtractor m_extractor;
     bool m_wordListLoaded = false;
     std::unique_ptr<run::UpdateRun> m_run;
+    DryRunAction* m_dryRun = nullptr; // the "试运行" button beside the start button; a child of the window
     std::function<void(int)> m_endProcess;
     run::ServiceRewriter m_rewriter;
     QTimer m_autoSave;

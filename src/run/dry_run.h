@@ -1,0 +1,123 @@
+// The dry run: the user's own sites, settings and article folders in an ordinary update run whose shops are
+// sandbox shops in this process, standing in for the real ones on loopback, so that what a run would
+// publish can be seen without publishing it.
+#pragma once
+
+#include "http/connect_map.h"
+#include "run/run_host.h"
+#include "run/update_run.h"
+#include "sites/site_list.h"
+
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace kc::ecshop {
+class SandboxShop;
+} // namespace kc::ecshop
+
+namespace kc::log {
+class RunLog;
+} // namespace kc::log
+
+namespace kc::services {
+class KeywordExtractor;
+} // namespace kc::services
+
+namespace kc::run {
+
+struct DryRunOptions {
+    // Where the run's log, failure pages and article-address files go instead of the run directory.
+    std::filesystem::path outputFolder;
+    // An article's remote images are fetched from where they are, as a real run does; off: not at all.
+    bool imageDownloads = true;
+};
+
+// One stand-in: a sandbox shop on 127.0.0.1 that answers for one address (host and port) of the sites.
+struct StandInShop {
+    std::string domain; // as the first site on that address writes it (internal text)
+    http::ConnectKey key;
+    std::string adminDir; // the back end's directory as the shop serves it (a path of the domain included)
+    std::vector<int> sites; // the sites it serves, 1-based, in list order
+    bool treeFromSettings = true; // false: no stored tree; the checked ids were made up as categories
+    std::unique_ptr<ecshop::SandboxShop> shop;
+};
+
+// A site the dry run cannot serve and so leaves out (not started), and why (internal text).
+struct LeftOutSite {
+    int site = 0;
+    std::string reason;
+};
+
+// A login or a submission that failed for good, with the shop's answer page (internal text; empty when no
+// answer came).
+struct DryRunFailure {
+    int site = 0;
+    bool login = false;
+    std::string title;
+    std::string answer;
+};
+
+// Runs on the caller's thread as UpdateRun does (the window's thread or the command's). The sites are
+// copied: the run's records are the dry run's own, and the caller's list (the window's) is never changed.
+// What the run writes anywhere is refused by the run itself (RunState::dryRun), not left to the copy.
+class DryRun {
+public:
+    DryRun(const sites::SiteList& sites, log::RunLog& log, RunHost& host, const services::KeywordExtractor* extractor,
+        DryRunOptions options);
+    ~DryRun();
+    DryRun(const DryRun&) = delete;
+    DryRun& operator=(const DryRun&) = delete;
+
+    // Lays out one stand-in per distinct address of the enabled sites and starts them. False, with a line
+    // for the user in error (internal text), when a shop cannot be started.
+    bool StartShops(std::string& error);
+    // The update run with the connect map in force (every request of the process goes to a stand-in or
+    // fails; image downloads as the options say) and the output sent to the output folder. Returns when the
+    // run has ended. Refuses to run (false) when another connect map is in force or the shops have not
+    // started.
+    bool Run();
+    // Asks the run to stop; safe from any thread.
+    void RequestStop();
+    bool IsRunActive() const;
+    UpdateRun& Controller() { return *m_run; }
+    // Stops the stand-ins (also the destructor); what they received stays readable.
+    void StopShops();
+
+    const DryRunOptions& Options() const { return m_options; }
+    const sites::SiteList& Sites() const { return m_sites; }
+    const std::vector<StandInShop>& Shops() const { return m_shops; }
+    const std::vector<LeftOutSite>& LeftOut() const { return m_leftOut; }
+    // The stand-in that serves site n; nullptr when none does.
+    const StandInShop* ShopOf(int site) const;
+    std::vector<DryRunFailure> Failures() const;
+    // The addresses the connect map refused (the first ones, each once) and how many requests it refused.
+    std::vector<std::string> Refused() const;
+    size_t RefusedCount() const;
+    const RunSummary& Summary() const { return m_run->LastSummary(); }
+
+private:
+    class Host;
+    void LayOut();
+    void Refuse(const std::string& url);
+
+    sites::SiteList m_sites;
+    log::RunLog& m_log;
+    DryRunOptions m_options;
+    std::unique_ptr<Host> m_host;
+    std::unique_ptr<UpdateRun> m_run;
+    std::vector<StandInShop> m_shops;
+    std::vector<LeftOutSite> m_leftOut;
+    std::vector<int> m_shopOfSite; // index into m_shops per site (n - 1), -1 for none
+    bool m_started = false;
+
+    mutable std::mutex m_mutex;
+    std::vector<DryRunFailure> m_failures;
+    std::vector<std::string> m_refused;
+    size_t m_refusedCount = 0;
+};
+
+} // namespace kc::run

@@ -1,0 +1,270 @@
+// The dry run over a run directory of GBK and UTF-8 sites: what the stand-ins receive, the failures a wrong
+// password and a missing category give, the sites it cannot serve, and that nothing of the user's changes and
+// no request reaches a real address.
+#include "run/dry_run.h"
+
+#include "config/item_list.h"
+#include "ecshop/category_tree.h"
+#include "ecshop/sandbox/sandbox_shop.h"
+#include "http/http_client.h"
+#include "log/run_log.h"
+#include "platform/run_directory.h"
+#include "run/dry_run_report.h"
+#include "run_harness.h"
+#include "support/fake_http_server.h"
+#include "support/temp_dir.h"
+#include "text/literal.h"
+#include "text/native_path.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using kc::run::testing::RecordingHost;
+using kc::run::testing::U;
+namespace fs = std::filesystem;
+
+// Every file under a folder with its bytes, the output folder left out.
+std::map<fs::path, std::string> Snapshot(const fs::path& root, const fs::path& skip)
+{
+    std::map<fs::path, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        if (entry.path().string().starts_with(skip.string()))
+            continue;
+        if (entry.is_regular_file())
+            files[fs::relative(entry.path(), root)] = kc::test::ReadFileBytes(entry.path());
+    }
+    return files;
+}
+
+// The stored tree of a shop with the categories 新闻 [12] and, under it, 公告 [15].
+std::string Tree()
+{
+    std::vector<kc::ecshop::CategoryItem> items(2);
+    items[0].text = U("新闻[12]");
+    items[0].value = 12;
+    items[0].checkState = kc::ecshop::kCategoryChecked;
+    items[1].text = U("公告[15]");
+    items[1].value = 15;
+    items[1].parent = 0;
+    items[1].depth = 2;
+    return kc::config::JoinTreeItems(kc::ecshop::CategoryTreeItems(items));
+}
+
+class DryRunTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_real.IsRunning());
+        m_real.On("/admin/privilege.php", kc::test::FakeAnswer::Text("must never be asked", 500));
+        kc::platform::SetRunDirectory(m_dir.Path());
+        kc::http::SetAccessMethodProvider([] { return 1; });
+        m_output = m_dir.Path() / kc::text::NativePath(U("试运行"));
+
+        // Articles in GBK and UTF-8 files, published and (with delete-after) to be deleted by a real run.
+        // Site 1 deletes what it publishes, so it has a folder of its own: a shared one would leave the others
+        // with what it did not take.
+        const fs::path folder = m_dir.Path() / "articles";
+        const fs::path ownFolder = m_dir.Path() / "articles-1";
+        for (const fs::path& f : {folder, ownFolder}) {
+            fs::create_directories(f);
+            kc::test::WriteFileBytes(f / "gbk.txt", U("茶园春季养护\r\n松土宜浅不宜深。<script>alert(1)</script>\r\n"));
+            kc::test::WriteFileBytes(f / "utf8.txt", "咖啡机清洁\r\n每天用完后冲洗滤碗。\r\n");
+        }
+        m_titles = m_dir.Path() / "titles.txt";
+        kc::test::WriteFileBytes(m_titles, U("指定标题一\r\n指定标题二\r\n指定标题三"));
+
+        const auto site = [&](const std::string& domain, int encoding) {
+            kc::sites::SiteConfig s;
+            s.enabled = true;
+            s.domain = domain;
+            s.adminDir = "admin";
+            s.user = "admin";
+            s.password = "secret";
+            s.siteEncoding = encoding;
+            s.articleDir = kc::text::InternalPath(folder);
+            s.fileFilter = "*.txt";
+            s.categoryIds = "12";
+            s.categoryData = Tree();
+            return s;
+        };
+        // 1: a GBK shop at an address that answers 500 to anything that reaches it, with titles from a file
+        // that "使用过的标题自动删除" would rewrite, and delete-after.
+        kc::sites::SiteConfig gbk = site("127.0.0.1:" + std::to_string(m_real.Port()), 1);
+        gbk.customTitles = true;
+        gbk.customTitlesDelete = true;
+        gbk.customTitlesSource = kc::text::InternalPath(m_titles);
+        gbk.customTitlesInOrder = true;
+        gbk.deleteAfter = true;
+        gbk.articleDir = kc::text::InternalPath(ownFolder);
+        m_list.Append(gbk);
+        // 2: a UTF-8 shop by name, over https, with inline titles that a real run would write back.
+        kc::sites::SiteConfig utf8 = site("shop.invalid", 0);
+        utf8.useHttps = true;
+        utf8.customTitles = true;
+        utf8.customTitlesDelete = true;
+        utf8.customTitlesSource = U("行内标题甲\r\n行内标题乙");
+        m_list.Append(utf8);
+        // 3: the same shop and user with another password.
+        kc::sites::SiteConfig wrong = site("shop.invalid", 0);
+        wrong.useHttps = true;
+        wrong.password = "typo";
+        m_list.Append(wrong);
+        // 4: a category the shop's tree does not hold.
+        kc::sites::SiteConfig missing = site("other.invalid", 0);
+        missing.categoryIds = "99";
+        m_list.Append(missing);
+        // 5 and 6: two folders of one host; only the first can be stood in for.
+        m_list.Append(site("folders.invalid/a", 0));
+        m_list.Append(site("folders.invalid/b", 0));
+        // 7: no tree stored: its checked ids become the stand-in's categories.
+        kc::sites::SiteConfig noTree = site("notree.invalid:8080", 1);
+        noTree.categoryData.clear();
+        noTree.categoryIds = "3";
+        m_list.Append(noTree);
+
+        kc::run::RunOptions options;
+        options.concurrentSites = "10";
+        m_host.SetOptions(options);
+        m_log.SetView({[] {},
+            [this](const kc::log::LogRow& row) {
+                const std::lock_guard lock(m_rowsMutex);
+                m_rows.push_back(row.site + " " + row.message);
+            }});
+    }
+    void TearDown() override
+    {
+        kc::http::SetAccessMethodProvider({});
+        kc::platform::SetRunDirectory({});
+    }
+
+    bool Logged(const std::string& part)
+    {
+        const std::lock_guard lock(m_rowsMutex);
+        for (const std::string& row : m_rows) {
+            if (row.find(part) != std::string::npos)
+                return true;
+        }
+        return false;
+    }
+
+    kc::test::TempDir m_dir;
+    kc::test::FakeHttpServer m_real;
+    fs::path m_output;
+    fs::path m_titles;
+    kc::sites::SiteList m_list;
+    RecordingHost m_host;
+    kc::log::RunLog m_log;
+    std::mutex m_rowsMutex;
+    std::vector<std::string> m_rows;
+};
+
+TEST_F(DryRunTest, PublishesToStandInsAndChangesNothingOfTheUsers)
+{
+    const auto before = Snapshot(m_dir.Path(), m_output);
+    const kc::sites::SiteList listBefore = m_list;
+    kc::run::DryRun dry(m_list, m_log, m_host, nullptr, {m_output, false});
+    std::string error;
+    ASSERT_TRUE(dry.StartShops(error)) << error;
+    ASSERT_TRUE(dry.Run());
+
+    // The shops: one per address; the wrong password shares the first name's, the folders' host one.
+    ASSERT_EQ(dry.Shops().size(), 5u);
+    ASSERT_EQ(dry.LeftOut().size(), 1u);
+    EXPECT_EQ(dry.LeftOut()[0].site, 6);
+    EXPECT_EQ(dry.ShopOf(2), dry.ShopOf(3));
+    EXPECT_EQ(dry.ShopOf(6), nullptr);
+    EXPECT_EQ(dry.ShopOf(5)->adminDir, "a/admin");
+
+    // What arrived: site 1 used its titles (GBK shop), site 2 its inline titles (UTF-8 shop, reached over
+    // https), site 3 and 4 nothing.
+    const auto titles = [&](int site) {
+        std::set<std::string> received;
+        for (const auto& article : dry.ShopOf(site)->shop->Articles()) {
+            if (article.addedBy == m_list.sites[static_cast<size_t>(site - 1)].user)
+                received.insert(article.title);
+        }
+        return received;
+    };
+    EXPECT_EQ(dry.ShopOf(1)->shop->Options().encoding, kc::ecshop::SandboxEncoding::kGbk);
+    EXPECT_EQ(titles(1), (std::set<std::string>{U("指定标题一"), U("指定标题二")}));
+    EXPECT_EQ(titles(2), (std::set<std::string>{U("行内标题甲"), U("行内标题乙")}));
+    EXPECT_TRUE(dry.ShopOf(4)->shop->Articles().empty());
+    EXPECT_EQ(dry.ShopOf(7)->shop->Articles().size(), 2u);
+    EXPECT_FALSE(dry.ShopOf(7)->treeFromSettings);
+    for (const auto& article : dry.ShopOf(1)->shop->Articles())
+        EXPECT_EQ(article.categoryId, 12);
+    EXPECT_EQ(dry.Sites().sites[0].publishedCount, 2);
+
+    bool loginFailed = false;
+    int missingCategory = 0;
+    for (const kc::run::DryRunFailure& failure : dry.Failures()) {
+        loginFailed = loginFailed || (failure.site == 3 && failure.login);
+        missingCategory += failure.site == 4 && failure.answer.find(U("文章分类不存在")) != std::string::npos;
+    }
+    EXPECT_TRUE(loginFailed);
+    EXPECT_EQ(missingCategory, 2);
+
+    // Nothing reached the real address; nothing of the user's changed: files, titles, the records.
+    EXPECT_EQ(m_real.RequestCount(), 0u);
+    EXPECT_EQ(dry.RefusedCount(), 0u);
+    EXPECT_EQ(Snapshot(m_dir.Path(), m_output), before);
+    EXPECT_EQ(m_host.settingsSaves.load(), 0);
+    EXPECT_TRUE(m_host.writtenBack.empty());
+    for (size_t i = 0; i < m_list.sites.size(); ++i) {
+        EXPECT_EQ(m_list.sites[i].customTitlesSource, listBefore.sites[i].customTitlesSource);
+        EXPECT_EQ(m_list.sites[i].enabled, listBefore.sites[i].enabled);
+    }
+    // The run's own files went to the output folder, and the real places hold none.
+    EXPECT_FALSE(m_log.CurrentFile().empty());
+    EXPECT_TRUE(m_log.CurrentFile().string().starts_with(m_output.string()));
+    EXPECT_TRUE(fs::exists(m_output / kc::text::NativePath(U("更新失败记录"))));
+    EXPECT_TRUE(fs::exists(m_output / kc::text::NativePath(U("登录失败.htm"))));
+    EXPECT_TRUE(fs::exists(m_output / kc::text::NativePath(U("文章地址"))));
+    EXPECT_EQ(kc::platform::RunOutputDirectory(), m_dir.Path());
+    EXPECT_TRUE(Logged(U("试运行无法代替该站点")));
+    EXPECT_TRUE(Logged(U("这是一次试运行")));
+
+    const std::string page = kc::run::DryRunReportPage(dry);
+    for (const char* part : {"指定标题一", "行内标题乙", "新闻 [12]", "您输入的帐号信息不正确", "文章分类不存在",
+             "同一主机而路径不同", "分类3 [3]", "松土宜浅不宜深", "网店收到的文章列在站点 2 下"})
+        EXPECT_NE(page.find(part), std::string::npos) << part;
+    EXPECT_EQ(page.find("<script"), std::string::npos);
+    const fs::path report = kc::run::WriteDryRunReport(dry);
+    ASSERT_FALSE(report.empty());
+    EXPECT_EQ(report.parent_path(), m_output);
+    EXPECT_EQ(kc::test::ReadFileBytes(report), page);
+}
+
+TEST_F(DryRunTest, RequestsNoStandInServesAreRefusedAndShown)
+{
+    // The article's image lies outside and downloads are off: the one outside request is refused.
+    const fs::path folder = m_dir.Path() / "images";
+    fs::create_directories(folder);
+    const std::string image = "http://127.0.0.1:" + std::to_string(m_real.Port()) + "/picture.jpg";
+    kc::test::WriteFileBytes(folder / "a.htm", "<html><body><p>text</p><img src=\"" + image + "\"></body></html>");
+    kc::sites::SiteList list;
+    kc::sites::SiteConfig site = m_list.sites[1];
+    site.domain = "images.invalid";
+    site.articleDir = kc::text::InternalPath(folder);
+    site.fileFilter = "*.htm";
+    site.customTitles = false;
+    site.localiseImages = true;
+    list.Append(site);
+
+    kc::run::DryRun dry(list, m_log, m_host, nullptr, {m_output, false});
+    std::string error;
+    ASSERT_TRUE(dry.StartShops(error));
+    ASSERT_TRUE(dry.Run());
+    EXPECT_EQ(m_real.RequestCount(), 0u);
+    EXPECT_EQ(dry.Refused(), std::vector<std::string>{image});
+    EXPECT_NE(kc::run::DryRunReportPage(dry).find(image), std::string::npos);
+    EXPECT_TRUE(Logged(U("试运行已拦截发往外部地址的请求：") + image));
+}
+
+} // namespace
