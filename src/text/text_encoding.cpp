@@ -2,6 +2,7 @@
 #include "text/text_encoding.h"
 
 #include "platform/event_pump.h"
+#include "text/fast_path_support.h"
 #include "text/gb18030_fast_path.h"
 #include "text/native_path.h"
 
