@@ -5,6 +5,7 @@
 #include "text/fast_path_support.h"
 #include "text/gb18030_fast_path.h"
 #include "text/native_path.h"
+#include "text/utf16_fast_path.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -199,32 +200,31 @@ bool ContainsIgnoringCase(std::string_view haystack, std::string_view needle)
     return FindIgnoringCase(haystack, needle, 0) != std::string_view::npos;
 }
 
-bool IsUtf8Name(std::string_view name)
+// The table-driven conversion between internal text and the charsets files and shops use most (names in lower
+// case), or nothing when the pair has no tables or the input holds what they do not: then ICU converts.
+std::optional<std::string> TableConversion(std::string_view bytes, const std::string& from, const std::string& to)
 {
-    const std::string lower = LowerAscii(name);
-    return lower == "utf-8" || lower == "utf8";
+    if (to == "gb18030") {
+        if (from == "utf-8" || from == "utf8")
+            return Utf8ToGb18030Fast(bytes);
+        if (from == "utf-16le" || from == "utf-16be")
+            return Utf16ToGb18030Fast(bytes, from == "utf-16be");
+    } else if (from == "gb18030") {
+        if (to == "utf-8" || to == "utf8")
+            return Gb18030ToUtf8Fast(bytes);
+        if (to == "utf-16le" || to == "utf-16be")
+            return Gb18030ToUtf16Fast(bytes, to == "utf-16be");
+    }
+    return std::nullopt;
 }
 
-} // namespace
-
-std::string ConvertCharset(std::string_view bytes, std::string_view fromName, std::string_view toName)
+// The general conversion through ICU's converters; nothing when either name is unknown.
+std::optional<std::string> IcuConversion(std::string_view bytes, std::string_view fromName, std::string_view toName)
 {
-    if (bytes.empty())
-        return {};
-    if (IsUtf8Name(fromName) && LowerAscii(toName) == "gb18030") {
-        if (std::optional<std::string> fast = Utf8ToGb18030Fast(bytes))
-            return std::move(*fast);
-    }
-    if (LowerAscii(fromName) == "gb18030" && IsUtf8Name(toName)) {
-        if (std::optional<std::string> fast = Gb18030ToUtf8Fast(bytes))
-            return std::move(*fast);
-    }
     UConverter* source = CachedConverter(fromName);
     UConverter* target = CachedConverter(toName);
     if (!source || !target)
-        return {};
-    // A source that starts with a byte-order mark keeps it as a character; the targets get none
-    // because ICU writes marks only for the unmarked "UTF-16"/"UTF-32" names.
+        return std::nullopt;
     std::string out;
     out.resize(bytes.size() * 2 + 16);
     std::array<UChar, 4096> pivot{};
@@ -245,15 +245,31 @@ std::string ConvertCharset(std::string_view bytes, std::string_view fromName, st
             continue;
         }
         if (U_FAILURE(status))
-            return {};
+            return std::nullopt;
         break;
     }
     out.resize(written);
-    const std::string target_lower = LowerAscii(toName);
-    if ((target_lower == "utf-8" && StartsWith(out, "\xEF\xBB\xBF"))
-        || (target_lower == "utf-16le" && StartsWith(out, "\xFF\xFE")))
-        out.erase(0, target_lower == "utf-8" ? 3 : 2);
     return out;
+}
+
+} // namespace
+
+std::string ConvertCharset(std::string_view bytes, std::string_view fromName, std::string_view toName)
+{
+    if (bytes.empty())
+        return {};
+    const std::string from = LowerAscii(fromName);
+    const std::string to = LowerAscii(toName);
+    std::optional<std::string> out = TableConversion(bytes, from, to);
+    if (!out)
+        out = IcuConversion(bytes, fromName, toName);
+    if (!out)
+        return {};
+    // A source that starts with a byte-order mark keeps it as a character; the targets get none
+    // because ICU writes marks only for the unmarked "UTF-16"/"UTF-32" names.
+    if ((to == "utf-8" && StartsWith(*out, "\xEF\xBB\xBF")) || (to == "utf-16le" && StartsWith(*out, "\xFF\xFE")))
+        out->erase(0, to == "utf-8" ? 3 : 2);
+    return std::move(*out);
 }
 
 bool LooksLikeUtf8(std::string_view bytes)
