@@ -2,6 +2,7 @@
 #include "text/text_encoding.h"
 
 #include "platform/event_pump.h"
+#include "text/big5_fast_path.h"
 #include "text/fast_path_support.h"
 #include "text/gb18030_fast_path.h"
 #include "text/native_path.h"
@@ -209,11 +210,15 @@ std::optional<std::string> TableConversion(std::string_view bytes, const std::st
             return Utf8ToGb18030Fast(bytes);
         if (from == "utf-16le" || from == "utf-16be")
             return Utf16ToGb18030Fast(bytes, from == "utf-16be");
+        if (from == "big5")
+            return Big5ToGb18030Fast(bytes);
     } else if (from == "gb18030") {
         if (to == "utf-8" || to == "utf8")
             return Gb18030ToUtf8Fast(bytes);
         if (to == "utf-16le" || to == "utf-16be")
             return Gb18030ToUtf16Fast(bytes, to == "utf-16be");
+        if (to == "big5")
+            return Gb18030ToBig5Fast(bytes);
     }
     return std::nullopt;
 }

@@ -1,5 +1,6 @@
-// The table-driven UTF-16 conversions against ICU's general converter: the same bytes for every code
+// The table-driven UTF-16 and Big5 conversions against ICU's general converter: the same bytes for every code
 // they take, every code that reads back as itself taken, and damaged input left to the general converter.
+#include "text/big5_fast_path.h"
 #include "text/text_encoding.h"
 #include "text/utf16_fast_path.h"
 
@@ -20,6 +21,7 @@ using namespace kc::text;
 constexpr std::string_view kIcuGb18030 = "ibm-1392";
 constexpr std::string_view kIcuUtf16Le = "x-utf-16le";
 constexpr std::string_view kIcuUtf16Be = "x-utf-16be";
+constexpr std::string_view kIcuBig5 = "windows-950-2000";
 
 void AppendUnit(std::string& out, uint32_t unit, bool bigEndian)
 {
@@ -109,6 +111,61 @@ TEST(Utf16Tables, WriteEveryGb18030CodeAsIcuDoes)
     }
 }
 
+// Every byte from 80 up, alone and followed by every byte, between a letter and a space (no trail byte, so the
+// code stands alone).
+TEST(Big5Tables, ReadEveryCodeAsIcuDoes)
+{
+    std::string taken;
+    const auto check = [&](const std::string& code) {
+        const std::string big5 = "a" + code + " ";
+        const std::string icu = ConvertCharset(big5, kIcuBig5, kIcuGb18030);
+        if (icu.empty())
+            return false;
+        if (const std::optional<std::string> fast = Big5ToGb18030Fast(big5)) {
+            taken += code;
+            return *fast == icu;
+        }
+        return ConvertCharset(icu, kIcuGb18030, kIcuBig5) != big5;
+    };
+    for (int lead = 0x80; lead <= 0xFF; ++lead) {
+        ASSERT_TRUE(check({static_cast<char>(lead)})) << std::hex << lead;
+        for (int trail = 0; trail <= 0xFF; ++trail)
+            ASSERT_TRUE(check({static_cast<char>(lead), static_cast<char>(trail)})) << std::hex << lead << ' ' << trail;
+    }
+    // All the codes taken in one text.
+    const std::optional<std::string> fast = Big5ToGb18030Fast(taken);
+    ASSERT_TRUE(fast.has_value());
+    EXPECT_TRUE(*fast == ConvertCharset(taken, kIcuBig5, kIcuGb18030));
+}
+
+// Every BMP code point as internal text between a letter and a space, and a spread of the supplementary ones (Big5
+// holds none: ICU writes its replacement).
+TEST(Big5Tables, WriteEveryCodePointAsIcuDoes)
+{
+    std::string taken;
+    const auto check = [&](uint32_t cp) {
+        const std::string gb = "a" + Gb18030Of(cp) + " ";
+        const std::string icu = ConvertCharset(gb, kIcuGb18030, kIcuBig5);
+        if (icu.empty())
+            return false;
+        if (const std::optional<std::string> fast = Gb18030ToBig5Fast(gb)) {
+            taken += Gb18030Of(cp);
+            return *fast == icu;
+        }
+        return ConvertCharset(icu, kIcuBig5, kIcuGb18030) != gb;
+    };
+    for (uint32_t cp = 0x80; cp < 0x10000; ++cp) {
+        if (!IsSurrogate(cp)) {
+            ASSERT_TRUE(check(cp)) << std::hex << cp;
+        }
+    }
+    for (uint32_t cp = 0x10000; cp <= 0x10FFFF; cp += 0x7FFF)
+        ASSERT_TRUE(check(cp)) << std::hex << cp;
+    const std::optional<std::string> fast = Gb18030ToBig5Fast(taken);
+    ASSERT_TRUE(fast.has_value());
+    EXPECT_TRUE(*fast == ConvertCharset(taken, kIcuGb18030, kIcuBig5));
+}
+
 // Input the tables decline: ConvertCharset then gives ICU's bytes, replacements included.
 struct DeclinedCase {
     const char* what;
@@ -124,12 +181,15 @@ std::optional<std::string> TableConversion(const DeclinedCase& c)
         return Utf16ToGb18030Fast(c.bytes, c.from == "UTF-16BE");
     if (c.to == "UTF-16LE" || c.to == "UTF-16BE")
         return Gb18030ToUtf16Fast(c.bytes, c.to == "UTF-16BE");
-    return std::nullopt;
+    return c.from == "BIG5" ? Big5ToGb18030Fast(c.bytes) : Gb18030ToBig5Fast(c.bytes);
 }
 
 std::string_view IcuName(std::string_view name)
 {
-    return name == "UTF-16LE" ? kIcuUtf16Le : name == "UTF-16BE" ? kIcuUtf16Be : kIcuGb18030;
+    return name == "UTF-16LE" ? kIcuUtf16Le
+        : name == "UTF-16BE"  ? kIcuUtf16Be
+        : name == "BIG5"      ? kIcuBig5
+                              : kIcuGb18030;
 }
 
 class DeclinedInput : public ::testing::TestWithParam<DeclinedCase> { };
@@ -153,12 +213,22 @@ INSTANTIATE_TEST_SUITE_P(Damaged, DeclinedInput,
                 4)},
         DeclinedCase{"low surrogate alone", "UTF-16BE", "GB18030", std::string("\xDE\x00\0A", 4)},
         DeclinedCase{"surrogates the wrong way round", "UTF-16LE", "GB18030", std::string("\x00\xDE\x3D\xD8", 4)},
+        DeclinedCase{"Big5 lead byte at the end", "BIG5", "GB18030", "a\xA4"},
+        DeclinedCase{"Big5 lead byte before ASCII", "BIG5", "GB18030",
+            "\xA4"
+            "0"},
+        DeclinedCase{"Big5 code with no character", "BIG5", "GB18030", "\xA3\xC0"},
         DeclinedCase{"GB18030 lead byte at the end", "GB18030", "UTF-16LE", "a\xD6"},
         DeclinedCase{"GB18030 byte 80", "GB18030", "UTF-16BE",
             "\x80"
             "a"},
         DeclinedCase{"GB18030 four-byte code cut short", "GB18030", "UTF-16LE", "\x81\x30\x81"},
-        DeclinedCase{"GB18030 four-byte code past U+10FFFF", "GB18030", "UTF-16LE", "\xE3\x32\x9A\x36"}),
+        DeclinedCase{"GB18030 four-byte code past U+10FFFF", "GB18030", "UTF-16LE", "\xE3\x32\x9A\x36"},
+        DeclinedCase{"a character Big5 lacks", "GB18030", "BIG5",
+            "\xB1\xEA" // 标
+            "a"},
+        DeclinedCase{"a character above the BMP to Big5", "GB18030", "BIG5", "\x94\x39\xFC\x36"},
+        DeclinedCase{"GB18030 lead byte at the end to Big5", "GB18030", "BIG5", "\xA4\xA4\xD6"}),
     [](const auto& info) {
         std::string name;
         for (const char c : std::string_view(info.param.what))
@@ -170,7 +240,9 @@ TEST(TableConversions, EmptyInputGivesEmptyText)
 {
     EXPECT_EQ(Utf16ToGb18030Fast("", false), "");
     EXPECT_EQ(Gb18030ToUtf16Fast("", true), "");
-    for (const char* charset : {"UTF-16LE", "UTF-16BE"}) {
+    EXPECT_EQ(Big5ToGb18030Fast(""), "");
+    EXPECT_EQ(Gb18030ToBig5Fast(""), "");
+    for (const char* charset : {"UTF-16LE", "UTF-16BE", "BIG5"}) {
         EXPECT_EQ(ConvertCharset("", charset, kInternalCharset), "") << charset;
         EXPECT_EQ(ConvertCharset("", kInternalCharset, charset), "") << charset;
     }
