@@ -488,24 +488,37 @@ RegularFile ReadRegularFile(std::string_view path, std::string& bytes, size_t mo
 
 bool SaveText(std::string_view path, std::string_view text, int encoding, std::string* bytes, bool withoutBom)
 {
-    std::string encoded(text);
+    // The text as it stands unless it converts to something (a file of tens of megabytes is neither copied
+    // before it is converted nor joined to its mark before it is written).
+    std::string converted;
+    std::string_view mark;
     if (const char* charset = CharsetOf(encoding)) {
-        std::string converted = ConvertCharset(text, kInternalCharset, charset);
-        if (!converted.empty()) {
-            encoded = withoutBom ? std::move(converted) : std::string(ByteOrderMarkOf(encoding)) + converted;
-        }
+        converted = ConvertCharset(text, kInternalCharset, charset);
+        if (!converted.empty() && !withoutBom)
+            mark = ByteOrderMarkOf(encoding);
     }
+    const std::string_view body = converted.empty() ? text : std::string_view(converted);
     bool written = false;
     if (!path.empty()) {
         std::ofstream out(NativePath(path), std::ios::binary | std::ios::trunc);
         if (out) {
-            out.write(encoded.data(), static_cast<std::streamsize>(encoded.size()));
+            out.write(mark.data(), static_cast<std::streamsize>(mark.size()));
+            out.write(body.data(), static_cast<std::streamsize>(body.size()));
             out.close();
             written = !out.fail();
         }
     }
-    if (bytes)
-        *bytes = std::move(encoded);
+    if (bytes) {
+        if (converted.empty()) {
+            bytes->assign(text);
+        } else if (mark.empty()) {
+            *bytes = std::move(converted);
+        } else {
+            bytes->clear();
+            bytes->reserve(mark.size() + converted.size());
+            bytes->append(mark).append(converted);
+        }
+    }
     return written;
 }
 
