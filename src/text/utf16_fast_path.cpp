@@ -46,24 +46,27 @@ template <bool kBigEndian> std::optional<std::string> FromUtf16(std::string_view
     while (i < n) {
         if (w >= out.Limit())
             w = out.Flush(w, i);
-        // Runs of ASCII, four units at a look: only the low bytes go out.
-        uint64_t word;
-        while (i + 8 <= n && w < out.Limit()) {
-            std::memcpy(&word, p + i, 8);
-            if (word & kNotAsciiBits<kBigEndian>)
-                break;
-            constexpr int kLow = kBigEndian ? 8 : 0;
-            w[0] = static_cast<char>(word >> kLow);
-            w[1] = static_cast<char>(word >> (kLow + 16));
-            w[2] = static_cast<char>(word >> (kLow + 32));
-            w[3] = static_cast<char>(word >> (kLow + 48));
-            w += 4;
-            i += 8;
-        }
-        if (i >= n)
-            break;
         const uint32_t unit = Unit<kBigEndian>(p + i);
-        if (unit < 0xD800 || unit > 0xDFFF) {
+        if (unit < 0x80) {
+            // ASCII, four units at a look where they all are: only their low bytes go out.
+            uint64_t word = kNotAsciiBits<kBigEndian>;
+            if (i + 8 <= n)
+                std::memcpy(&word, p + i, 8);
+            if ((word & kNotAsciiBits<kBigEndian>) == 0) {
+                constexpr int kLow = kBigEndian ? 8 : 0;
+                w[0] = static_cast<char>(word >> kLow);
+                w[1] = static_cast<char>(word >> (kLow + 16));
+                w[2] = static_cast<char>(word >> (kLow + 32));
+                w[3] = static_cast<char>(word >> (kLow + 48));
+                w += 4;
+                i += 8;
+            } else {
+                *w++ = static_cast<char>(unit);
+                i += 2;
+            }
+            continue;
+        }
+        if (unit - 0xD800 >= 0x800) { // not a surrogate
             w = PutGb18030(w, (*table)[unit]);
             i += 2;
             continue;
@@ -80,6 +83,21 @@ template <bool kBigEndian> std::optional<std::string> FromUtf16(std::string_view
     return out.Finish(w);
 }
 
+// Eight ASCII bytes as eight code units: each byte moves to the low half of its own two-byte unit.
+template <bool kBigEndian> inline char* PutAsciiUnits(char* out, uint64_t eight)
+{
+    const auto spread = [](uint64_t four) {
+        four = (four | four << 16) & 0x0000FFFF0000FFFFull;
+        four = (four | four << 8) & 0x00FF00FF00FF00FFull;
+        return kBigEndian ? four << 8 : four;
+    };
+    const uint64_t low = spread(eight & 0xFFFFFFFF);
+    const uint64_t high = spread(eight >> 32);
+    std::memcpy(out, &low, 8);
+    std::memcpy(out + 8, &high, 8);
+    return out + 16;
+}
+
 template <bool kBigEndian> std::optional<std::string> ToUtf16(std::string_view gb)
 {
     const Gb18030Decoder* tables = Gb18030DecoderTable();
@@ -93,11 +111,27 @@ template <bool kBigEndian> std::optional<std::string> ToUtf16(std::string_view g
     while (i < n) {
         if (w >= out.Limit())
             w = out.Flush(w, i);
-        if (p[i] < 0x80) {
-            // Each ASCII byte becomes a unit with a zero high byte.
-            const size_t run = AsciiRunEnd(p, i + 1, std::min(n, i + static_cast<size_t>(out.Limit() - w) / 2));
-            for (; i < run; ++i)
-                w = PutUnit<kBigEndian>(w, p[i]);
+        const uint32_t lead = p[i];
+        if (lead < 0x80) {
+            uint64_t eight = 0x80;
+            if (i + 8 <= n)
+                std::memcpy(&eight, p + i, 8);
+            if ((eight & 0x8080808080808080ull) == 0) {
+                w = PutAsciiUnits<kBigEndian>(w, eight);
+                i += 8;
+            } else {
+                w = PutUnit<kBigEndian>(w, lead);
+                ++i;
+            }
+            continue;
+        }
+        // A two-byte code, the common case, with its step known before the look-up.
+        if (i + 1 < n && lead >= 0x81 && lead <= 0xFE && p[i + 1] >= 0x40 && p[i + 1] <= 0xFE) {
+            const uint32_t cp = tables->pairs[(lead - 0x81) * kGbTrailCount + (p[i + 1] - 0x40u)];
+            if (cp == 0)
+                return std::nullopt;
+            w = PutUnit<kBigEndian>(w, cp);
+            i += 2;
             continue;
         }
         uint32_t cp = 0;
