@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/event_pump.h"
+#include "text/huge_pages.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -40,7 +41,12 @@ public:
     static constexpr size_t kSlack = 64;
     static constexpr size_t kPumpEvery = 1 << 20;
 
-    explicit ChunkedOutput(size_t expected) { out_.reserve(expected); }
+    // expected is what the result is likely to need; it grows past that when it must.
+    explicit ChunkedOutput(size_t expected)
+    {
+        out_.reserve(expected);
+        PreferHugePages(out_.data(), out_.capacity());
+    }
 
     char* Start() { return chunk_; }
     const char* Limit() const { return chunk_ + kSize; }

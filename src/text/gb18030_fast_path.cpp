@@ -76,6 +76,8 @@ std::optional<std::string> Gb18030ToUtf8Fast(std::string_view gb)
         return std::nullopt;
     // A two-byte character becomes at most three bytes, so half as much again always suffices.
     std::string out;
+    out.reserve(gb.size() + gb.size() / 2);
+    PreferHugePages(out.data(), out.capacity());
     out.resize(gb.size() + gb.size() / 2);
     auto* w = reinterpret_cast<unsigned char*>(out.data());
     const auto* p = reinterpret_cast<const unsigned char*>(gb.data());

@@ -5,6 +5,7 @@
 #include "text/big5_fast_path.h"
 #include "text/fast_path_support.h"
 #include "text/gb18030_fast_path.h"
+#include "text/huge_pages.h"
 #include "text/native_path.h"
 #include "text/utf16_fast_path.h"
 
@@ -374,6 +375,7 @@ std::string LoadText(std::string_view path, int requested, int* detected, std::s
     if (!path.empty()) {
         const auto room = [&fileBytes](size_t size) {
             fileBytes.data.reset(new char[size]);
+            PreferHugePages(fileBytes.data.get(), size);
             return fileBytes.data.get();
         };
         // Only regular files: a pipe would wait for a writer, a device never end.
