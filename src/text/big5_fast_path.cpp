@@ -55,7 +55,13 @@ ConverterPtr OpenBig5()
     ucnv_setFromUCallBack(converter.get(), UCNV_FROM_U_CALLBACK_SKIP, nullptr, nullptr, nullptr, &status);
     USet* mapped = uset_openEmpty();
     ucnv_getUnicodeSet(converter.get(), mapped, UCNV_ROUNDTRIP_AND_FALLBACK_SET, &status);
-    const bool joins = uset_getItemCount(mapped) != uset_getRangeCount(mapped); // the items past the ranges are strings
+    bool joins = false; // an item of the set that is a string, not a range of code points
+    for (int32_t item = 0; item < uset_getItemCount(mapped) && !joins && U_SUCCESS(status); ++item) {
+        UChar32 first = 0;
+        UChar32 last = 0;
+        std::array<UChar, 8> text{};
+        joins = uset_getItem(mapped, item, &first, &last, text.data(), static_cast<int32_t>(text.size()), &status) != 0;
+    }
     uset_close(mapped);
     if (U_FAILURE(status) || joins)
         return nullptr;
