@@ -5,7 +5,6 @@
 #include "text/fast_path_support.h"
 #include "text/gb18030_tables.h"
 
-#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
