@@ -2,8 +2,12 @@
 #include "text/text_encoding.h"
 
 #include "platform/event_pump.h"
+#include "text/big5_fast_path.h"
+#include "text/fast_path_support.h"
 #include "text/gb18030_fast_path.h"
+#include "text/huge_pages.h"
 #include "text/native_path.h"
+#include "text/utf16_fast_path.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -198,32 +202,35 @@ bool ContainsIgnoringCase(std::string_view haystack, std::string_view needle)
     return FindIgnoringCase(haystack, needle, 0) != std::string_view::npos;
 }
 
-bool IsUtf8Name(std::string_view name)
+// The table-driven conversion between internal text and the charsets files and shops use most (names in lower
+// case), or nothing when the pair has no tables or the input holds what they do not: then ICU converts.
+std::optional<std::string> TableConversion(std::string_view bytes, const std::string& from, const std::string& to)
 {
-    const std::string lower = LowerAscii(name);
-    return lower == "utf-8" || lower == "utf8";
+    if (to == "gb18030") {
+        if (from == "utf-8" || from == "utf8")
+            return Utf8ToGb18030Fast(bytes);
+        if (from == "utf-16le" || from == "utf-16be")
+            return Utf16ToGb18030Fast(bytes, from == "utf-16be");
+        if (from == "big5")
+            return Big5ToGb18030Fast(bytes);
+    } else if (from == "gb18030") {
+        if (to == "utf-8" || to == "utf8")
+            return Gb18030ToUtf8Fast(bytes);
+        if (to == "utf-16le" || to == "utf-16be")
+            return Gb18030ToUtf16Fast(bytes, to == "utf-16be");
+        if (to == "big5")
+            return Gb18030ToBig5Fast(bytes);
+    }
+    return std::nullopt;
 }
 
-} // namespace
-
-std::string ConvertCharset(std::string_view bytes, std::string_view fromName, std::string_view toName)
+// The general conversion through ICU's converters; nothing when either name is unknown.
+std::optional<std::string> IcuConversion(std::string_view bytes, std::string_view fromName, std::string_view toName)
 {
-    if (bytes.empty())
-        return {};
-    if (IsUtf8Name(fromName) && LowerAscii(toName) == "gb18030") {
-        if (std::optional<std::string> fast = Utf8ToGb18030Fast(bytes))
-            return std::move(*fast);
-    }
-    if (LowerAscii(fromName) == "gb18030" && IsUtf8Name(toName)) {
-        if (std::optional<std::string> fast = Gb18030ToUtf8Fast(bytes))
-            return std::move(*fast);
-    }
     UConverter* source = CachedConverter(fromName);
     UConverter* target = CachedConverter(toName);
     if (!source || !target)
-        return {};
-    // A source that starts with a byte-order mark keeps it as a character; the targets get none
-    // because ICU writes marks only for the unmarked "UTF-16"/"UTF-32" names.
+        return std::nullopt;
     std::string out;
     out.resize(bytes.size() * 2 + 16);
     std::array<UChar, 4096> pivot{};
@@ -244,15 +251,31 @@ std::string ConvertCharset(std::string_view bytes, std::string_view fromName, st
             continue;
         }
         if (U_FAILURE(status))
-            return {};
+            return std::nullopt;
         break;
     }
     out.resize(written);
-    const std::string target_lower = LowerAscii(toName);
-    if ((target_lower == "utf-8" && StartsWith(out, "\xEF\xBB\xBF"))
-        || (target_lower == "utf-16le" && StartsWith(out, "\xFF\xFE")))
-        out.erase(0, target_lower == "utf-8" ? 3 : 2);
     return out;
+}
+
+} // namespace
+
+std::string ConvertCharset(std::string_view bytes, std::string_view fromName, std::string_view toName)
+{
+    if (bytes.empty())
+        return {};
+    const std::string from = LowerAscii(fromName);
+    const std::string to = LowerAscii(toName);
+    std::optional<std::string> out = TableConversion(bytes, from, to);
+    if (!out)
+        out = IcuConversion(bytes, fromName, toName);
+    if (!out)
+        return {};
+    // A source that starts with a byte-order mark keeps it as a character; the targets get none
+    // because ICU writes marks only for the unmarked "UTF-16"/"UTF-32" names.
+    if ((to == "utf-8" && StartsWith(*out, "\xEF\xBB\xBF")) || (to == "utf-16le" && StartsWith(*out, "\xFF\xFE")))
+        out->erase(0, to == "utf-8" ? 3 : 2);
+    return std::move(*out);
 }
 
 bool LooksLikeUtf8(std::string_view bytes)
@@ -352,6 +375,7 @@ std::string LoadText(std::string_view path, int requested, int* detected, std::s
     if (!path.empty()) {
         const auto room = [&fileBytes](size_t size) {
             fileBytes.data.reset(new char[size]);
+            PreferHugePages(fileBytes.data.get(), size);
             return fileBytes.data.get();
         };
         // Only regular files: a pipe would wait for a writer, a device never end.
@@ -466,24 +490,37 @@ RegularFile ReadRegularFile(std::string_view path, std::string& bytes, size_t mo
 
 bool SaveText(std::string_view path, std::string_view text, int encoding, std::string* bytes, bool withoutBom)
 {
-    std::string encoded(text);
+    // The text as it stands unless it converts to something (a file of tens of megabytes is neither copied
+    // before it is converted nor joined to its mark before it is written).
+    std::string converted;
+    std::string_view mark;
     if (const char* charset = CharsetOf(encoding)) {
-        std::string converted = ConvertCharset(text, kInternalCharset, charset);
-        if (!converted.empty()) {
-            encoded = withoutBom ? std::move(converted) : std::string(ByteOrderMarkOf(encoding)) + converted;
-        }
+        converted = ConvertCharset(text, kInternalCharset, charset);
+        if (!converted.empty() && !withoutBom)
+            mark = ByteOrderMarkOf(encoding);
     }
+    const std::string_view body = converted.empty() ? text : std::string_view(converted);
     bool written = false;
     if (!path.empty()) {
         std::ofstream out(NativePath(path), std::ios::binary | std::ios::trunc);
         if (out) {
-            out.write(encoded.data(), static_cast<std::streamsize>(encoded.size()));
+            out.write(mark.data(), static_cast<std::streamsize>(mark.size()));
+            out.write(body.data(), static_cast<std::streamsize>(body.size()));
             out.close();
             written = !out.fail();
         }
     }
-    if (bytes)
-        *bytes = std::move(encoded);
+    if (bytes) {
+        if (converted.empty()) {
+            bytes->assign(text);
+        } else if (mark.empty()) {
+            *bytes = std::move(converted);
+        } else {
+            bytes->clear();
+            bytes->reserve(mark.size() + converted.size());
+            bytes->append(mark).append(converted);
+        }
+    }
     return written;
 }
 

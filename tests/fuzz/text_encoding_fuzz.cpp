@@ -1,8 +1,8 @@
 // LoadText, SaveText, ConvertCharset, LooksLikeUtf8 and GunzipBytes over fuzzed bytes.
 //
 // Properties:
-// - the fast UTF-8 <-> GB18030 conversions give exactly the bytes of the general converter (ICU reached under
-//   other names of the same charsets), for any input;
+// - the table-driven conversions between GB18030 and UTF-8, UTF-16LE, UTF-16BE and Big5 give exactly the bytes
+//   of the general converter (ICU reached under other names of the same charsets), both ways, for any input;
 // - internal text that the converters can hold (it reads back from UTF-8 as itself) survives SaveText and
 //   LoadText in UTF-8, UTF-16LE and UTF-16BE, with the byte-order mark and detection, and without both;
 //   well-formed UTF-8 survives the trip through internal text;
@@ -31,6 +31,9 @@ using kc::fuzz::CheckEqual;
 // The same charsets under names the fast conversions do not answer to.
 constexpr std::string_view kIcuUtf8 = "ibm-1208";
 constexpr std::string_view kIcuGb18030 = "ibm-1392";
+constexpr std::string_view kIcuUtf16Le = "x-utf-16le";
+constexpr std::string_view kIcuUtf16Be = "x-utf-16be";
+constexpr std::string_view kIcuBig5 = "windows-950-2000";
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 constexpr std::string_view kMarkInternal = "\x84\x31\x95\x33"; // U+FEFF as internal text
 
@@ -67,6 +70,21 @@ void ConvertersAgree(std::string_view bytes)
     const std::string back = ConvertCharset(bytes, kInternalCharset, "UTF-8");
     CheckEqual(back, WithoutUtf8Mark(ConvertCharset(bytes, kIcuGb18030, kIcuUtf8)),
         "GB18030 -> UTF-8 equals the general converter");
+    CheckEqual(ConvertCharset(bytes, "UTF-16LE", kInternalCharset), ConvertCharset(bytes, kIcuUtf16Le, kIcuGb18030),
+        "UTF-16LE -> GB18030 equals the general converter");
+    CheckEqual(ConvertCharset(bytes, "UTF-16BE", kInternalCharset), ConvertCharset(bytes, kIcuUtf16Be, kIcuGb18030),
+        "UTF-16BE -> GB18030 equals the general converter");
+    CheckEqual(ConvertCharset(bytes, "BIG5", kInternalCharset), ConvertCharset(bytes, kIcuBig5, kIcuGb18030),
+        "Big5 -> GB18030 equals the general converter");
+    // ConvertCharset drops a leading U+FEFF from UTF-16LE, as from UTF-8.
+    const std::string utf16Le = ConvertCharset(bytes, kIcuGb18030, kIcuUtf16Le);
+    CheckEqual(ConvertCharset(bytes, kInternalCharset, "UTF-16LE"),
+        std::string_view(utf16Le).substr(utf16Le.starts_with("\xFF\xFE") ? 2 : 0),
+        "GB18030 -> UTF-16LE equals the general converter");
+    CheckEqual(ConvertCharset(bytes, kInternalCharset, "UTF-16BE"), ConvertCharset(bytes, kIcuGb18030, kIcuUtf16Be),
+        "GB18030 -> UTF-16BE equals the general converter");
+    CheckEqual(ConvertCharset(bytes, kInternalCharset, "BIG5"), ConvertCharset(bytes, kIcuGb18030, kIcuBig5),
+        "GB18030 -> Big5 equals the general converter");
 }
 
 void Utf8RoundTrip(std::string_view bytes)

@@ -51,9 +51,37 @@ std::string Utf8Article()
     return Repeat("\xE4\xB8\xAD\xE6\x96\x87 text, \xE6\xA0\x87\xE9\xA2\x98\r\n", 8 * 1024 * 1024 / 24);
 }
 
+// The same in traditional characters (標題), which Big5 holds, as internal text.
+std::string InternalTraditionalArticle()
+{
+    return kc::text::ConvertCharset(
+        Repeat("\xE4\xB8\xAD\xE6\x96\x87 text, \xE6\xA8\x99\xE9\xA1\x8C\r\n", 8 * 1024 * 1024 / 24), "UTF-8",
+        kc::text::kInternalCharset);
+}
+
 INSTANTIATE_TEST_SUITE_P(GuiThread, LongTextWork,
     ::testing::Values(PumpCase{"LoadTextOfUtf8", Utf8Article,
                           [](const std::string& bytes) { kc::text::LoadText({}, 0, nullptr, bytes); }},
+        PumpCase{"LoadTextOfUtf16",
+            [] {
+                std::string bytes; // with the mark
+                kc::text::SaveText({}, InternalTraditionalArticle(), kc::text::kEncodingUtf16Le, &bytes);
+                return bytes;
+            },
+            [](const std::string& bytes) { kc::text::LoadText({}, kc::text::kEncodingUtf16Le, nullptr, bytes); }},
+        PumpCase{"LoadTextOfBig5",
+            [] { return kc::text::ConvertCharset(InternalTraditionalArticle(), kc::text::kInternalCharset, "BIG5"); },
+            [](const std::string& bytes) { kc::text::LoadText({}, kc::text::kEncodingBig5, nullptr, bytes); }},
+        PumpCase{"SaveTextAsUtf16", InternalTraditionalArticle,
+            [](const std::string& text) {
+                std::string bytes;
+                kc::text::SaveText({}, text, kc::text::kEncodingUtf16Be, &bytes);
+            }},
+        PumpCase{"SaveTextAsBig5", InternalTraditionalArticle,
+            [](const std::string& text) {
+                std::string bytes;
+                kc::text::SaveText({}, text, kc::text::kEncodingBig5, &bytes);
+            }},
         PumpCase{"LooksLikeUtf8", Utf8Article, [](const std::string& bytes) { kc::text::LooksLikeUtf8(bytes); }},
         PumpCase{"FindElementsOfRows",
             [] {

@@ -82,6 +82,36 @@ TEST(LoadText, Utf16SkipsOnlyItsOwnByteOrderMark)
                       6)),
         "AB");
     EXPECT_EQ(LoadText("", 4, nullptr, std::string("\xFE\xFF\0A\0B", 6)), "AB");
+    // A second mark is a character (U+FEFF), and so is the other order's mark (U+FFFE).
+    EXPECT_EQ(LoadText("", 3, nullptr,
+                  std::string("\xFF\xFE\xFF\xFE"
+                              "A\0",
+                      6)),
+        "\x84\x31\x95\x33"
+        "A");
+    EXPECT_EQ(LoadText("", 0, nullptr, std::string("\xFE\xFF\xFE\xFF\0A", 6)),
+        "\x84\x31\x95\x33"
+        "A");
+    EXPECT_EQ(LoadText("", 3, nullptr,
+                  std::string("\xFE\xFF"
+                              "A\0",
+                      4)),
+        "\x84\x31\xA4\x38"
+        "A");
+}
+
+TEST(LoadText, DamagedUtf16GetsReplacementCharacters)
+{
+    const std::string replacement = "\x84\x31\xA4\x37"; // U+FFFD
+    EXPECT_EQ(LoadText("", 3, nullptr, std::string("A\0B", 3)), "A" + replacement);
+    EXPECT_EQ(LoadText("", 3, nullptr,
+                  std::string("\x3D\xD8"
+                              "A\0",
+                      4)),
+        replacement + "A");
+    EXPECT_EQ(LoadText("", 4, nullptr, std::string("\0A\xDE\x00", 4)), "A" + replacement);
+    // A surrogate pair is one character (U+1F600).
+    EXPECT_EQ(LoadText("", 3, nullptr, std::string("\x3D\xD8\x00\xDE", 4)), "\x94\x39\xFC\x36");
 }
 
 struct DetectCase {
@@ -243,6 +273,8 @@ struct SaveCase {
     int encoding;
     bool withoutBom;
     std::string expected;
+    std::string text = "\xD6\xD0"
+                       "a"; // 中a
     friend void PrintTo(const SaveCase& c, std::ostream* os) { *os << c.encoding << (c.withoutBom ? " no mark" : ""); }
 };
 
@@ -254,10 +286,7 @@ TEST_P(SaveTextCases, WritesTheEncodedBytes)
     TempDir dir;
     const auto path = dir.File("out.txt");
     std::string bytes;
-    EXPECT_TRUE(SaveText(path.string(),
-        "\xD6\xD0"
-        "a",
-        c.encoding, &bytes, c.withoutBom)); // 中a
+    EXPECT_TRUE(SaveText(path.string(), c.text, c.encoding, &bytes, c.withoutBom));
     EXPECT_EQ(bytes, c.expected);
     EXPECT_EQ(ReadFileBytes(path), c.expected);
 }
@@ -283,7 +312,29 @@ INSTANTIATE_TEST_SUITE_P(AllEncodings, SaveTextCases,
             "a"},
         SaveCase{6, false,
             "\xA4\xA4"
-            "a"}));
+            "a"},
+        // Text that starts with U+FEFF: UTF-16LE keeps one mark in all, UTF-16BE writes both.
+        SaveCase{3, false,
+            std::string("\xFF\xFE"
+                        "a\0",
+                4),
+            "\x84\x31\x95\x33"
+            "a"},
+        SaveCase{3, true, std::string("a\0", 2),
+            "\x84\x31\x95\x33"
+            "a"},
+        SaveCase{4, false, std::string("\xFE\xFF\xFE\xFF\0a", 6),
+            "\x84\x31\x95\x33"
+            "a"},
+        SaveCase{4, true, std::string("\xFE\xFF\0a", 4),
+            "\x84\x31\x95\x33"
+            "a"},
+        // A character beyond the BMP as a surrogate pair; one Big5 lacks as ICU's replacement.
+        SaveCase{3, true, std::string("\x3D\xD8\x00\xDE", 4), "\x94\x39\xFC\x36"},
+        SaveCase{5, false, "?a",
+            "\xB1\xEA"
+            "a"}, // 标a
+        SaveCase{5, false, "\xA4\xA4?", "\xD6\xD0\x94\x39\xFC\x36"}));
 
 TEST(SaveText, EmptyPathGivesBytesButReportsFalse)
 {
@@ -419,7 +470,8 @@ TEST(ConvertCharset, Utf8FastPathMatchesTheGeneralConverter)
     for (uint32_t cp : {0x10000u, 0x1F600u, 0x20000u, 0x2A6D6u, 0x10FFFFu})
         add(cp);
     const std::string viaTable = ConvertCharset(utf8, "UTF-8", "GB18030");
-    const std::string viaIcu = ConvertCharset(utf16, "UTF-16LE", "GB18030");
+    // ICU alone, under names the tables do not answer to.
+    const std::string viaIcu = ConvertCharset(utf16, "x-utf-16le", "ibm-1392");
     ASSERT_FALSE(viaIcu.empty());
     EXPECT_TRUE(viaTable == viaIcu);
 }
@@ -428,8 +480,10 @@ TEST(ConvertCharset, Utf8FastPathMatchesTheGeneralConverter)
 // table does not hold goes to the general converter. Either way the bytes are the general converter's.
 TEST(ConvertCharset, Gb18030ToUtf8MatchesTheGeneralConverterForEveryPair)
 {
+    // ICU alone, under names the tables do not answer to, less the mark ConvertCharset never writes.
     auto viaIcu = [](const std::string& gb) {
-        return ConvertCharset(ConvertCharset(gb, "GB18030", "UTF-16LE"), "UTF-16LE", "UTF-8");
+        const std::string utf8 = ConvertCharset(gb, "ibm-1392", "ibm-1208");
+        return utf8.starts_with("\xEF\xBB\xBF") ? utf8.substr(3) : utf8;
     };
     std::string allPairs;
     for (int lead = 0x80; lead <= 0xFF; ++lead) {
