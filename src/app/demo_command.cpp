@@ -1,6 +1,7 @@
 // The demo command: sandbox shops in this process, a demo run directory with sites and sample articles on
 // them, and one update run over it.
 #include "app/commands.h"
+#include "app/stop_signals.h"
 
 #include "config/config_store.h"
 #include "ecshop/category_tree.h"
@@ -337,20 +338,6 @@ void PrintWhereToLook(
             std::printf("\n");
         }
     }
-}
-
-void ServeUntilStopped()
-{
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-    std::printf("\nThe shops keep running; press Ctrl-C to stop them.\n");
-    std::fflush(stdout);
-    int received = 0;
-    sigwait(&stopSignals, &received);
-    pthread_sigmask(SIG_UNBLOCK, &stopSignals, nullptr);
 }
 
 int RunDemo(const std::vector<std::string>& args)

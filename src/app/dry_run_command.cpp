@@ -18,11 +18,8 @@
 #include "text/literal.h"
 #include "text/native_path.h"
 
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <pthread.h>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -83,20 +80,6 @@ void PrintShops(const run::DryRun& dry)
     }
 }
 
-// The stop signals are still blocked (the run's watcher has let go of them): wait for one here.
-void ServeUntilStopped()
-{
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-    std::printf("\nThe shops keep running; press Ctrl-C to stop them.\n");
-    std::fflush(stdout);
-    int received = 0;
-    sigwait(&stopSignals, &received);
-}
-
 } // namespace
 
 int RunDryRun(const std::vector<std::string>& args)
@@ -113,14 +96,9 @@ int RunDryRun(const std::vector<std::string>& args)
     if (const std::string problem = platform::PrepareRunDirectory(); !problem.empty())
         return Fail(problem);
     const std::filesystem::path home = platform::RunDirectory();
-    std::error_code error;
     const std::filesystem::path settingsPath = home / "Kestrune Courier.ini";
-    if (!std::filesystem::exists(settingsPath, error))
-        return Fail("no settings file 'Kestrune Courier.ini' in '" + home.string() + "'");
-    if (!std::filesystem::is_regular_file(settingsPath, error))
-        return Fail("the settings file '" + settingsPath.string() + "' is not a regular file");
-    if (!std::ifstream(settingsPath, std::ios::binary))
-        return Fail("cannot read the settings file '" + settingsPath.string() + "'");
+    if (const std::string problem = CheckRunSettingsFile(home, settingsPath); !problem.empty())
+        return Fail(problem);
     const std::filesystem::path output
         = dryArguments.output.empty() ? home / text::NativePath(KC_TEXT("试运行")) : dryArguments.output;
     // The real log, failure pages and address files live there.

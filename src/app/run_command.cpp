@@ -212,16 +212,9 @@ int RunUpdate(const std::vector<std::string>& args)
     if (const std::string problem = platform::PrepareRunDirectory(); !problem.empty())
         return Fail(problem);
     const std::filesystem::path home = platform::RunDirectory();
-    std::error_code error;
     const std::filesystem::path settingsPath = home / "Kestrune Courier.ini";
-    if (!std::filesystem::exists(settingsPath, error))
-        return Fail("no settings file 'Kestrune Courier.ini' in '" + home.string()
-            + "' (add sites in the window first, or try 'kestrune-courier demo')");
-    // A pipe would keep the run waiting for a writer, a device never end.
-    if (!std::filesystem::is_regular_file(settingsPath, error))
-        return Fail("the settings file '" + settingsPath.string() + "' is not a regular file");
-    if (!std::ifstream(settingsPath, std::ios::binary))
-        return Fail("cannot read the settings file '" + settingsPath.string() + "'");
+    if (const std::string problem = CheckRunSettingsFile(home, settingsPath); !problem.empty())
+        return Fail(problem);
 
     config::ConfigStore store;
     store.Open(text::InternalPath(settingsPath), config::OpenMode::InMemory);
@@ -284,6 +277,20 @@ std::optional<int> ParseRunCommandLine(const std::vector<std::string>& args, Run
     out.quiet = overrides.quiet;
     out.apply = [overrides](run::RunOptions& options) { Apply(overrides, options); };
     return std::nullopt;
+}
+
+std::string CheckRunSettingsFile(const std::filesystem::path& home, const std::filesystem::path& settingsPath)
+{
+    std::error_code error;
+    if (!std::filesystem::exists(settingsPath, error))
+        return "no settings file 'Kestrune Courier.ini' in '" + home.string()
+            + "' (add sites in the window first, or try 'kestrune-courier demo')";
+    // A pipe would keep the run waiting for a writer, a device never end.
+    if (!std::filesystem::is_regular_file(settingsPath, error))
+        return "the settings file '" + settingsPath.string() + "' is not a regular file";
+    if (!std::ifstream(settingsPath, std::ios::binary))
+        return "cannot read the settings file '" + settingsPath.string() + "'";
+    return {};
 }
 
 bool RunNeedsWordList(const sites::SiteList& list)

@@ -4,6 +4,7 @@
 
 #include "run/run_options.h"
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -25,6 +26,10 @@ struct RunCommandLine {
 // Reads the run command's options; an exit status when they end the command (--help, or an error already
 // printed).
 std::optional<int> ParseRunCommandLine(const std::vector<std::string>& args, RunCommandLine& out);
+
+// The settings file of the run directory home, checked as a run reads it: what is wrong in one line, or
+// empty text when it can be read.
+std::string CheckRunSettingsFile(const std::filesystem::path& home, const std::filesystem::path& settingsPath);
 
 // Whether an enabled site takes its keywords from the built-in extractor (which then needs its word list).
 bool RunNeedsWordList(const sites::SiteList& list);

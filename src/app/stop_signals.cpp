@@ -64,6 +64,19 @@ bool StopSignals::Watch(std::function<void()> stop, const char* prefix)
     return true;
 }
 
+void ServeUntilStopped()
+{
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    std::printf("\nThe shops keep running; press Ctrl-C to stop them.\n");
+    std::fflush(stdout);
+    int received = 0;
+    sigwait(&stopSignals, &received);
+}
+
 void StopSignals::Unwatch()
 {
     if (!m_watcher.joinable())

@@ -35,4 +35,8 @@ private:
     std::atomic<bool> m_signalled{false};
 };
 
+// Keeps the process's servers up until Ctrl-C or SIGTERM: says so on standard output and waits for one of
+// them (blocked in the calling thread first, so the signal cannot end the process meanwhile).
+void ServeUntilStopped();
+
 } // namespace kc::app
