@@ -250,10 +250,7 @@ std::optional<std::string> Big5ToGb18030Fast(std::string_view big5)
         if (w >= out.Limit())
             w = out.Flush(w, i);
         if (p[i] < 0x80) {
-            const size_t run = AsciiRunEnd(p, i + 1, std::min(n, i + static_cast<size_t>(out.Limit() - w)));
-            std::memcpy(w, p + i, run - i);
-            w += run - i;
-            i = run;
+            w = CopyAsciiRun(p, i, n, w, out.Limit());
             continue;
         }
         const uint32_t lead = p[i];
@@ -288,10 +285,7 @@ std::optional<std::string> Gb18030ToBig5Fast(std::string_view gb)
         if (w >= out.Limit())
             w = out.Flush(w, i);
         if (p[i] < 0x80) {
-            const size_t run = AsciiRunEnd(p, i + 1, std::min(n, i + static_cast<size_t>(out.Limit() - w)));
-            std::memcpy(w, p + i, run - i);
-            w += run - i;
-            i = run;
+            w = CopyAsciiRun(p, i, n, w, out.Limit());
             continue;
         }
         uint32_t big5;

@@ -5,6 +5,7 @@
 #include "platform/event_pump.h"
 #include "text/huge_pages.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -29,6 +30,17 @@ inline size_t AsciiRunEnd(const unsigned char* p, size_t from, size_t limit)
     while (run < limit && p[run] < 0x80)
         ++run;
     return run;
+}
+
+// Copies the run of 7-bit bytes that starts at p[i] as far as the input (n bytes) and the room before limit
+// allow, moves i past it and gives the output position after it.
+inline char* CopyAsciiRun(const unsigned char* p, size_t& i, size_t n, char* w, const char* limit)
+{
+    const size_t run = AsciiRunEnd(p, i + 1, std::min(n, i + static_cast<size_t>(limit - w)));
+    std::memcpy(w, p + i, run - i);
+    w += run - i;
+    i = run;
+    return w;
 }
 
 // A converter's result, written into a buffer on the stack that is appended to the result when nearly full:

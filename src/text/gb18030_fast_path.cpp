@@ -29,10 +29,7 @@ std::optional<std::string> Utf8ToGb18030Fast(std::string_view utf8, Utf8Stats* s
             w = out.Flush(w, i);
         // Runs of ASCII are the same bytes in both encodings.
         if (p[i] < 0x80) {
-            const size_t run = AsciiRunEnd(p, i + 1, std::min(n, i + static_cast<size_t>(out.Limit() - w)));
-            std::memcpy(w, p + i, run - i);
-            w += run - i;
-            i = run;
+            w = CopyAsciiRun(p, i, n, w, out.Limit());
             continue;
         }
         const unsigned char c = p[i];
