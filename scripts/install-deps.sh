@@ -8,8 +8,8 @@ packages=(
   libicu-dev libpcre2-dev zlib1g-dev libssl-dev libcurl4-openssl-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   # The windows: Qt 6 Widgets (with Qt Test), Qt's own translations (its dialogs in Chinese), a font with
-  # Chinese characters, and an X server for the screenshot script.
-  qt6-base-dev qt6-translations-l10n fonts-wqy-microhei xvfb xauth
+  # Chinese characters, and an X server with a window manager for the screenshot script.
+  qt6-base-dev qt6-translations-l10n fonts-wqy-microhei xvfb xauth openbox
   # The Debian package (scripts/package.sh): dpkg-shlibdeps, file, which CPack asks about executables, and the
   # desktop entry's checker (scripts/package_check.sh).
   dpkg-dev file desktop-file-utils

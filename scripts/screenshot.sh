@@ -8,5 +8,11 @@ build=${1:-$root/build}
 out=${2:-$build/screenshots}
 cmake --build "$build" --target kc_gui_screenshot >/dev/null
 mkdir -p "$out"
-# A real X server (not the offscreen platform), so fonts and styles render as on a desktop.
-QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x1024x24" "$build/tests/gui/kc_gui_screenshot" "$out"
+# A real X server (not the offscreen platform), so fonts and styles render as on a desktop, with a window
+# manager when one is installed (openbox, from install-deps.sh), so that the screen shots show title bars.
+if command -v openbox >/dev/null; then
+  QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x1024x24" \
+    sh -c 'openbox >/dev/null 2>&1 & sleep 1; exec "$0" "$1"' "$build/tests/gui/kc_gui_screenshot" "$out"
+else
+  QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x1024x24" "$build/tests/gui/kc_gui_screenshot" "$out"
+fi

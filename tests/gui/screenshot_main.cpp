@@ -95,9 +95,10 @@ int main(int argc, char** argv)
     log.LogLine(KC_TEXT("读取文章列表成功，总共 20 篇文章！当前本站点更新读取到的所有文章"), 1);
     log.LogLine(KC_TEXT("更新成功：春季新品上市，全场八折优惠活动正在进行中"), 2);
     log.LogLine({}, 0);
-    window.ShowLogWindow();
 
-    QTimer::singleShot(400, &app, [&] {
+    // The log window opens as a user would open it: once the main window is on the screen and framed.
+    QTimer::singleShot(300, &app, [&] { window.ShowLogWindow(); });
+    QTimer::singleShot(700, &app, [&] {
         window.LogView()->FlushRows();
         // The whole screen: where the log window opened beside the main window.
         const bool desktopSaved
@@ -201,7 +202,17 @@ int main(int argc, char** argv)
         const auto box = kc::gui::BuildMessageBox(
             &window, QStringLiteral("保存成功"), kc::gui::Buttons::Ok, kc::gui::Icon::None, kc::gui::DefaultCaption());
         box->show();
-        shoot(box.get(), "message-box.png");
+        {
+            // From the screen, so that the window manager's title bar with the caption is in the picture.
+            QEventLoop settle;
+            QTimer::singleShot(300, &settle, &QEventLoop::quit);
+            settle.exec();
+            const QRect frame = box->frameGeometry();
+            toolsSaved = box->screen()
+                             ->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
+                             .save(out + QStringLiteral("/message-box.png"))
+                && toolsSaved;
+        }
         box->hide();
         QFileDialog dialog(&window, QStringLiteral("选择文件"), kc::gui::DialogStartFolder({}),
             QStringLiteral("文本文件 (*.txt);;全部文件 (*)"));

@@ -39,10 +39,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QStyle>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -370,9 +372,15 @@ void MainWindow::PlaceLogWindow()
     const QScreen* screen = this->screen();
     if (!screen)
         return;
-    // The log window's frame is not known before its first show; it matches the main window's.
-    const QMargins frame(geometry().left() - frameGeometry().left(), geometry().top() - frameGeometry().top(),
+    // The log window's frame is not known before its first show; it matches the main window's. Before the
+    // window manager has framed the main window too, a title bar's height is allowed for, so that the lower
+    // edge never ends up below the screen.
+    QMargins frame(geometry().left() - frameGeometry().left(), geometry().top() - frameGeometry().top(),
         frameGeometry().right() - geometry().right(), frameGeometry().bottom() - geometry().bottom());
+    if (frame.isNull()) {
+        const int titleBar = std::max(style()->pixelMetric(QStyle::PM_TitleBarHeight), fontMetrics().height() + 12);
+        frame = QMargins(4, titleBar, 4, 4);
+    }
     const QSize frameSize = m_logWindow->size().grownBy(frame);
     const QRect buttons = QRect(m_c.startButton->mapToGlobal(QPoint(0, 0)), m_c.startButton->size())
                               .united(QRect(m_c.logButton->mapToGlobal(QPoint(0, 0)), m_c.logButton->size()));
