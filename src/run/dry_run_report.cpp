@@ -6,6 +6,7 @@
 #include "log/format_time.h"
 #include "run/dry_run.h"
 #include "sites/site_config.h"
+#include "text/entities.h"
 #include "text/literal.h"
 #include "text/native_path.h"
 
@@ -29,30 +30,7 @@ constexpr size_t kAnswerChars = 600;
 
 std::string Escape(std::string_view text)
 {
-    std::string out;
-    out.reserve(text.size() + text.size() / 8);
-    for (const char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '\'':
-            out += "&#39;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
+    return text::EscapeHtml(text);
 }
 
 // Internal text as escaped UTF-8.

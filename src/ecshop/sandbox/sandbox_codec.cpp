@@ -1,6 +1,7 @@
 // Form, multipart, HTML and JSON codecs of the sandbox shop.
 #include "ecshop/sandbox/sandbox_codec.h"
 
+#include "text/entities.h"
 #include "text/number_text.h"
 #include "text/text_encoding.h"
 
@@ -209,30 +210,7 @@ bool SandboxParseMultipart(std::string_view body, std::string_view boundary, std
 
 std::string SandboxHtmlEscape(std::string_view text)
 {
-    std::string out;
-    out.reserve(text.size() + 16);
-    for (char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '\'':
-            out += "&#039;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
+    return text::EscapeHtml(text);
 }
 
 std::string SandboxJsonString(std::string_view text, bool asciiEscapes)

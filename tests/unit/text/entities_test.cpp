@@ -56,4 +56,13 @@ TEST(DecodeCommonEntities, ManyReferencesInLargeText)
     EXPECT_EQ(kc::text::DecodeCommonEntities(input), expected);
 }
 
+TEST(EscapeHtml, EscapesTheFiveAndLeavesMultiByteCharactersWhole)
+{
+    // GBK trail bytes start at 0x40, above all five characters, so a character is never split.
+    const std::string text = G("中") + "<a href=\"x\">Tom's & Jerry</a>";
+    const std::string escaped = kc::text::EscapeHtml(text);
+    EXPECT_EQ(escaped, G("中") + "&lt;a href=&quot;x&quot;&gt;Tom&#039;s &amp; Jerry&lt;/a&gt;");
+    EXPECT_EQ(kc::text::DecodeCommonEntities(escaped), text);
+}
+
 } // namespace
