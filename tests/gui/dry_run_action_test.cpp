@@ -1,6 +1,7 @@
 // The "试运行" button beside the start button: the dry run of the window's sites with the window locked as in a
 // run, the report opened at the end, the settings file untouched, and the start button stopping it.
 #include "gui_test_support.h"
+#include "log_messages.h"
 
 #include "ecshop/sandbox/sandbox_shop.h"
 #include "gui/log/log_window.h"
@@ -18,6 +19,7 @@
 #include <vector>
 
 using kc::test::Find;
+using kc::test::LogMessages;
 using kc::test::Q;
 
 namespace {
@@ -48,16 +50,6 @@ void SeedSites(kc::test::GuiHome& home, const kc::ecshop::SandboxShop& real)
     }
     kc::sites::SaveSites(home.Store(), seed);
     home.Store().Save();
-}
-
-QStringList LogMessages(kc::gui::MainWindow& window)
-{
-    window.LogView()->FlushRows();
-    auto* list = Find<QTreeWidget>(window.LogView(), u"列表框");
-    QStringList messages;
-    for (int row = 0; row < list->topLevelItemCount(); ++row)
-        messages << list->topLevelItem(row)->text(2);
-    return messages;
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // An update run started and stopped from the window's start button, against a sandbox shop on loopback.
 #include "gui_test_support.h"
+#include "log_messages.h"
 
 #include "ecshop/sandbox/sandbox_shop.h"
 #include "gui/common/check_list_box.h"
@@ -17,6 +18,7 @@
 
 using kc::test::Find;
 using kc::test::In;
+using kc::test::LogMessages;
 using kc::test::Q;
 
 namespace {
@@ -52,16 +54,6 @@ void SeedSites(kc::test::GuiHome& home, const kc::ecshop::SandboxShop& shop, int
         seed.Append(site);
     }
     kc::sites::SaveSites(home.Store(), seed);
-}
-
-QStringList LogMessages(kc::gui::MainWindow& window)
-{
-    window.LogView()->FlushRows();
-    auto* list = Find<QTreeWidget>(window.LogView(), u"列表框");
-    QStringList messages;
-    for (int row = 0; row < list->topLevelItemCount(); ++row)
-        messages << list->topLevelItem(row)->text(2);
-    return messages;
 }
 
 } // namespace
