@@ -91,14 +91,10 @@ int RunDryRun(const std::vector<std::string>& args)
     if (const auto status = ParseRunCommandLine(dryArguments.runArguments, line))
         return *status;
 
-    if (line.home)
-        platform::SetRunDirectory(std::filesystem::absolute(*line.home));
-    if (const std::string problem = platform::PrepareRunDirectory(); !problem.empty())
+    if (const std::string problem = PrepareRunSettings(line.home); !problem.empty())
         return Fail(problem);
     const std::filesystem::path home = platform::RunDirectory();
     const std::filesystem::path settingsPath = home / "Kestrune Courier.ini";
-    if (const std::string problem = CheckRunSettingsFile(home, settingsPath); !problem.empty())
-        return Fail(problem);
     const std::filesystem::path output
         = dryArguments.output.empty() ? home / text::NativePath(KC_TEXT("试运行")) : dryArguments.output;
     // The real log, failure pages and address files live there.

@@ -207,14 +207,10 @@ int RunUpdate(const std::vector<std::string>& args)
     if (const auto status = ParseArguments(args, overrides))
         return *status;
 
-    if (overrides.home)
-        platform::SetRunDirectory(std::filesystem::absolute(*overrides.home));
-    if (const std::string problem = platform::PrepareRunDirectory(); !problem.empty())
+    if (const std::string problem = PrepareRunSettings(overrides.home); !problem.empty())
         return Fail(problem);
     const std::filesystem::path home = platform::RunDirectory();
     const std::filesystem::path settingsPath = home / "Kestrune Courier.ini";
-    if (const std::string problem = CheckRunSettingsFile(home, settingsPath); !problem.empty())
-        return Fail(problem);
 
     config::ConfigStore store;
     store.Open(text::InternalPath(settingsPath), config::OpenMode::InMemory);
@@ -279,11 +275,17 @@ std::optional<int> ParseRunCommandLine(const std::vector<std::string>& args, Run
     return std::nullopt;
 }
 
-std::string CheckRunSettingsFile(const std::filesystem::path& home, const std::filesystem::path& settingsPath)
+std::string PrepareRunSettings(const std::optional<std::string>& home)
 {
+    if (home)
+        platform::SetRunDirectory(std::filesystem::absolute(*home));
+    if (std::string problem = platform::PrepareRunDirectory(); !problem.empty())
+        return problem;
+    const std::filesystem::path folder = platform::RunDirectory();
+    const std::filesystem::path settingsPath = folder / "Kestrune Courier.ini";
     std::error_code error;
     if (!std::filesystem::exists(settingsPath, error))
-        return "no settings file 'Kestrune Courier.ini' in '" + home.string()
+        return "no settings file 'Kestrune Courier.ini' in '" + folder.string()
             + "' (add sites in the window first, or try 'kestrune-courier demo')";
     // A pipe would keep the run waiting for a writer, a device never end.
     if (!std::filesystem::is_regular_file(settingsPath, error))

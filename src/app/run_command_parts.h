@@ -27,9 +27,9 @@ struct RunCommandLine {
 // printed).
 std::optional<int> ParseRunCommandLine(const std::vector<std::string>& args, RunCommandLine& out);
 
-// The settings file of the run directory home, checked as a run reads it: what is wrong in one line, or
-// empty text when it can be read.
-std::string CheckRunSettingsFile(const std::filesystem::path& home, const std::filesystem::path& settingsPath);
+// Points the run directory at home when given, then checks it and its settings file "Kestrune Courier.ini"
+// as a run reads them: what is wrong in one line, or empty text when both can be used.
+std::string PrepareRunSettings(const std::optional<std::string>& home);
 
 // Whether an enabled site takes its keywords from the built-in extractor (which then needs its word list).
 bool RunNeedsWordList(const sites::SiteList& list);
