@@ -4,7 +4,6 @@
 
 #include "run/run_options.h"
 
-#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
