@@ -38,6 +38,28 @@ const char* const kRewriteHelp
       "KC_IFLYTEK_URL and KC_5118_URL.\n\n"
       "Exit status: 0 when every file was written, 1 when some were not, 2 for unusable input.\n";
 
+// The first credential the service needs that the settings leave empty, named as its box is; null when
+// there is none. Without it every file would fail with the service's refusal, one request each.
+const char* MissingCredential(services::TextService service, const services::ServiceCredentials& credentials)
+{
+    switch (service) {
+    case services::TextService::kBaidu:
+        return credentials.baiduAppId.empty()    ? "APPID (百度分词)"
+            : credentials.baiduApiKey.empty()    ? "APIKey (百度分词)"
+            : credentials.baiduSecretKey.empty() ? "SecretKey (百度分词)"
+                                                 : nullptr;
+    case services::TextService::kIflytek:
+        return credentials.iflytekAppId.empty() ? "APPID (讯飞提词)"
+            : credentials.iflytekApiKey.empty() ? "APIKey (讯飞提词)"
+                                                : nullptr;
+    case services::TextService::kCoreWords:
+        return credentials.coreWordsApiKey.empty() ? "APIKey (5118提词)" : nullptr;
+    case services::TextService::kRewrite:
+        return credentials.settings.rewrite.apiKey.empty() ? "APIKey (5118智能原创)" : nullptr;
+    }
+    return nullptr;
+}
+
 int Fail(const std::string& message)
 {
     std::fprintf(stderr, "kestrune-courier rewrite: %s\n", message.c_str());
@@ -118,6 +140,10 @@ int RewriteCommand(const std::vector<std::string>& args)
             stderr, "kestrune-courier rewrite: no file in '%s' matches '%s'\n", input->c_str(), filter.c_str());
         return 0;
     }
+
+    if (const char* missing = MissingCredential(*service, credentials))
+        return Fail(std::string("no ") + missing
+            + " for this service in the settings (enter it in the window's 外调接口 settings, then try again)");
 
     http::InitHttp();
     size_t written = 0;

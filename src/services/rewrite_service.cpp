@@ -75,6 +75,9 @@ std::string Call5118Rewrite(const RewriteOptions& options, std::string& title, s
         ok = Placeholders(newBody) + Placeholders(newTitle) == Placeholders(sent) + Placeholders(tail);
     }
     if (!ok) {
+        // No answer at all: the line says why (refused, not resolved, timed out) instead of nothing.
+        if (lastAnswer.empty())
+            lastAnswer = http::LastTransportProblem();
         Log(KC_TEXT("无法调用5118智能原创：") + lastAnswer);
         body = originalBody;
         return {};

@@ -74,4 +74,25 @@ TEST(RewriteCommand, UnusableInput)
     }
 }
 
+TEST(RewriteCommand, AServiceWithoutItsKeyIsRefusedBeforeAnyRequest)
+{
+    kc::test::TempDir home;
+    kc::test::WriteFileBytes(home.File("Kestrune Courier.ini"), "");
+    kc::test::WriteFileBytes(home.File("a.txt"), "title\r\nbody");
+    const struct {
+        const char* service;
+        const char* says;
+    } cases[] = {
+        {"baidu", "no APPID (百度分词)"},
+        {"iflytek", "no APPID (讯飞提词)"},
+        {"5118-words", "no APIKey (5118提词)"},
+        {"5118-rewrite", "no APIKey (5118智能原创)"},
+    };
+    for (const auto& c : cases) {
+        Courier courier({"rewrite", "--home", home.Path().string(), "--service", c.service, home.Path().string()});
+        EXPECT_EQ(courier.Wait(), 2) << c.service;
+        EXPECT_NE(courier.err.find(c.says), std::string::npos) << courier.err;
+    }
+}
+
 } // namespace

@@ -190,6 +190,23 @@ TEST_F(TextServices, RewriteWithoutTitleOverLengthAndFailures)
     }
 }
 
+TEST_F(TextServices, AServiceThatGivesNoAnswerSaysWhyInItsAnswer)
+{
+    // Port 1 of loopback: nothing listens, the connection is refused at once. The fake's teardown unsets both.
+    setenv("KC_5118_URL", "http://127.0.0.1:1", 1);
+    setenv("KC_IFLYTEK_URL", "http://127.0.0.1:1", 1);
+    RewriteOptions options;
+    options.apiKey = "k5118";
+    std::string title = FromUtf8("标题");
+    std::string body = FromUtf8("正文");
+    std::string lastAnswer;
+    EXPECT_EQ(Call5118Rewrite(options, title, body, lastAnswer), "");
+    EXPECT_NE(ToUtf8(lastAnswer).find("没有收到网站的回答"), std::string::npos) << ToUtf8(lastAnswer);
+    lastAnswer.clear();
+    EXPECT_EQ(CallIflytekKeywords("id", "key", title, body, kTargetTitle, lastAnswer), "");
+    EXPECT_NE(ToUtf8(lastAnswer).find("http://127.0.0.1:1/"), std::string::npos) << ToUtf8(lastAnswer);
+}
+
 TEST_F(TextServices, SettingsComeFromTheWindowsSectionWithTheirDefaults)
 {
     kc::test::TempDir dir;
