@@ -423,13 +423,18 @@ void BatchToolWindow::CreateCategories(bool fromFiles)
         ShowResult(failures, QStringLiteral("失败的分类："));
 }
 
+bool BatchToolWindow::ConfirmDeletion(const QLineEdit* from, const QLineEdit* to, const QString& what)
+{
+    return ShowMessage(this,
+               QStringLiteral("确定要删除 ID 从 ") + from->text() + QStringLiteral(" 到 ") + to->text()
+                   + QStringLiteral(" 的") + what + QStringLiteral("吗？"),
+               Buttons::OkCancel)
+        == Answer::Ok;
+}
+
 void BatchToolWindow::DeleteArticles()
 {
-    if (ShowMessage(this,
-            QStringLiteral("确定要删除 ID 从 ") + m_articleFrom->text() + QStringLiteral(" 到 ") + m_articleTo->text()
-                + QStringLiteral(" 的文章吗？"),
-            Buttons::OkCancel)
-        != Answer::Ok)
+    if (!ConfirmDeletion(m_articleFrom, m_articleTo, QStringLiteral("文章")))
         return;
     m_summary.clear();
     WalkSites(m_deleteArticles, QStringLiteral(" 登录中..."), [&](sites::SiteConfig& site, const QString&) {
@@ -448,11 +453,7 @@ void BatchToolWindow::DeleteArticles()
 
 void BatchToolWindow::DeleteCategories()
 {
-    if (ShowMessage(this,
-            QStringLiteral("确定要删除 ID 从 ") + m_categoryFrom->text() + QStringLiteral(" 到 ") + m_categoryTo->text()
-                + QStringLiteral(" 的分类吗？"),
-            Buttons::OkCancel)
-        != Answer::Ok)
+    if (!ConfirmDeletion(m_categoryFrom, m_categoryTo, QStringLiteral("分类")))
         return;
     m_summary.clear();
     WalkSites(m_deleteCategories, QStringLiteral("\n登录中..."), [&](sites::SiteConfig& site, const QString&) {

@@ -55,6 +55,8 @@ private:
     bool ShowSiteInScope(Scope scope, int line, int selected);
 
     void CreateCategories(bool fromFiles);
+    // The question before a deletion of the ids from-to of what ("文章", "分类"); true when the user agrees.
+    bool ConfirmDeletion(const QLineEdit* from, const QLineEdit* to, const QString& what);
     void DeleteArticles();
     void DeleteCategories();
     void ImportSiteLines();
