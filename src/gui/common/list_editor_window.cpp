@@ -2,6 +2,7 @@
 #include "gui/common/list_editor_window.h"
 
 #include "gui/common/message_box.h"
+#include "gui/common/named_widgets.h"
 #include "gui/common/qt_text.h"
 #include "platform/event_pump.h"
 #include "platform/run_directory.h"
@@ -24,6 +25,8 @@
 
 namespace kc::gui {
 namespace {
+
+using named_widgets::Button;
 
 ListEditorWindow* g_openEditor = nullptr;
 
@@ -49,14 +52,6 @@ QString FromBody(QString text)
 {
     text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
     return text;
-}
-
-QPushButton* Button(QWidget* parent, const char16_t* name, const char16_t* caption)
-{
-    auto* button = new QPushButton(QString::fromUtf16(caption), parent);
-    button->setObjectName(QString::fromUtf16(name));
-    button->setAutoDefault(false);
-    return button;
 }
 
 QString UnreadableReason(text::RegularFile read)

@@ -8,6 +8,7 @@
 #include "gui/common/check_list_box.h"
 #include "gui/common/list_editor_window.h"
 #include "gui/common/message_box.h"
+#include "gui/common/named_widgets.h"
 #include "gui/common/qt_text.h"
 #include "gui/main/main_window.h"
 #include "gui/sites/category_tree_handlers.h"
@@ -48,38 +49,19 @@
 namespace kc::gui {
 namespace {
 
+using named_widgets::Button;
+using named_widgets::Check;
+using named_widgets::Named;
+using named_widgets::S;
+
 constexpr std::string_view kSection = "\xC5\xFA\xB4\xA6\xC0\xED\xB9\xA4\xBE\xDF"; // 批处理工具
 
 QPointer<BatchToolWindow> g_window;
 
-QString S(const char16_t* text)
-{
-    return QString::fromUtf16(text);
-}
-
-template <class W> W* Named(W* widget, const char16_t* name)
-{
-    widget->setObjectName(S(name));
-    return widget;
-}
-
-QPushButton* Button(QWidget* parent, const char16_t* name, const char16_t* caption)
-{
-    auto* button = Named(new QPushButton(S(caption), parent), name);
-    button->setAutoDefault(false);
-    return button;
-}
-
+// The window's boxes are number boxes, narrow unless told otherwise.
 QLineEdit* Edit(QWidget* parent, const char16_t* name, const char16_t* text, int width = 60)
 {
-    auto* edit = Named(new QLineEdit(S(text), parent), name);
-    edit->setFixedWidth(width);
-    return edit;
-}
-
-QCheckBox* Check(QWidget* parent, const char16_t* name, const char16_t* caption)
-{
-    return Named(new QCheckBox(S(caption), parent), name);
+    return named_widgets::Edit(parent, name, text, width);
 }
 
 // Captions are kept with CR LF as the texts are built; the button shows "\n".

@@ -1,6 +1,8 @@
 // The main window's form: every control under its name, with its caption and default, in Qt layouts.
 #include "gui/main/main_controls.h"
 
+#include "gui/common/named_widgets.h"
+
 #include "gui/common/check_list_box.h"
 #include "gui/common/file_dialog_control.h"
 
@@ -25,35 +27,7 @@
 namespace kc::gui {
 namespace {
 
-QString S(const char16_t* text)
-{
-    return QString::fromUtf16(text);
-}
-
-template <class W> W* Named(W* widget, const char16_t* name)
-{
-    widget->setObjectName(S(name));
-    return widget;
-}
-
-QPushButton* Button(QWidget* parent, const char16_t* name, const char16_t* caption)
-{
-    return Named(new QPushButton(S(caption), parent), name);
-}
-
-QCheckBox* Check(QWidget* parent, const char16_t* name, const char16_t* caption)
-{
-    return Named(new QCheckBox(S(caption), parent), name);
-}
-
-// Number boxes hold a few digits; they stay narrow so the rows keep their grouping.
-QLineEdit* Edit(QWidget* parent, const char16_t* name, const char16_t* text, int width = 0)
-{
-    auto* edit = Named(new QLineEdit(S(text), parent), name);
-    if (width > 0)
-        edit->setFixedWidth(width);
-    return edit;
-}
+using namespace named_widgets;
 
 QComboBox* Combo(QWidget* parent, const char16_t* name, std::initializer_list<const char16_t*> items)
 {
@@ -63,11 +37,6 @@ QComboBox* Combo(QWidget* parent, const char16_t* name, std::initializer_list<co
         combo->addItem(S(item), value++);
     combo->setCurrentIndex(0);
     return combo;
-}
-
-QLabel* Label(QWidget* parent, const char16_t* text)
-{
-    return new QLabel(S(text), parent);
 }
 
 // A "from - to" pair of number boxes in one row.

@@ -4,6 +4,7 @@
 #include "config/config_store.h"
 #include "gui/common/check_list_box.h"
 #include "gui/common/message_box.h"
+#include "gui/common/named_widgets.h"
 #include "gui/common/qt_text.h"
 #include "gui/main/main_window.h"
 #include "gui/state/control_state.h"
@@ -29,6 +30,9 @@
 namespace kc::gui {
 namespace {
 
+using named_widgets::Button;
+using named_widgets::Check;
+
 std::map<const MainWindow*, QPointer<ScheduleWindow>>& Windows()
 {
     static std::map<const MainWindow*, QPointer<ScheduleWindow>> windows;
@@ -49,21 +53,6 @@ const std::string& Section()
 {
     static const std::string section = KC_TEXT("基本配置");
     return section;
-}
-
-QPushButton* Button(QWidget* parent, const char16_t* name, const char16_t* caption)
-{
-    auto* button = new QPushButton(QString::fromUtf16(caption), parent);
-    button->setObjectName(QString::fromUtf16(name));
-    button->setAutoDefault(false);
-    return button;
-}
-
-QCheckBox* Check(QWidget* parent, const char16_t* name, const char16_t* caption)
-{
-    auto* box = new QCheckBox(QString::fromUtf16(caption), parent);
-    box->setObjectName(QString::fromUtf16(name));
-    return box;
 }
 
 std::filesystem::path ThisExecutable()

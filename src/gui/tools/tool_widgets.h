@@ -1,63 +1,14 @@
-// Building the tool windows' controls: each under its name, with its caption.
+// What the tool windows share: the named-control builders, and finding a tool window already open.
 #pragma once
 
-#include <QCheckBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QPushButton>
-#include <QRadioButton>
+#include "gui/common/named_widgets.h"
+
 #include <QString>
 #include <QWidget>
 
 namespace kc::gui::tool_widgets {
 
-inline QString S(const char16_t* text)
-{
-    return QString::fromUtf16(text);
-}
-
-template <class W> W* Named(W* widget, const char16_t* name)
-{
-    widget->setObjectName(S(name));
-    return widget;
-}
-
-inline QPushButton* Button(QWidget* parent, const char16_t* name, const char16_t* caption)
-{
-    auto* button = Named(new QPushButton(S(caption), parent), name);
-    button->setAutoDefault(false);
-    return button;
-}
-
-inline QCheckBox* Check(QWidget* parent, const char16_t* name, const char16_t* caption, bool checked = false)
-{
-    auto* box = Named(new QCheckBox(S(caption), parent), name);
-    box->setChecked(checked);
-    return box;
-}
-
-inline QRadioButton* Radio(QWidget* parent, const char16_t* name, const char16_t* caption, bool checked = false)
-{
-    auto* radio = Named(new QRadioButton(S(caption), parent), name);
-    radio->setChecked(checked);
-    return radio;
-}
-
-inline QLineEdit* Edit(QWidget* parent, const char16_t* name, const char16_t* text)
-{
-    return Named(new QLineEdit(S(text), parent), name);
-}
-
-inline QPlainTextEdit* TextBox(QWidget* parent, const char16_t* name)
-{
-    return Named(new QPlainTextEdit(parent), name);
-}
-
-inline QLabel* Label(QWidget* parent, const char16_t* text)
-{
-    return new QLabel(S(text), parent);
-}
+using namespace named_widgets;
 
 // The tool window of type W that owner already has open, or null.
 template <class W> W* OpenToolWindow(QWidget* owner)
