@@ -55,6 +55,27 @@ std::filesystem::path UserDataRunDirectory()
     return base / "kestrune-courier";
 }
 
+namespace {
+
+// Where the executable lies and whether it is installed do not change while it runs, and the run directory
+// is asked for at every log file, record and address file: the answer is worked out once.
+struct DefaultFolder {
+    bool installed = false;
+    std::filesystem::path path;
+};
+
+const DefaultFolder& Default()
+{
+    static const DefaultFolder folder = [] {
+        const std::filesystem::path executableDirectory = ExecutableDirectory();
+        const bool installed = IsInstalledCopy(executableDirectory);
+        return DefaultFolder{installed, installed ? UserDataRunDirectory() : executableDirectory};
+    }();
+    return folder;
+}
+
+} // namespace
+
 RunDirectorySource CurrentRunDirectorySource()
 {
     {
@@ -64,8 +85,7 @@ RunDirectorySource CurrentRunDirectorySource()
     }
     if (const char* home = std::getenv("KESTRUNE_HOME"); home && *home)
         return RunDirectorySource::kEnvironment;
-    return IsInstalledCopy(ExecutableDirectory()) ? RunDirectorySource::kUserData
-                                                  : RunDirectorySource::kExecutableFolder;
+    return Default().installed ? RunDirectorySource::kUserData : RunDirectorySource::kExecutableFolder;
 }
 
 std::filesystem::path RunDirectory()
@@ -77,8 +97,7 @@ std::filesystem::path RunDirectory()
     }
     if (const char* home = std::getenv("KESTRUNE_HOME"); home && *home)
         return std::filesystem::path(home);
-    const std::filesystem::path executableDirectory = ExecutableDirectory();
-    return IsInstalledCopy(executableDirectory) ? UserDataRunDirectory() : executableDirectory;
+    return Default().path;
 }
 
 std::filesystem::path RunOutputDirectory()
