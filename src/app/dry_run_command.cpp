@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <unistd.h>
 #include <vector>
 
 namespace kc::app {
@@ -100,6 +101,12 @@ int RunDryRun(const std::vector<std::string>& args)
     // The real log, failure pages and address files live there.
     if (SameFolder(output, home))
         return Fail("--output must not be the run directory itself");
+    // Found out before the run, not after it when the log and the report have nowhere to go.
+    std::error_code error;
+    std::filesystem::create_directories(output, error);
+    if (error || access(output.c_str(), W_OK | X_OK) != 0)
+        return Fail("cannot write into the dry run's folder '" + output.string() + "'"
+            + (error ? ": " + error.message() : std::string()));
 
     // Read into memory and never saved: the store is not even handed to the run.
     config::ConfigStore store;

@@ -144,6 +144,14 @@ TEST_F(DryRunCommand, OutputFolderAndOpen)
     Courier same({"run", "--dry-run", "--home", m_home.Path().string(), "--output", m_home.Path().string()});
     EXPECT_EQ(same.Wait(), 2);
     EXPECT_NE(same.err.find("must not be the run directory"), std::string::npos) << same.err;
+
+    // A folder that cannot be made is said before the run, which then never starts.
+    const fs::path blocked = elsewhere.Path() / "a file";
+    kc::test::WriteFileBytes(blocked, "x");
+    Courier nowhere({"run", "--dry-run", "--home", m_home.Path().string(), "--output", (blocked / "out").string()});
+    EXPECT_EQ(nowhere.Wait(), 2);
+    EXPECT_NE(nowhere.err.find("cannot write into the dry run's folder"), std::string::npos) << nowhere.err;
+    EXPECT_EQ(nowhere.out.find("Dry run:"), std::string::npos) << nowhere.out;
 }
 
 } // namespace
