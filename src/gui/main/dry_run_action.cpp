@@ -139,17 +139,9 @@ void DryRunAction::Toggle()
     // What the panel shows is what the dry run uses, as a run commits it; nothing is saved.
     m_window.ListEditor().CommitPanelIfChanged(false);
     const sites::SiteList& sites = m_window.Sites();
-    if (!m_wordListLoaded) {
-        for (const sites::SiteConfig& site : sites.sites) {
-            if (site.enabled && site.keywordsMode == 1) {
-                m_wordListLoaded = m_extractor.LoadWordList();
-                break;
-            }
-        }
-    }
     run::DryRunOptions options;
     options.outputFolder = platform::RunDirectory() / text::NativePath(KC_TEXT("试运行"));
-    m_dry = std::make_unique<run::DryRun>(sites, m_window.Log(), *m_host, &m_extractor, options);
+    m_dry = std::make_unique<run::DryRun>(sites, m_window.Log(), *m_host, &m_window.PrepareKeywordExtractor(), options);
     std::string error;
     if (!m_dry->StartShops(error)) {
         m_dry.reset();

@@ -3,8 +3,6 @@
 // in the browser at the end.
 #pragma once
 
-#include "services/keyword_extractor.h"
-
 #include <QObject>
 
 #include <filesystem>
@@ -43,8 +41,6 @@ private:
     QPushButton* m_button = nullptr;
     std::unique_ptr<Host> m_host;
     std::unique_ptr<run::DryRun> m_dry;
-    services::KeywordExtractor m_extractor;
-    bool m_wordListLoaded = false;
     std::filesystem::path m_lastReport;
 };
 

@@ -252,8 +252,15 @@ void MainWindow::ToggleRun(bool calledByTimer)
         m_dryRun->RequestStop();
         return;
     }
-    if (!IsRunActive() && !m_wordListLoaded) {
-        // The built-in word list is large: it is read once, by the first run that needs it.
+    if (!IsRunActive())
+        PrepareKeywordExtractor();
+    m_run->ToggleRun(calledByTimer);
+}
+
+services::KeywordExtractor& MainWindow::PrepareKeywordExtractor()
+{
+    // The built-in word list is large: it is indexed once, by the first run (or dry run) that needs it.
+    if (!m_wordListLoaded) {
         for (const sites::SiteConfig& site : m_sites.sites) {
             if (site.enabled && site.keywordsMode == 1) {
                 m_wordListLoaded = m_extractor.LoadWordList();
@@ -261,7 +268,7 @@ void MainWindow::ToggleRun(bool calledByTimer)
             }
         }
     }
-    m_run->ToggleRun(calledByTimer);
+    return m_extractor;
 }
 
 void MainWindow::AutoSave()

@@ -77,6 +77,9 @@ public:
 
     // The start button (false) and the schedule timer (true): starts a run, or asks the running one to stop.
     void ToggleRun(bool calledByTimer);
+    // The window's one keyword extractor, with the built-in word list in it once an enabled site uses it; the
+    // run and the dry run share it.
+    services::KeywordExtractor& PrepareKeywordExtractor();
     run::UpdateRun& Engine() { return *m_run; }
     // How the process ends after an accepted close (tests keep the process).
     void SetProcessEnder(std::function<void(int status)> end) { m_endProcess = std::move(end); }
