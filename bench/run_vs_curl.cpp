@@ -20,6 +20,7 @@
 #include "log/run_log.h"
 #include "platform/run_directory.h"
 #include "run/headless_host.h"
+#include "run/run_records.h"
 #include "run/update_run.h"
 #include "sites/site_list.h"
 #include "text/literal.h"
@@ -204,6 +205,13 @@ Measure EngineRun(const Settings& settings, int accessMethodIndex, const std::st
     kc::http::SetAccessMethodProvider([accessMethodIndex] { return accessMethodIndex; });
     kc::log::RunLog log;
     kc::run::UpdateRun update(list, log, host);
+    // Every submission goes through the run directory's journal, as in the run command.
+    kc::run::RunRecords records;
+    if (const std::string problem = kc::run::OpenRunRecords(home, "kc_run_bench", records); !problem.empty()) {
+        std::fprintf(stderr, "kc_run_bench: %s\n", problem.c_str());
+        std::exit(2);
+    }
+    update.SetJournal(records.journal.get(), kc::records::StartedBy::kCommand);
 
     Measure measure;
     ProfilerCommand("enable");

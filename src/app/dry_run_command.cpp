@@ -140,10 +140,13 @@ int RunDryRun(const std::vector<std::string>& args)
         }
         run::UpdateRun& controller = dry.Controller();
         signals.Watch([&controller] { controller.RequestStop(); }, "kestrune-courier run");
-        const bool ran = dry.Run();
+        std::string problem;
+        const bool ran = dry.Run(&problem);
         signals.Unwatch();
         if (!ran) {
             http::SetAccessMethodProvider({});
+            if (!problem.empty())
+                return Fail(problem, 2);
             return Fail("another dry run holds this process's connections", 1);
         }
         if (signals.Signalled())

@@ -9,6 +9,7 @@
 #include "log/run_log.h"
 #include "platform/run_directory.h"
 #include "run/headless_host.h"
+#include "run/run_records.h"
 #include "run/saved_run_options.h"
 #include "run/service_rewrite.h"
 #include "run/update_run.h"
@@ -55,7 +56,13 @@ const char* const kRunHelp
       "  --enhanced-submit, --no-enhanced-submit\n"
       "                           submit every article a second time as an edit (增强提交)\n"
       "  --quiet                  no log lines on standard output (the log file is still written)\n"
+      "  --reset-journal          move a damaged run database (运行记录.db) aside and start a new one\n"
+      "  --scheduled              record the run as started by the schedule (the schedule command's runs)\n"
       "  --help                   show this help\n\n"
+      "Every submission is written to the run database 运行记录.db of the run directory before it goes out, so a\n"
+      "run that was killed leaves behind which articles may be in which shop: the next run looks them up in the\n"
+      "shops first, finishes those it finds (address, deleted file, used title) and frees the others. Only one\n"
+      "run at a time works in a run directory.\n\n"
       "Dry run: --dry-run runs the same run over the same sites and article folders, but every site is\n"
       "served by a sandbox shop started in this process on 127.0.0.1 (its encoding, administration\n"
       "directory, user, password, security code and stored category tree), and no request reaches any\n"
@@ -67,7 +74,8 @@ const char* const kRunHelp
       "  --serve                  keep the sandbox shops up after the run, until Ctrl-C\n"
       "  --no-images              do not fetch the articles' remote images (the one outside request)\n\n"
       "Exit status: 0 when the run completed, 130 when a stop signal ended it early, 2 for unusable\n"
-      "input (bad option, missing run directory or settings file, unreadable settings), 1 when the\n"
+      "input (bad option, missing run directory or settings file, unreadable settings, another run going\n"
+      "in the run directory, a run database that cannot be used), 1 when the\n"
       "settings could not be saved after the run.\n";
 
 int Fail(const std::string& message)
@@ -96,6 +104,8 @@ struct Overrides {
     std::optional<int> accessMethod;
     std::optional<bool> enhancedSubmit;
     bool quiet = false;
+    bool resetJournal = false;
+    bool scheduled = false;
 };
 
 // Returns an exit status when the arguments end the command (help or an error).
@@ -132,6 +142,14 @@ std::optional<int> ParseArguments(const std::vector<std::string>& args, Override
             continue;
         if (arg == "--quiet") {
             out.quiet = true;
+            continue;
+        }
+        if (arg == "--reset-journal") {
+            out.resetJournal = true;
+            continue;
+        }
+        if (arg == "--scheduled") {
+            out.scheduled = true;
             continue;
         }
         const bool takesValue = arg == "--home" || arg == "--sites" || arg == "--round-interval"
@@ -212,6 +230,16 @@ int RunUpdate(const std::vector<std::string>& args)
     const std::filesystem::path home = platform::RunDirectory();
     const std::filesystem::path settingsPath = home / "Kestrune Courier.ini";
 
+    // The lock and the journal come first: a run that could not keep its journal must not publish at all.
+    run::RunRecords runRecords;
+    std::string note;
+    if (const std::string problem
+        = run::OpenRunRecords(home, "kestrune-courier run", runRecords, overrides.resetJournal, &note);
+        !problem.empty())
+        return Fail(problem);
+    if (!note.empty())
+        std::fprintf(stderr, "kestrune-courier run: %s\n", note.c_str());
+
     config::ConfigStore store;
     store.Open(text::InternalPath(settingsPath), config::OpenMode::InMemory);
     const std::string loaded = store.Image();
@@ -237,6 +265,8 @@ int RunUpdate(const std::vector<std::string>& args)
         run::ServiceRewriter rewriter;
         rewriter.Set(services::LoadServiceSettings(store));
         run.SetRewriter(rewriter.Function(log));
+        run.SetJournal(runRecords.journal.get(),
+            overrides.scheduled ? records::StartedBy::kSchedule : records::StartedBy::kCommand);
         signals.Watch([&run] { run.RequestStop(); }, "kestrune-courier run");
         run.ToggleRun(false);
         signals.Unwatch();

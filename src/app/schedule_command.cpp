@@ -12,12 +12,11 @@
 #include <cstdio>
 #include <ctime>
 #include <optional>
-#include <spawn.h>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace kc::app {
 
@@ -116,22 +115,26 @@ pid_t StartRun(const std::filesystem::path& home)
     const std::string self = std::filesystem::read_symlink("/proc/self/exe", error).string();
     const std::string homeText = home.string();
     std::vector<char*> argv = {const_cast<char*>(self.c_str()), const_cast<char*>("run"), const_cast<char*>("--home"),
-        const_cast<char*>(homeText.c_str()), nullptr};
-    // The child takes the stop signals itself: it starts with none blocked.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigmask(&attributes, &none);
+        const_cast<char*>(homeText.c_str()), const_cast<char*>("--scheduled"), nullptr};
+    const pid_t parent = ::getpid();
+    const pid_t child = ::fork();
+    if (child != 0)
+        return child; // the child's id, or -1 when none could be made
+    // In the child, only calls that are safe between fork and exec.
     // A group of its own: Ctrl-C at the terminal reaches this command alone, which then asks the run to stop
     // once.
-    posix_spawnattr_setpgroup(&attributes, 0);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
-    pid_t child = -1;
-    if (posix_spawn(&child, self.c_str(), nullptr, &attributes, argv.data(), environ) != 0)
-        child = -1;
-    posix_spawnattr_destroy(&attributes);
-    return child;
+    ::setpgid(0, 0);
+    // The run ends with this command whatever kills it (SIGKILL included): the kernel sends it SIGTERM, which
+    // stops it as a Ctrl-C would. A command that died before this line was reached is checked for at once.
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (::getppid() != parent)
+        ::_exit(130);
+    // The child takes the stop signals itself: it starts with none blocked.
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::execv(self.c_str(), argv.data());
+    ::_exit(127);
 }
 
 std::optional<std::filesystem::file_time_type> ModifiedAt(const std::filesystem::path& path)
@@ -247,7 +250,8 @@ int ScheduleCommand(const std::vector<std::string>& args)
         } else {
             child = StartRun(runDirectory);
             if (child > 0)
-                std::printf("%s point %s: run started\n", Stamp(clock.Now()).c_str(), point.c_str());
+                std::printf("%s point %s: run started (process %d)\n", Stamp(clock.Now()).c_str(), point.c_str(),
+                    static_cast<int>(child));
             else
                 std::printf("%s point %s: the run could not be started\n", Stamp(clock.Now()).c_str(), point.c_str());
         }

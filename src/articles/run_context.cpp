@@ -5,6 +5,7 @@
 #include "log/run_log.h"
 #include "sites/site_config.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace kc::articles {
@@ -146,6 +147,48 @@ void RunContext::FillArticleGroup(int32_t group, std::vector<std::string> files)
     entry.used.assign(files.size(), false);
     entry.files = std::move(files);
     entry.references = 1;
+    ApplyFileReservations(entry);
+}
+
+void RunContext::ApplyFileReservations(ArticleGroup& group)
+{
+    if (m_reservedFiles.empty())
+        return;
+    for (size_t i = 0; i < group.files.size(); ++i) {
+        if (std::find(m_reservedFiles.begin(), m_reservedFiles.end(), group.files[i]) != m_reservedFiles.end())
+            group.used[i] = true;
+    }
+}
+
+void RunContext::ReserveArticleFile(std::string path)
+{
+    const Guard guard(*this);
+    if (std::find(m_reservedFiles.begin(), m_reservedFiles.end(), path) != m_reservedFiles.end())
+        return;
+    m_reservedFiles.push_back(std::move(path));
+    for (ArticleGroup& group : m_articleGroups)
+        ApplyFileReservations(group);
+}
+
+void RunContext::ReleaseArticleFile(std::string_view path)
+{
+    const Guard guard(*this);
+    const auto found = std::find(m_reservedFiles.begin(), m_reservedFiles.end(), path);
+    if (found == m_reservedFiles.end())
+        return;
+    m_reservedFiles.erase(found);
+    for (ArticleGroup& group : m_articleGroups) {
+        for (size_t i = 0; i < group.files.size(); ++i) {
+            if (group.files[i] == path)
+                group.used[i] = false;
+        }
+    }
+}
+
+bool RunContext::IsArticleFileReserved(std::string_view path) const
+{
+    const Guard guard(*this);
+    return std::find(m_reservedFiles.begin(), m_reservedFiles.end(), path) != m_reservedFiles.end();
 }
 
 int32_t RunContext::JoinArticleGroup(int32_t group)
@@ -220,6 +263,7 @@ void RunContext::PrepareCustomTitles(sites::SiteConfig& site)
     site.customTitleCursor = 0;
     const bool file = NamesExistingPath(site.customTitlesSource);
     const Guard guard(*this);
+    TitleGroup group;
     if (file) {
         for (size_t i = 0; i < m_titleGroups.size(); ++i) {
             if (m_titleGroups[i].path == site.customTitlesSource) {
@@ -228,12 +272,121 @@ void RunContext::PrepareCustomTitles(sites::SiteConfig& site)
                 return;
             }
         }
-        m_titleGroups.push_back({site.customTitlesSource, ReadListFile(site.customTitlesSource)});
+        group.path = site.customTitlesSource;
+        group.lines = ReadListFile(site.customTitlesSource);
     } else {
-        m_titleGroups.push_back({std::string(), SplitLines(site.customTitlesSource)});
+        group.lines = SplitLines(site.customTitlesSource);
     }
+    group.key = TitleSourceKey(site);
+    group.reserved.assign(group.lines.size(), false);
+    group.usedUp.assign(group.lines.size(), false);
+    ApplyTitleReservations(group);
+    m_titleGroups.push_back(std::move(group));
     site.titleGroup = static_cast<int32_t>(m_titleGroups.size());
     site.customTitlesCount = static_cast<int32_t>(m_titleGroups.back().lines.size());
+}
+
+std::string RunContext::TitleSourceKey(const sites::SiteConfig& site)
+{
+    return NamesExistingPath(site.customTitlesSource) ? site.customTitlesSource
+                                                      : InlineTitleSourceKey(sites::SiteLabel(site));
+}
+
+std::string RunContext::InlineTitleSourceKey(std::string_view siteLabel)
+{
+    // No file path holds a line break, so the two kinds of key never meet.
+    return "\n" + std::string(siteLabel);
+}
+
+// Each reservation takes one free line of the title as it stands.
+void RunContext::ApplyTitleReservations(TitleGroup& group)
+{
+    for (const auto& [key, title] : m_reservedTitles) {
+        if (key != group.key)
+            continue;
+        for (size_t i = 0; i < group.lines.size(); ++i) {
+            if (group.lines[i] == title) {
+                group.lines[i] = std::string(kUsedTitleMark) + title;
+                group.reserved[i] = true;
+                break;
+            }
+        }
+    }
+}
+
+void RunContext::ReserveTitle(std::string sourceKey, std::string title)
+{
+    const Guard guard(*this);
+    m_reservedTitles.emplace_back(std::move(sourceKey), std::move(title));
+    const auto& [key, reserved] = m_reservedTitles.back();
+    for (TitleGroup& group : m_titleGroups) {
+        if (group.key != key)
+            continue;
+        for (size_t i = 0; i < group.lines.size(); ++i) {
+            if (group.lines[i] == reserved) {
+                group.lines[i] = std::string(kUsedTitleMark) + reserved;
+                group.reserved[i] = true;
+                break;
+            }
+        }
+    }
+}
+
+void RunContext::ReleaseTitle(std::string_view sourceKey, std::string_view title)
+{
+    const Guard guard(*this);
+    const auto found = std::find_if(m_reservedTitles.begin(), m_reservedTitles.end(),
+        [&](const auto& entry) { return entry.first == sourceKey && entry.second == title; });
+    if (found == m_reservedTitles.end())
+        return;
+    m_reservedTitles.erase(found);
+    const std::string marked = std::string(kUsedTitleMark) + std::string(title);
+    for (TitleGroup& group : m_titleGroups) {
+        if (group.key != sourceKey)
+            continue;
+        for (size_t i = 0; i < group.lines.size(); ++i) {
+            if (group.reserved[i] && group.lines[i] == marked) {
+                group.lines[i] = std::string(title);
+                group.reserved[i] = false;
+                break;
+            }
+        }
+    }
+}
+
+int32_t RunContext::UseUpReservedTitle(std::string_view sourceKey, std::string_view title)
+{
+    const Guard guard(*this);
+    const auto found = std::find_if(m_reservedTitles.begin(), m_reservedTitles.end(),
+        [&](const auto& entry) { return entry.first == sourceKey && entry.second == title; });
+    if (found != m_reservedTitles.end())
+        m_reservedTitles.erase(found);
+    const std::string marked = std::string(kUsedTitleMark) + std::string(title);
+    int32_t usedIn = 0;
+    for (size_t g = 0; g < m_titleGroups.size(); ++g) {
+        TitleGroup& group = m_titleGroups[g];
+        if (group.key != sourceKey)
+            continue;
+        for (size_t i = 0; i < group.lines.size(); ++i) {
+            if (group.reserved[i] && group.lines[i] == marked) {
+                group.reserved[i] = false;
+                group.usedUp[i] = true;
+                usedIn = static_cast<int32_t>(g + 1);
+                break;
+            }
+        }
+    }
+    return usedIn;
+}
+
+void RunContext::UseUpTitle(int32_t group, int32_t i)
+{
+    const Guard guard(*this);
+    if (!IsIndex(group, m_titleGroups.size()))
+        return;
+    TitleGroup& entry = m_titleGroups[static_cast<size_t>(group - 1)];
+    if (IsIndex(i, entry.lines.size()))
+        entry.usedUp[static_cast<size_t>(i - 1)] = true;
 }
 
 std::string RunContext::TitleLine(int32_t group, int32_t i) const
@@ -259,14 +412,29 @@ bool RunContext::SetTitleLine(int32_t group, int32_t i, std::string line)
 
 std::string RunContext::UnusedCustomTitles(const sites::SiteConfig& site) const
 {
+    return UnusedTitlesOfGroup(site.titleGroup);
+}
+
+std::string RunContext::TitleGroupPath(int32_t group) const
+{
+    const Guard guard(*this);
+    return IsIndex(group, m_titleGroups.size()) ? m_titleGroups[static_cast<size_t>(group - 1)].path : std::string();
+}
+
+std::string RunContext::UnusedTitlesOfGroup(int32_t titleGroup) const
+{
     const Guard guard(*this);
     std::string text;
-    if (!IsIndex(site.titleGroup, m_titleGroups.size()))
+    if (!IsIndex(titleGroup, m_titleGroups.size()))
         return text;
+    const TitleGroup& group = m_titleGroups[static_cast<size_t>(titleGroup - 1)];
     bool first = true;
-    for (const auto& line : m_titleGroups[static_cast<size_t>(site.titleGroup - 1)].lines) {
-        if (line.starts_with(kUsedTitleMark))
+    for (size_t i = 0; i < group.lines.size(); ++i) {
+        if (group.usedUp[i])
             continue;
+        std::string_view line = group.lines[i];
+        if (line.starts_with(kUsedTitleMark))
+            line.remove_prefix(kUsedTitleMark.size());
         if (!first)
             text += "\r\n";
         text += line;
@@ -294,6 +462,8 @@ void RunContext::Clear()
     m_listFiles.clear();
     m_articleGroups.clear();
     m_titleGroups.clear();
+    m_reservedFiles.clear();
+    m_reservedTitles.clear();
 }
 
 } // namespace kc::articles

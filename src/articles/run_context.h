@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kc::log {
@@ -102,6 +103,15 @@ public:
     ArticleGroup ArticleGroupAt(int32_t group) const;
     size_t ArticleGroupCount() const;
 
+    // ---- Reserved articles ----
+
+    // An article file that no site may take in this run (one an earlier run may have published, whose shop has
+    // not been asked yet): marked used in every group that holds it, now and whenever a group is filled again.
+    void ReserveArticleFile(std::string path);
+    // Gives a reserved file back: no longer reserved, unmarked where it was marked for the reservation.
+    void ReleaseArticleFile(std::string_view path);
+    bool IsArticleFileReserved(std::string_view path) const;
+
     // ---- Custom-title groups ----
 
     // The mark of a used title at the start of its group line.
@@ -109,14 +119,34 @@ public:
 
     // Sets up the site's custom titles: resets its bag and cursor, joins the group of the same existing
     // title file or appends a new one (an inline list always gets a group of its own), and sets titleGroup
-    // and customTitlesCount.
+    // and customTitlesCount. A new group takes the reserved titles of its source (below) as used.
     void PrepareCustomTitles(kc::sites::SiteConfig& site);
     // Line i (1-based) of a title group as it stands ("{#}" + title when used); empty text outside the group.
     std::string TitleLine(int32_t group, int32_t i) const;
     // Sets line i of a title group; false when there is no such line.
     bool SetTitleLine(int32_t group, int32_t i, std::string line);
-    // The titles of the site's group that are not marked used, in order, joined by CR LF (the write-back).
+    // The titles of the site's group that are not used up, in order, joined by CR LF (the write-back): a title
+    // in use (taken for an article still on its way, or reserved) stays in its list until it is used up.
     std::string UnusedCustomTitles(const kc::sites::SiteConfig& site) const;
+    // The same for a group by its position, and the path of its file (empty for a site's own list).
+    std::string UnusedTitlesOfGroup(int32_t group) const;
+    std::string TitleGroupPath(int32_t group) const;
+    // Line i of a title group is used up: its article was published (or skipped for good), so the write-back
+    // drops it.
+    void UseUpTitle(int32_t group, int32_t i);
+
+    // Where a site's custom titles come from, as reservations name it: the title file's path, or for a list of
+    // the site's own a key made of the site's label.
+    static std::string TitleSourceKey(const kc::sites::SiteConfig& site);
+    static std::string InlineTitleSourceKey(std::string_view siteLabel);
+    // A custom title of a source that no site may take in this run: marked used in the source's groups, now and
+    // in groups made later.
+    void ReserveTitle(std::string sourceKey, std::string title);
+    // Gives a reserved title back to its list.
+    void ReleaseTitle(std::string_view sourceKey, std::string_view title);
+    // A reserved title was published after all: used up in its group. The group's position, or 0 when no
+    // group of that source is loaded (the caller then edits the source itself).
+    int32_t UseUpReservedTitle(std::string_view sourceKey, std::string_view title);
     // A copy of a title group's lines; none for a position outside the list.
     std::vector<std::string> TitleGroupLines(int32_t group) const;
     size_t TitleGroupCount() const;
@@ -131,8 +161,14 @@ private:
     };
     struct TitleGroup {
         std::string path; // empty for an inline list
+        std::string key; // TitleSourceKey of its source
         std::vector<std::string> lines;
+        std::vector<bool> reserved; // parallel to lines: marked used for a reservation
+        std::vector<bool> usedUp; // parallel to lines: dropped by the write-back
     };
+
+    void ApplyTitleReservations(TitleGroup& group);
+    void ApplyFileReservations(ArticleGroup& group);
 
     mutable std::recursive_mutex m_mutex;
     const std::atomic<bool>* m_stopFlag;
@@ -140,6 +176,8 @@ private:
     std::vector<ListFile> m_listFiles;
     std::vector<ArticleGroup> m_articleGroups;
     std::vector<TitleGroup> m_titleGroups;
+    std::vector<std::string> m_reservedFiles;
+    std::vector<std::pair<std::string, std::string>> m_reservedTitles; // source key, title
 };
 
 } // namespace kc::articles

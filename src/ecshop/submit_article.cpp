@@ -5,6 +5,7 @@
 #include "ecshop/batch_requests.h"
 #include "ecshop/images.h"
 #include "http/answer_decoding.h"
+#include "http/form_codec.h"
 #include "http/http_client.h"
 #include "log/run_log.h"
 #include "sites/random_between.h"
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -95,12 +97,22 @@ std::mt19937 FreshRandom()
 bool PostForm(kc::sites::SiteConfig& site, const ArticleForm& form, std::string_view referer, std::string& response)
 {
     int encoding = RequestEncodingCode(site);
-    response = SiteClient(site).Request(BackEndBase(site) + "/article.php", {}, &encoding, 90,
+    response = SiteClient(site).Request(BackEndBase(site) + "/article.php", {}, &encoding, SubmissionTimeoutSeconds(),
         ArticleFormBytes(form, UsesUtf8(site)), referer, {}, kArticleContentType, "Upgrade-Insecure-Requests: 1");
     return IsSubmissionAccepted(response);
 }
 
 } // namespace
+
+int SubmissionTimeoutSeconds()
+{
+    static const int seconds = [] {
+        const char* text = std::getenv("KC_SUBMIT_TIMEOUT_S");
+        const int wanted = text != nullptr ? std::atoi(text) : 0;
+        return wanted >= 1 && wanted <= 3600 ? wanted : 90;
+    }();
+    return seconds;
+}
 
 std::string EncodeArticleForm(const ArticleForm& form)
 {
@@ -214,10 +226,13 @@ int FindArticleIdExactly(std::string_view listPage, std::string_view title)
     return 0;
 }
 
-ArticlePresence LookUpArticle(kc::sites::SiteConfig& site, std::string_view title, int* id)
+ArticlePresence LookUpArticle(kc::sites::SiteConfig& site, std::string_view title, int* id, bool search)
 {
     int encoding = 0;
-    const std::string list = SiteClient(site).Request(BackEndBase(site) + "/article.php?act=list", {}, &encoding);
+    std::string address = BackEndBase(site) + "/article.php?act=list";
+    if (search)
+        address += "&keyword=" + kc::http::UrlEncode(title, UsesUtf8(site), false);
+    const std::string list = SiteClient(site).Request(address, {}, &encoding);
     // A page cut short may have lost the very row looked for.
     kc::text::HtmlReader reader;
     if (reader.FindElement(list, "table", "id", "list-table").empty()
@@ -284,6 +299,8 @@ bool SubmitArticle(std::string_view title, std::string& body, kc::sites::SiteCon
     }
 
     const std::string base = BackEndBase(site);
+    if (options.beforeAdding)
+        options.beforeAdding();
     if (!PostForm(site, form, base + "/article.php?act=add", response))
         return false;
     if (!options.enhancedSubmit || !options.enhancedSubmit())

@@ -41,6 +41,10 @@ struct ArticleForm {
     std::string id;
 };
 
+// How long the request that adds an article may take, in seconds: 90, or KC_SUBMIT_TIMEOUT_S (1 to 3600) when
+// set, for a shop that takes longer (or tests that must not wait long for a killed run's request to end).
+int SubmissionTimeoutSeconds();
+
 // The multipart text of the form (internal text), its fields in the order the back end's own form sends.
 std::string EncodeArticleForm(const ArticleForm& form);
 // The bytes sent: the multipart text as it stands for a GBK site, converted to UTF-8 for a UTF-8 site.
@@ -73,9 +77,12 @@ bool SaysArticleExists(std::string_view answer);
 int FindArticleIdExactly(std::string_view listPage, std::string_view title);
 
 // Whether the shop holds an article of that title, read from the first page of its article list
-// (the newest articles). kUnknown when the list could not be read.
+// (the newest articles); with search, of the list searched for the title (the back end's title search, so
+// an article that newer ones have pushed off the first page is still found; a back end without the search
+// shows the first page). kUnknown when the list could not be read.
 enum class ArticlePresence { kPresent, kAbsent, kUnknown };
-ArticlePresence LookUpArticle(kc::sites::SiteConfig& site, std::string_view title, int* id = nullptr);
+ArticlePresence LookUpArticle(
+    kc::sites::SiteConfig& site, std::string_view title, int* id = nullptr, bool search = false);
 
 // What the caller adds besides the article: where the article goes out from and what it may be told.
 struct SubmitOptions {
@@ -87,6 +94,9 @@ struct SubmitOptions {
     // Receives the article's id when the first pass stored it and the enhanced second pass then
     // failed: the article is in the shop although the call returns false.
     int* storedId = nullptr;
+    // Called right before the form that adds the article goes out (after pictures and goods links), so the
+    // caller knows from when on the shop may hold it.
+    std::function<void()> beforeAdding;
 };
 
 // Submits the article to the site (whose client holds a back-end session). Draws the random

@@ -57,4 +57,10 @@ std::string ArticleAddressFromAnswer(std::string_view answer, std::string_view d
     return link;
 }
 
+std::string ArticleAddressOfId(std::string_view domain, bool useHttps, int id)
+{
+    return std::string(useHttps ? "https://" : "http://") + std::string(domain)
+        + "/article.php?id=" + std::to_string(id);
+}
+
 } // namespace kc::run

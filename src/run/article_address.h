@@ -11,4 +11,7 @@ namespace kc::run {
 // case; nothing is added between domain and link). Empty text when the answer has neither.
 std::string ArticleAddressFromAnswer(std::string_view answer, std::string_view domain, bool useHttps);
 
+// The front-end address of the article with that id (found in the shop's list when no answer told it).
+std::string ArticleAddressOfId(std::string_view domain, bool useHttps, int id);
+
 } // namespace kc::run

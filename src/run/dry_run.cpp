@@ -1,6 +1,8 @@
 // Laying out the stand-in shops from the sites' stored settings, and the run with the connect map in force.
 #include "run/dry_run.h"
 
+#include "run/run_records.h"
+
 #include "config/item_list.h"
 #include "ecshop/back_end_address.h"
 #include "ecshop/category_tree.h"
@@ -277,10 +279,20 @@ void DryRun::Refuse(const std::string& url)
         m_log.LogLine(KC_TEXT("试运行已拦截发往外部地址的请求：") + url);
 }
 
-bool DryRun::Run()
+bool DryRun::Run(std::string* problem)
 {
     if (!m_started)
         return false;
+    std::error_code ignored;
+    std::filesystem::create_directories(m_options.outputFolder, ignored);
+    RunRecords runRecords;
+    if (std::string why = OpenRunRecords(m_options.outputFolder, "kestrune-courier run --dry-run", runRecords);
+        !why.empty()) {
+        if (problem != nullptr)
+            *problem = std::move(why);
+        return false;
+    }
+    m_run->SetJournal(runRecords.journal.get(), records::StartedBy::kDryRun);
     http::ConnectMap map;
     for (const StandInShop& standIn : m_shops)
         map.routes.push_back({standIn.key, standIn.shop->Port()});
@@ -314,10 +326,9 @@ bool DryRun::Run()
     }
     m_run->SetPreamble(std::move(preamble));
 
-    std::error_code ignored;
-    std::filesystem::create_directories(m_options.outputFolder, ignored);
     const OutputFolder output(m_options.outputFolder);
     m_run->ToggleRun(false);
+    m_run->SetJournal(nullptr, records::StartedBy::kDryRun);
     return true;
 }
 

@@ -78,8 +78,9 @@ public:
     // The update run with the connect map in force (every request of the process goes to a stand-in or
     // fails; image downloads as the options say) and the output sent to the output folder. Returns when the
     // run has ended. Refuses to run (false) when another connect map is in force or the shops have not
-    // started.
-    bool Run();
+    // started, or when the output folder's run lock or journal cannot be had (problem then says why in one line;
+    // it stays empty otherwise). The dry run's journal lies in its output folder, never in the run directory.
+    bool Run(std::string* problem = nullptr);
     // Asks the run to stop; safe from any thread.
     void RequestStop();
     bool IsRunActive() const;

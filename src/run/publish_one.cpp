@@ -6,10 +6,13 @@
 #include "http/http_client.h"
 #include "log/failure_record.h"
 #include "log/run_log.h"
+#include "records/journal.h"
 #include "run/article_address.h"
 #include "run/event_wait.h"
+#include "run/run_journal.h"
 #include "run/run_state.h"
 #include "run/site_worker.h"
+#include "run/title_write_back.h"
 #include "sites/random_between.h"
 #include "sites/site_config.h"
 #include "text/literal.h"
@@ -48,19 +51,38 @@ std::string CategoryPart(const sites::SiteConfig& site)
 }
 
 // lookedUpId: the article was found in the shop's list instead of in the answer, which holds no address.
-void RecordAddress(RunState& run, const sites::SiteConfig& site, int n, const std::string& answer, int lookedUpId)
+std::string RecordAddress(
+    RunState& run, const sites::SiteConfig& site, int n, const std::string& answer, int lookedUpId)
 {
-    const std::string address = lookedUpId >= 1 ? std::string(site.useHttps ? "https://" : "http://") + site.domain
-            + "/article.php?id=" + std::to_string(lookedUpId)
+    const std::string address = lookedUpId >= 1 ? ArticleAddressOfId(site.domain, site.useHttps, lookedUpId)
                                                 : ArticleAddressFromAnswer(answer, site.domain, site.useHttps);
     if (!address.empty())
         run.addresses.Append(run.Label(n), address);
+    return address;
 }
 
-void Succeeded(RunState& run, sites::SiteConfig& site, int n, const articles::Article& article,
+// The custom title taken for an article that was published or skipped for good leaves its list now: a run
+// killed later must not hand it out again.
+void UseUpCustomTitle(RunState& run, const sites::SiteConfig& site, int n, const articles::Article& article)
+{
+    if (!site.customTitles || !site.customTitlesDelete || article.customTitlePick < 1)
+        return;
+    run.context->UseUpTitle(site.titleGroup, article.customTitlePick);
+    WriteBackCustomTitles(run, n);
+}
+
+// The journal's row of the article is complete; a row that cannot be written stops the run.
+void FinishAttempt(RunState& run, int n, int64_t attemptId, records::Outcome outcome, const std::string& address)
+{
+    if (attemptId >= 1 && !run.journal->Finish(attemptId, outcome, address, {}, records::NowMs()))
+        StopForJournal(run, n);
+}
+
+// Returns the address recorded (empty when the answer gave none).
+std::string Succeeded(RunState& run, sites::SiteConfig& site, int n, const articles::Article& article,
     const std::string& title, const std::string& answer, int lookedUpId)
 {
-    RecordAddress(run, site, n, answer, lookedUpId);
+    const std::string address = RecordAddress(run, site, n, answer, lookedUpId);
     site.publishedCount += 1;
     site.consecutiveFailures = 0;
     run.publishedTotal.fetch_add(1);
@@ -72,10 +94,12 @@ void Succeeded(RunState& run, sites::SiteConfig& site, int n, const articles::Ar
         std::error_code ignored;
         std::filesystem::remove(text::NativePath(article.path), ignored);
     }
+    UseUpCustomTitle(run, site, n, article);
     const RunOptions options = run.host.Options();
     const int64_t limit = options.globalQuotaEnabled ? config::TextToInt(options.globalQuota) : site.articleQuota;
     if (limit >= 1 && site.publishedCount >= limit)
         EndSite(run, n);
+    return address;
 }
 
 // False when this was the tenth failure in a row. mayBeInShop: whether the shop stored the article
@@ -98,6 +122,10 @@ bool Failed(RunState& run, sites::SiteConfig& site, int n, const articles::Artic
             if (site.deleteAfter)
                 run.source->MarkUnused(site, article.pick);
             run.Composer(n).ReleaseCustomTitle(site, article);
+        } else if (site.deleteAfter) {
+            // Held back also from a later scan of the folder (its group is read again once every site of it
+            // has ended); the journal holds it back from later runs until its shop is asked again.
+            run.context->ReserveArticleFile(article.path);
         }
     }
     site.consecutiveFailures += 1;
@@ -112,6 +140,7 @@ struct SubmitOutcome {
     bool published = false;
     int lookedUpId = 0; // the id found in the shop's list when the answer itself did not tell
     bool mayBeInShop = false; // not published as far as known, but the shop could not be asked
+    bool refused = false; // the shop's last answer was its reason for not taking the article
 };
 
 // Up to three attempts. An answer that leaves open whether the shop stored the article (a connection
@@ -131,6 +160,7 @@ SubmitOutcome Submit(RunState& run, sites::SiteConfig& site, int n, const std::s
         if (storedId >= 1)
             return {true, storedId, false}; // stored; only its second, editing pass failed
         const ecshop::SubmissionAnswer read = ecshop::ReadSubmissionAnswer(answer);
+        outcome.refused = read == ecshop::SubmissionAnswer::kRefused;
         if (read == ecshop::SubmissionAnswer::kRefused) {
             if (answerWasUnclear && ecshop::SaysArticleExists(answer)) {
                 // The earlier attempt was stored after all; the list gives its address.
@@ -190,6 +220,7 @@ bool PublishOne(RunState& run, int n, bool synchronous)
         article.title = KC_TEXT("未命名标题");
     if (!articles::ArticleSource::ReadArticleBody(site, article)) {
         run.log.LogLine(KC_TEXT("文章内容为空：") + article.path, n);
+        UseUpCustomTitle(run, site, n, article);
         return true;
     }
     articles::ArticleSource::FinishArticleBody(site, article);
@@ -204,6 +235,7 @@ bool PublishOne(RunState& run, int n, bool synchronous)
         run.log.LogLine(KC_TEXT("跳过更新：") + title, n);
         run.log.LogLine(
             KC_TEXT("跳过原因：5118智能原创字数超出，导致失败，并且没有启用截断或保留功能，又启用了失败跳过更新。"), n);
+        UseUpCustomTitle(run, site, n, article);
         return true;
     }
     composer.InsertKeywords(site, title, body, site.bodyInsertFromTags ? site.keywordsChosen : std::string());
@@ -214,12 +246,44 @@ bool PublishOne(RunState& run, int n, bool synchronous)
     submitOptions.stopFlag = &run.stopFlag;
     submitOptions.random = &composer.Random();
     std::string answer;
+
+    // The journal's row goes in before anything is sent: a run killed from here on leaves it open, and the
+    // next run asks the shop before the file or the title is used again.
+    int64_t attemptId = 0;
+    if (run.journal != nullptr) {
+        const int64_t now = records::NowMs();
+        attemptId = run.journal->BeginAttempt(run.runId, AttemptOf(site, article, title), now);
+        if (attemptId < 1) {
+            StopForJournal(run, n);
+            const articles::RunContext::Guard guard = run.context->Lock();
+            if (site.deleteAfter)
+                run.source->MarkUnused(site, article.pick);
+            composer.ReleaseCustomTitle(site, article);
+            return true;
+        }
+        // Pictures and goods links may take minutes: the row's time moves to the moment the article goes out.
+        submitOptions.beforeAdding = [&run, n, attemptId, sent = now]() mutable {
+            const int64_t now = records::NowMs();
+            if (now - sent < 1000)
+                return;
+            sent = now;
+            if (!run.journal->MarkSent(attemptId, now))
+                StopForJournal(run, n);
+        };
+    }
     const SubmitOutcome outcome = Submit(run, site, n, title, body, answer, submitOptions);
 
-    if (outcome.published)
-        Succeeded(run, site, n, article, title, answer, outcome.lookedUpId);
-    else if (!Failed(run, site, n, article, title, answer, outcome.mayBeInShop))
-        return false;
+    if (outcome.published) {
+        const std::string address = Succeeded(run, site, n, article, title, answer, outcome.lookedUpId);
+        FinishAttempt(run, n, attemptId, records::Outcome::kPublished, address);
+    } else {
+        FinishAttempt(run, n, attemptId,
+            outcome.mayBeInShop ? records::Outcome::kUnsettled
+                                : (outcome.refused ? records::Outcome::kRefused : records::Outcome::kFailed),
+            {});
+        if (!Failed(run, site, n, article, title, answer, outcome.mayBeInShop))
+            return false;
+    }
 
     // Also after the step that ended the site by its quota: the shop sees the same spacing whatever the quota.
     if (!synchronous) {

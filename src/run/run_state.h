@@ -5,6 +5,7 @@
 #include "articles/article_source.h"
 #include "articles/run_context.h"
 #include "log/article_address_files.h"
+#include "records/journal.h"
 #include "run/run_host.h"
 #include "sites/site_list.h"
 
@@ -67,6 +68,10 @@ struct RunState {
     // store write, no custom-title write-back, no article file deleted; everything else as in a run.
     bool dryRun = false;
     RunObserver observer;
+    // The journal every submission is written to before it goes out (none: nothing is journaled, for tests of
+    // the engine alone; the window and the commands always give one).
+    records::Journal* journal = nullptr;
+    records::StartedBy startedBy = records::StartedBy::kWindow;
     // Lines the run's log opens with, right after its start line (global 0 or a site's number).
     std::vector<std::pair<int, std::string>> preamble;
 
@@ -74,6 +79,11 @@ struct RunState {
     bool independent = true;
     std::atomic<int32_t> activeWorkers{0};
     std::atomic<int32_t> publishedTotal{0};
+
+    int64_t runId = 0; // this run's row in the journal
+    // Attempts of earlier runs that are not settled yet; a site takes its own out when it settles them.
+    std::mutex openAttemptsMutex;
+    std::vector<records::OpenAttempt> openAttempts;
 
     // One context per run: its lock is the run lock, created anew for every run.
     std::unique_ptr<articles::RunContext> context;

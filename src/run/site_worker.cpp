@@ -3,8 +3,6 @@
 
 #include "articles/article_blocks.h"
 #include "articles/text_list.h"
-#include "config/atomic_file.h"
-#include "config/config_store.h"
 #include "config/item_list.h"
 #include "ecshop/back_end_address.h"
 #include "ecshop/login.h"
@@ -12,10 +10,11 @@
 #include "log/run_log.h"
 #include "platform/event_pump.h"
 #include "run/publish_one.h"
+#include "run/run_journal.h"
 #include "run/run_state.h"
+#include "run/title_write_back.h"
 #include "sites/site_config.h"
 #include "text/literal.h"
-#include "text/native_path.h"
 
 #include <string>
 
@@ -63,25 +62,6 @@ void ReadCategoryIds(sites::SiteConfig& site)
         site.categoryIdList.push_back(static_cast<int32_t>(config::TextToInt(piece)));
     site.categoryIdCount = static_cast<int32_t>(site.categoryIdList.size());
     site.categoryBag.Reset();
-}
-
-// The unused titles go back where they came from: the title file, or the site's inline list and its
-// settings key.
-void WriteBackCustomTitles(RunState& run, sites::SiteConfig& site, int n)
-{
-    const articles::RunContext::Guard guard = run.context->Lock();
-    const std::string titles = run.context->UnusedCustomTitles(site);
-    if (articles::NamesExistingPath(site.customTitlesSource)) {
-        // Replaced as a whole, so a crash mid-write never leaves the user with half a title list.
-        config::WriteFileAtomically(text::NativePath(site.customTitlesSource), titles);
-        return;
-    }
-    site.customTitlesSource = titles;
-    if (config::ConfigStore* store = run.WritableStore()) {
-        store->SelectSection(sites::SiteSection(n));
-        store->WriteText(KC_TEXT("指定标题数据"), titles);
-    }
-    run.host.CustomTitlesWrittenBack(n, titles);
 }
 
 } // namespace
@@ -137,6 +117,8 @@ bool PrepareSite(RunState& run, int n, int attempt)
 
     ReadSharedLists(run, site, n);
     ReadCategoryIds(site);
+    // Before the site's first article: what an interrupted run may have left in this shop is asked first.
+    SettleOpenAttempts(run, n);
     const int32_t quota = QuotaOf(run.host.Options(), site);
     if (site.articleTotal > 0) {
         std::string found = KC_TEXT("读取文章列表成功，总共 ") + std::to_string(site.articleTotal)
@@ -182,8 +164,8 @@ void EndSite(RunState& run, int n)
         run.context->LeaveArticleGroup(site);
     // A site that never prepared its titles (a failed login, missing settings) has none to write back:
     // writing would empty the user's list. A dry run keeps every title for the real run.
-    if (site.customTitles && site.customTitlesDelete && site.titleGroup >= 1 && !run.dryRun)
-        WriteBackCustomTitles(run, site, n);
+    if (site.customTitles && site.customTitlesDelete && site.titleGroup >= 1)
+        WriteBackCustomTitles(run, n);
     if (site.running) {
         // The line comes before the count goes down: once the count reaches 0 the controller writes the
         // summary and closes the log, and this line must be in the file before that.

@@ -9,6 +9,7 @@
 #include "platform/event_pump.h"
 #include "run/event_wait.h"
 #include "run/publish_one.h"
+#include "run/run_journal.h"
 #include "run/site_worker.h"
 #include "sites/site_config.h"
 #include "sites/site_list.h"
@@ -171,6 +172,13 @@ void UpdateRun::StartPhase(int& stoppedAt)
         run.log.LogLine(KC_TEXT("正在进行更新前的准备工作(如登录站点、读取待更新文章列表等等)..."));
 
     ResetSites();
+    if (run.journal != nullptr) {
+        run.runId = run.journal->StartRun(run.startedBy, records::NowMs());
+        if (run.runId < 1)
+            StopForJournal(run, 0);
+        else
+            HoldBackOpenAttempts(run);
+    }
     // Otherwise the run would end with "总更新了 0 篇" and no word why.
     bool anyEnabled = false;
     for (int i = 1; i <= run.SiteCount() && !anyEnabled; ++i)
@@ -290,6 +298,15 @@ void UpdateRun::WriteSummary()
     m_summary.noSiteEnabled = m_noSiteEnabled;
     run.log.LogLine(KC_TEXT("总更新了 ") + std::to_string(m_summary.publishedTotal) + KC_TEXT(" 篇文章，更新耗费 ")
         + m_summary.duration);
+    if (run.journal != nullptr && run.runId >= 1) {
+        run.journal->EndRun(run.runId, m_summary.stopped ? records::RunEnd::kStopped : records::RunEnd::kCompleted,
+            m_summary.publishedTotal, records::NowMs());
+        run.runId = 0;
+    }
+    {
+        const std::lock_guard lock(run.openAttemptsMutex);
+        run.openAttempts.clear();
+    }
     run.context->Clear();
     run.log.CloseRunLog();
     run.addresses.CloseAll();

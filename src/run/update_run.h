@@ -47,6 +47,12 @@ public:
     // Makes later runs dry runs (RunState::dryRun): nothing of the user's is written, deleted or saved.
     void SetDryRun(bool dryRun) { m_state.dryRun = dryRun; }
     void SetObserver(RunObserver observer) { m_state.observer = std::move(observer); }
+    // The journal later runs write every submission to (none: nothing is journaled), and how they were started.
+    void SetJournal(records::Journal* journal, records::StartedBy startedBy)
+    {
+        m_state.journal = journal;
+        m_state.startedBy = startedBy;
+    }
     // Lines logged right after the start line of later runs.
     void SetPreamble(std::vector<std::pair<int, std::string>> lines) { m_state.preamble = std::move(lines); }
     // Makes every random draw of later runs repeat for the same seed (tests).

@@ -8,6 +8,7 @@
 #include "gui/main/main_window.h"
 #include "gui/sites/site_list_editor.h"
 #include "platform/event_pump.h"
+#include "platform/run_lock.h"
 #include "sites/site_list.h"
 
 #include <QCheckBox>
@@ -69,6 +70,7 @@ private slots:
     void cleanup() { kc::platform::SetEventPump({}); }
     void startButtonRunsEveryEnabledSite();
     void secondPressStopsTheRun();
+    void aRunGoingInTheFolderKeepsTheButtonFromStartingAnother();
 };
 
 void RunFromWindowTest::startButtonRunsEveryEnabledSite()
@@ -137,6 +139,34 @@ void RunFromWindowTest::secondPressStopsTheRun()
     QCOMPARE(start->text(), Q(u"开始站群更新"));
     QVERIFY(LogMessages(window).contains(Q(u"已强制全部停止更新")));
     QCOMPARE(kc::gui::hooks::TakeMessages().size(), size_t(1));
+}
+
+void RunFromWindowTest::aRunGoingInTheFolderKeepsTheButtonFromStartingAnother()
+{
+    kc::test::GuiHome home;
+    kc::ecshop::SandboxShop shop;
+    QVERIFY(shop.Start());
+    const size_t seeded = shop.Articles().size();
+    SeedSites(home, shop, 1);
+    kc::gui::MainWindow window(home.Store());
+    window.show();
+    std::string problem;
+    auto other = kc::platform::LockRunDirectory(home.Dir(), "kestrune-courier run", problem);
+    QVERIFY(other);
+    auto* start = Find<QPushButton>(&window, u"按钮开始更新");
+    QTest::mouseClick(start, Qt::LeftButton);
+    QCOMPARE(start->text(), Q(u"开始站群更新"));
+    QCOMPARE(shop.Articles().size(), seeded);
+    const std::vector<kc::gui::MessageRequest> asked = kc::gui::hooks::TakeMessages();
+    QCOMPARE(asked.size(), size_t(1));
+    QVERIFY2(asked[0].text.startsWith(Q(u"无法开始站群更新：another run is going in")), qPrintable(asked[0].text));
+    QVERIFY2(asked[0].text.contains(Q(u"kestrune-courier run")), qPrintable(asked[0].text));
+
+    // Once the other run has ended, the button runs.
+    other.reset();
+    QTest::mouseClick(start, Qt::LeftButton);
+    QCOMPARE(shop.Articles().size(), seeded + 2);
+    QVERIFY(std::filesystem::exists(home.Dir() / "运行记录.db"));
 }
 
 QTEST_MAIN(RunFromWindowTest)

@@ -594,6 +594,23 @@ struct SandboxShop::Impl {
             }
             tree = Tree();
         }
+        // The back end's title search: the rows whose title holds the words (newest first, one page).
+        if (const std::string keyword = Param(call, "keyword"); !keyword.empty()) {
+            const std::lock_guard lock(mutex);
+            slice.clear();
+            count = 0;
+            for (auto it = articles.rbegin(); it != articles.rend(); ++it) {
+                if (filter > 0 && it->second.categoryId != filter)
+                    continue;
+                if (it->second.title.find(keyword) == std::string::npos)
+                    continue;
+                ++count;
+                if (static_cast<int>(slice.size()) < kArticlesPerPage)
+                    slice.push_back(it->second);
+            }
+            page = 1;
+            pageCount = std::max(1, (count + kArticlesPerPage - 1) / kArticlesPerPage);
+        }
         SendHtml(call, SandboxArticleListPage(Charset(), slice, tree, page, pageCount, count, filter));
     }
 

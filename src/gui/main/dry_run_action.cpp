@@ -148,9 +148,12 @@ void DryRunAction::Toggle()
         ShowMessage(&m_window, ToQString(error));
         return;
     }
-    if (!m_dry->Run()) {
+    std::string problem;
+    if (!m_dry->Run(&problem)) {
         m_dry.reset();
-        ShowMessage(&m_window, QStringLiteral("试运行无法开始：另一个试运行正在占用本程序的网络连接。"));
+        ShowMessage(&m_window,
+            problem.empty() ? QStringLiteral("试运行无法开始：另一个试运行正在占用本程序的网络连接。")
+                            : QStringLiteral("试运行无法开始：") + QString::fromUtf8(problem.c_str()));
         return;
     }
     m_lastReport = run::WriteDryRunReport(*m_dry);

@@ -24,6 +24,7 @@
 #include "gui/tools/captcha_switch_window.h"
 #include "http/http_client.h"
 #include "platform/run_directory.h"
+#include "run/run_records.h"
 #include "run/update_run.h"
 #include "text/literal.h"
 #include "text/native_path.h"
@@ -252,9 +253,27 @@ void MainWindow::ToggleRun(bool calledByTimer)
         m_dryRun->RequestStop();
         return;
     }
-    if (!IsRunActive())
-        PrepareKeywordExtractor();
+    if (IsRunActive()) {
+        m_run->ToggleRun(calledByTimer);
+        return;
+    }
+    // No run without the run directory's lock and journal: a second run in the folder, or one that could not
+    // keep its journal, would publish articles twice.
+    auto records = std::make_unique<run::RunRecords>();
+    if (const std::string problem = run::OpenRunRecords(platform::RunDirectory(), "Kestrune Courier window", *records);
+        !problem.empty()) {
+        if (!calledByTimer)
+            ShowMessage(this, QStringLiteral("无法开始站群更新：") + QString::fromUtf8(problem.c_str()));
+        m_log.LogLine(KC_TEXT("无法开始站群更新：") + text::FromUtf8(problem));
+        return;
+    }
+    m_records = std::move(records);
+    PrepareKeywordExtractor();
+    m_run->SetJournal(
+        m_records->journal.get(), calledByTimer ? records::StartedBy::kSchedule : records::StartedBy::kWindow);
     m_run->ToggleRun(calledByTimer);
+    m_run->SetJournal(nullptr, records::StartedBy::kWindow);
+    m_records.reset();
 }
 
 services::KeywordExtractor& MainWindow::PrepareKeywordExtractor()

@@ -26,6 +26,7 @@ class ConfigStore;
 
 namespace kc::run {
 class UpdateRun;
+struct RunRecords;
 } // namespace kc::run
 
 namespace kc::gui {
@@ -132,6 +133,7 @@ private:
     services::KeywordExtractor m_extractor;
     bool m_wordListLoaded = false;
     std::unique_ptr<run::UpdateRun> m_run;
+    std::unique_ptr<run::RunRecords> m_records; // the run directory's lock and journal, held while a run goes
     DryRunAction* m_dryRun = nullptr; // the "试运行" button beside the start button; a child of the window
     std::function<void(int)> m_endProcess;
     run::ServiceRewriter m_rewriter;

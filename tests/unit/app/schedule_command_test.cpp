@@ -11,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <cstdlib>
+#include <thread>
 
 namespace {
 
@@ -84,6 +87,38 @@ TEST_F(ScheduleCommand, StartsARunAtThePointAndEndsOnSigterm)
     courier.Signal(SIGTERM);
     EXPECT_EQ(courier.Wait(), 0) << courier.err;
     EXPECT_NE(courier.out.find("schedule ended"), std::string::npos) << courier.out;
+}
+
+TEST_F(ScheduleCommand, ItsRunEndsWhenTheScheduleIsKilled)
+{
+    // A slow run: a minute between articles.
+    kc::config::ConfigStore store;
+    store.Open(kc::text::InternalPath(m_home.Path() / "Kestrune Courier.ini"), kc::config::OpenMode::InMemory);
+    store.SelectSection(kc::sites::SiteSection(1));
+    store.WriteNumber(KC_TEXT("更新数量"), 3);
+    store.WriteNumber(KC_TEXT("更新间隔1"), 60);
+    store.WriteNumber(KC_TEXT("更新间隔2"), 60);
+    ASSERT_TRUE(store.Save());
+    Courier courier({"schedule", "--home", m_home.Path().string(), "--clock", "2026-12-13 08:04:59"});
+    ASSERT_TRUE(courier.ReadUntil([](const std::string& out) {
+        return out.find("run started (process ") != std::string::npos;
+    })) << courier.out
+        << courier.err;
+    const pid_t run = std::atoi(courier.out.c_str() + courier.out.find("(process ") + 9);
+    ASSERT_GT(run, 0);
+    const std::string status = "/proc/" + std::to_string(run) + "/status";
+    ASSERT_TRUE(std::filesystem::exists(status));
+    courier.Signal(SIGKILL);
+    courier.Wait();
+    // Gone (or a zombie waiting for its new parent to collect it), not publishing on by itself.
+    bool ended = false;
+    for (int i = 0; i < 200 && !ended; ++i) {
+        const std::string text = kc::test::ReadFileBytes(status);
+        ended = text.empty() || text.find("State:\tZ") != std::string::npos;
+        if (!ended)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(ended) << "the scheduled run outlived the schedule";
 }
 
 TEST_F(ScheduleCommand, UnusableInput)

@@ -116,6 +116,9 @@ struct TitleFixture {
         while (composer.ChooseCustomTitle(site, number, article)) {
             EXPECT_EQ(article.title, article.customTitle);
             titles.push_back(article.title);
+            // Each article is published at once: its title is used up.
+            if (site.customTitlesDelete)
+                context.UseUpTitle(site.titleGroup, article.customTitlePick);
         }
         return titles;
     }
@@ -196,8 +199,12 @@ TEST(ChooseCustomTitle, SitesSharingAFileNeverTakeTheSameTitleAndReleasedTitlesR
         threads.emplace_back([&, k] {
             ArticleComposer composer(f.context, nullptr, static_cast<uint32_t>(k));
             Article article;
-            while (composer.ChooseCustomTitle(sites[k], static_cast<int>(k + 1), article))
+            while (composer.ChooseCustomTitle(sites[k], static_cast<int>(k + 1), article)) {
                 taken[k].push_back(article.title);
+                // Published, except t7, whose article fails below.
+                if (article.title != "t7")
+                    f.context.UseUpTitle(sites[k].titleGroup, article.customTitlePick);
+            }
         });
     }
     for (auto& thread : threads)
@@ -208,13 +215,15 @@ TEST(ChooseCustomTitle, SitesSharingAFileNeverTakeTheSameTitleAndReleasedTitlesR
     EXPECT_EQ(all.size(), 200u);
     EXPECT_EQ(std::set<std::string>(all.begin(), all.end()).size(), 200u) << "a title was taken twice";
 
-    // A failed submission puts its title back, for the write-back and for other sites.
+    // A title on its way stays in the write-back; a failed submission puts it back for other sites too.
     SiteConfig later = f.Site(PathOf(dir.File("titles.txt")), true, true);
+    EXPECT_EQ(f.context.UnusedCustomTitles(later), "t7");
+    EXPECT_EQ(f.context.TitleLine(1, 7), "{#}t7");
     Article article;
     article.customTitle = "t7";
     article.customTitlePick = 7;
     f.composer.ReleaseCustomTitle(later, article);
-    EXPECT_EQ(f.context.UnusedCustomTitles(later), "t7");
+    EXPECT_EQ(f.context.TitleLine(1, 7), "t7");
     EXPECT_EQ(f.TakeAll(later, 9), std::vector<std::string>{"t7"});
 
     // Without deletion nothing is marked, so there is nothing to put back.

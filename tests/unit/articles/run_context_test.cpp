@@ -3,6 +3,7 @@
 
 #include "articles_test_support.h"
 #include "sites/site_config.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -157,9 +158,14 @@ TEST(CustomTitleGroups, InlineListsApartFilesShared)
     EXPECT_EQ(fileB.customTitlesCount, 2);
     EXPECT_EQ(context.TitleGroupLines(3), Gs({"标题一", "标题二"}));
 
-    // A title marked through one site of a shared group is marked for the other; inline groups stay apart.
+    // A title marked through one site of a shared group is marked for the other; inline groups stay apart. A
+    // title taken stays in the write-back (its article is still on its way) until it is used up.
     ASSERT_TRUE(context.SetTitleLine(3, 1, "{#}" + G("标题一")));
     ASSERT_TRUE(context.SetTitleLine(1, 2, "{#}" + G("乙")));
+    EXPECT_EQ(context.TitleGroupLines(3), Gs({"{#}标题一", "标题二"}));
+    EXPECT_EQ(context.UnusedCustomTitles(fileB), G("标题一\r\n标题二"));
+    context.UseUpTitle(3, 1);
+    context.UseUpTitle(1, 2);
     EXPECT_EQ(context.UnusedCustomTitles(fileB), G("标题二"));
     EXPECT_EQ(context.UnusedCustomTitles(inlineA), G("甲\r\n丙"));
     EXPECT_EQ(context.UnusedCustomTitles(inlineB), G("甲\r\n乙\r\n丙"));
@@ -198,6 +204,70 @@ TEST(ArticleGroups, ReferencesAndEmptyingAtTheLastLeave)
     context.Clear();
     EXPECT_EQ(context.ArticleGroupCount(), 0u);
     context.LeaveArticleGroup(site);
+}
+
+// Files and titles an earlier run may have published are held back from every site, in groups filled before
+// and after the reservation, until they are released or used up.
+TEST(Reservations, FilesHeldBackInEveryGroupUntilReleased)
+{
+    RunContext context;
+    context.ReserveArticleFile("/a/2.txt");
+    const int32_t group = context.AddArticleGroup("/a");
+    context.FillArticleGroup(group, {"/a/1.txt", "/a/2.txt", "/a/3.txt"});
+    EXPECT_EQ(context.UnusedArticleEntry(group, 2), "");
+    EXPECT_EQ(context.UnusedArticleEntry(group, 1), "/a/1.txt");
+    context.ReserveArticleFile("/a/3.txt"); // after the group was filled
+    EXPECT_EQ(context.UnusedArticleEntry(group, 3), "");
+    EXPECT_TRUE(context.IsArticleFileReserved("/a/3.txt"));
+
+    // A group read again (every site of the folder ended, a later one started) holds them back too.
+    context.FillArticleGroup(group, {"/a/1.txt", "/a/2.txt", "/a/3.txt"});
+    EXPECT_EQ(context.UnusedArticleEntry(group, 2), "");
+    context.ReleaseArticleFile("/a/2.txt");
+    EXPECT_EQ(context.UnusedArticleEntry(group, 2), "/a/2.txt");
+    EXPECT_FALSE(context.IsArticleFileReserved("/a/2.txt"));
+    context.ReleaseArticleFile("/a/1.txt"); // never reserved: a site's own mark stays as it is
+    context.SetArticleUsed(group, 1, true);
+    context.ReleaseArticleFile("/a/1.txt");
+    EXPECT_EQ(context.UnusedArticleEntry(group, 1), "");
+    context.Clear();
+    EXPECT_FALSE(context.IsArticleFileReserved("/a/3.txt"));
+}
+
+TEST(Reservations, TitlesHeldBackReleasedOrUsedUp)
+{
+    kc::test::TempDir dir;
+    ASSERT_TRUE(kc::test::WriteFileBytes(dir.File("titles.txt"), "a\r\nb\r\nb\r\nc\r\n"));
+    RunContext context;
+    SiteConfig fileSite, inlineSite;
+    fileSite.customTitlesSource = PathOf(dir.File("titles.txt"));
+    inlineSite.domain = "shop";
+    inlineSite.user = "u";
+    inlineSite.customTitlesSource = "x\r\ny";
+    const std::string fileKey = RunContext::TitleSourceKey(fileSite);
+    const std::string inlineKey = RunContext::TitleSourceKey(inlineSite);
+    EXPECT_EQ(fileKey, fileSite.customTitlesSource);
+    EXPECT_EQ(inlineKey, RunContext::InlineTitleSourceKey("shop(u)"));
+
+    context.ReserveTitle(fileKey, "b");
+    context.ReserveTitle(inlineKey, "y");
+    context.ReserveTitle(fileKey, "gone"); // no longer in the list: nothing to hold back
+    context.PrepareCustomTitles(fileSite);
+    context.PrepareCustomTitles(inlineSite);
+    EXPECT_EQ(context.TitleGroupLines(fileSite.titleGroup), std::vector<std::string>({"a", "{#}b", "b", "c"}));
+    EXPECT_EQ(context.TitleGroupLines(inlineSite.titleGroup), std::vector<std::string>({"x", "{#}y"}));
+    // Held back, but still in the list the write-back keeps.
+    EXPECT_EQ(context.UnusedCustomTitles(fileSite), "a\r\nb\r\nb\r\nc");
+
+    // The second "b" is a site's own pick on its way: the release gives back the reserved one only.
+    ASSERT_TRUE(context.SetTitleLine(fileSite.titleGroup, 3, "{#}b"));
+    context.ReleaseTitle(fileKey, "b");
+    EXPECT_EQ(context.TitleGroupLines(fileSite.titleGroup), std::vector<std::string>({"a", "b", "{#}b", "c"}));
+
+    EXPECT_EQ(context.UseUpReservedTitle(inlineKey, "y"), inlineSite.titleGroup);
+    EXPECT_EQ(context.UnusedCustomTitles(inlineSite), "x");
+    EXPECT_EQ(context.UseUpReservedTitle(fileKey, "gone"), 0);
+    EXPECT_EQ(context.UseUpReservedTitle("\nother(u)", "x"), 0);
 }
 
 TEST(RunContext, StopFlagAndGuardHeldAcrossCalls)

@@ -136,6 +136,40 @@ TEST_F(RunCommandHome, SigtermStopsTheRunWithItsSummary)
     EXPECT_NE(saved.find(FromUtf8("标题41")), std::string::npos);
 }
 
+TEST_F(RunCommandHome, OneRunAtATimeInARunDirectory)
+{
+    WriteHome(40, 0.05f);
+    Courier first({"run", "--home", m_home.Path().string(), "--access-method", "2"});
+    ASSERT_TRUE(
+        first.ReadUntil([](const std::string& out) { return out.find("已成功更新 1 篇") != std::string::npos; }));
+    Courier second({"run", "--home", m_home.Path().string()});
+    EXPECT_EQ(second.Wait(), 2);
+    EXPECT_NE(second.err.find("another run is going in '" + m_home.Path().string() + "' (process "), std::string::npos)
+        << second.err;
+    EXPECT_NE(second.err.find("kestrune-courier run, since "), std::string::npos) << second.err;
+    EXPECT_EQ(std::count(second.err.begin(), second.err.end(), '\n'), 1) << second.err;
+    first.Signal(SIGTERM);
+    EXPECT_EQ(first.Wait(), 130);
+}
+
+TEST_F(RunCommandHome, ADamagedJournalStopsTheRunUntilTheUserResetsIt)
+{
+    WriteHome(1, 0);
+    const std::filesystem::path database = m_home.Path() / "运行记录.db";
+    ASSERT_TRUE(kc::test::WriteFileBytes(database, std::string(4096, 'z')));
+    Courier refused({"run", "--home", m_home.Path().string()});
+    EXPECT_EQ(refused.Wait(), 2);
+    EXPECT_NE(refused.err.find("is damaged"), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("--reset-journal"), std::string::npos) << refused.err;
+    EXPECT_EQ(m_shop.ArticleCount(), 3u) << "published without its journal";
+
+    Courier reset({"run", "--home", m_home.Path().string(), "--reset-journal", "--access-method", "2"});
+    EXPECT_EQ(reset.Wait(), 0) << reset.err;
+    EXPECT_NE(reset.err.find("moved the damaged run database '" + database.string() + "' to '"), std::string::npos)
+        << reset.err;
+    EXPECT_EQ(m_shop.ArticleCount(), 4u);
+}
+
 } // namespace
 
 #endif

@@ -7,6 +7,8 @@
 #include "log/run_log.h"
 #include "platform/event_pump.h"
 #include "platform/run_directory.h"
+#include "records/journal.h"
+#include "records/run_database.h"
 #include "run/run_host.h"
 #include "run/update_run.h"
 #include "sites/site_list.h"
@@ -131,6 +133,7 @@ public:
     ~RunHarness()
     {
         run.reset();
+        journal.reset();
         platform::SetEventPump({});
         http::SetAccessMethodProvider({});
         platform::SetRunDirectory({});
@@ -263,6 +266,20 @@ public:
     std::function<void(const Row&)> onRow; // called on the writing thread, under the log's lock
     uint32_t seedBase = 0; // added to each new shop's seed, so fault tests can draw other faults
     std::unique_ptr<UpdateRun> run;
+
+    // Later runs write the run directory's journal, as the window's and the commands' do.
+    records::Journal& EnableJournal()
+    {
+        if (!journal) {
+            if (!database.Open(records::RunDatabasePath(m_dir.Path())))
+                throw std::runtime_error(database.Message());
+            journal = std::make_unique<records::Journal>(database);
+        }
+        run->SetJournal(journal.get(), records::StartedBy::kCommand);
+        return *journal;
+    }
+    records::RunDatabase database;
+    std::unique_ptr<records::Journal> journal;
 
 private:
     test::TempDir m_dir;

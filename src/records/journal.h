@@ -1,0 +1,93 @@
+// The journal of submissions: a row written before every article goes to a shop and completed after it, so
+// that a run killed at any instant leaves behind exactly which articles may be in which shop.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace kc::records {
+
+class RunDatabase;
+
+// How a run was started.
+enum class StartedBy : int { kWindow = 1, kCommand = 2, kSchedule = 3, kDryRun = 4 };
+
+// How a run ended; a run killed midway has none.
+enum class RunEnd : int { kCompleted = 1, kStopped = 2 };
+
+// What became of one attempt. No outcome (NULL) is an attempt whose process died before it knew.
+enum class Outcome : int {
+    kPublished = 1, // the shop took it
+    kRefused = 2, // the shop answered with its reason for not taking it
+    kFailed = 3, // no usable answer, and the shop's list shows no such article
+    kUnsettled = 4, // whether the shop took it could not be told; the next run looks again
+    kRecovered = 5, // found in the shop by a later run: published
+    kReleased = 6, // not in the shop when a later run looked, after the request could no longer complete
+};
+
+// The article about to be submitted, as the journal keeps it.
+struct AttemptStart {
+    std::string domain; // the site's address and user name: which shop and whose session
+    std::string user;
+    std::string title; // the title as submitted, which a later run looks up in the shop's list
+    std::string sourcePath; // the article file
+    int64_t categoryId = 0;
+    std::string customTitle; // the custom title taken for it (empty: none)
+    std::string titleFile; // the custom title's list file; empty with a custom title: the site's own list
+    bool deleteAfter = false; // the file is deleted once published
+    bool deleteCustomTitle = false; // the custom title leaves its list once published
+    int64_t timeoutMs = 90000; // how long the submission's request may take
+};
+
+// An attempt that a later run has to settle: no outcome, or unsettled.
+struct OpenAttempt {
+    int64_t id = 0;
+    int64_t runId = 0;
+    AttemptStart article;
+    int64_t sentAtMs = 0; // when its last request went out
+    bool unsettled = false; // the run that made it could not tell (rather than died)
+};
+
+class Journal {
+public:
+    explicit Journal(RunDatabase& database)
+        : m_database(database)
+    {
+    }
+    Journal(const Journal&) = delete;
+    Journal& operator=(const Journal&) = delete;
+
+    // A new run; its id, or 0 when it could not be written.
+    int64_t StartRun(StartedBy startedBy, int64_t nowMs);
+    bool EndRun(int64_t runId, RunEnd end, int64_t published, int64_t nowMs);
+
+    // Written and committed before the submission: the attempt's id, or 0 when it could not be written (the
+    // article must then not be submitted).
+    int64_t BeginAttempt(int64_t runId, const AttemptStart& attempt, int64_t nowMs);
+    // The attempt's request goes out again (a retry, or after long picture uploads): a later run waits for the
+    // request's time-out from this moment before it trusts a shop that does not hold the article.
+    bool MarkSent(int64_t attemptId, int64_t nowMs);
+    // Completes the attempt. address and reason may be empty.
+    bool Finish(int64_t attemptId, Outcome outcome, std::string_view address, std::string_view reason, int64_t nowMs);
+
+    // Every attempt without an outcome or left unsettled, oldest first, except those of the run excluded.
+    std::vector<OpenAttempt> OpenAttempts(int64_t excludedRunId = 0);
+
+    // SQLite's words for the last failure.
+    std::string LastError();
+
+private:
+    int64_t SiteId(std::string_view domain, std::string_view user);
+
+    RunDatabase& m_database;
+    std::map<std::pair<std::string, std::string>, int64_t> m_siteIds; // under the database's lock
+};
+
+// Milliseconds since 1970 now.
+int64_t NowMs();
+
+} // namespace kc::records

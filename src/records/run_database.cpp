@@ -1,0 +1,213 @@
+// Opening, creating and bringing forward the run database.
+#include "records/run_database.h"
+
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <chrono>
+#include <ctime>
+#include <fcntl.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace kc::records {
+namespace {
+
+// Layout 1: the runs, the sites and the journal of attempts. An attempt is written before its submission
+// (outcome NULL) and completed after it; the partial index keeps the look for unsettled attempts at the start
+// of every run small however long the history grows.
+constexpr const char* kLayout1 = R"sql(
+CREATE TABLE runs(
+    id INTEGER PRIMARY KEY,
+    started_at INTEGER NOT NULL,
+    ended_at INTEGER,
+    started_by INTEGER NOT NULL,
+    pid INTEGER NOT NULL,
+    end_state INTEGER,
+    published INTEGER NOT NULL DEFAULT 0
+);
+CREATE TABLE sites(
+    id INTEGER PRIMARY KEY,
+    domain BLOB NOT NULL,
+    user BLOB NOT NULL,
+    UNIQUE(domain, user)
+);
+CREATE TABLE attempts(
+    id INTEGER PRIMARY KEY,
+    run_id INTEGER NOT NULL REFERENCES runs(id),
+    site_id INTEGER NOT NULL REFERENCES sites(id),
+    started_at INTEGER NOT NULL,
+    sent_at INTEGER NOT NULL,
+    timeout_ms INTEGER NOT NULL,
+    title BLOB NOT NULL,
+    source_path BLOB NOT NULL,
+    category_id INTEGER NOT NULL,
+    custom_title BLOB,
+    title_file BLOB,
+    flags INTEGER NOT NULL,
+    outcome INTEGER,
+    finished_at INTEGER,
+    address BLOB,
+    reason BLOB
+);
+CREATE INDEX attempts_unsettled ON attempts(site_id, id) WHERE outcome IS NULL OR outcome = 4;
+)sql";
+
+bool IsDamage(int code)
+{
+    return code == SQLITE_CORRUPT || code == SQLITE_NOTADB || code == SQLITE_FORMAT;
+}
+
+std::string Quoted(const std::filesystem::path& path)
+{
+    return "'" + path.string() + "'";
+}
+
+std::string StampNow()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm parts{};
+    localtime_r(&now, &parts);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &parts);
+    return text;
+}
+
+} // namespace
+
+std::filesystem::path RunDatabasePath(const std::filesystem::path& folder)
+{
+    return folder / "\xE8\xBF\x90\xE8\xA1\x8C\xE8\xAE\xB0\xE5\xBD\x95.db"; // 运行记录.db
+}
+
+bool RunDatabase::Fail(OpenProblem problem, const std::string& message)
+{
+    m_problem = problem;
+    m_message = message;
+    Close();
+    return false;
+}
+
+bool RunDatabase::Open(const std::filesystem::path& path, int busyWaitMs)
+{
+    Close();
+    m_path = path;
+    m_problem = OpenProblem::kNone;
+    m_message.clear();
+    // Created by us with owner-only access: it names every shop and user. SQLite's own log files take the
+    // database file's mode.
+    std::error_code error;
+    if (!std::filesystem::exists(path, error)) {
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST)
+            return Fail(OpenProblem::kCannotOpen,
+                "cannot create the run database " + Quoted(path) + ": " + std::generic_category().message(errno));
+        if (fd >= 0)
+            ::close(fd);
+    } else if (!std::filesystem::is_regular_file(path, error)) {
+        return Fail(OpenProblem::kCannotOpen, "the run database " + Quoted(path) + " is not a regular file");
+    }
+    if (!m_db.Open(path, false))
+        return Fail(OpenProblem::kCannotOpen, "cannot open the run database " + Quoted(path) + ": " + m_db.LastError());
+    sqlite3_busy_timeout(m_db.Handle(), busyWaitMs);
+    return CreateOrMigrate();
+}
+
+bool RunDatabase::CreateOrMigrate()
+{
+    // SQLite's code and words are taken before a rollback replaces them.
+    const auto failure = [this](const std::string& doing, bool rollBack = false) {
+        const int code = m_db.LastErrorCode();
+        const std::string words = m_db.LastError();
+        if (rollBack)
+            m_db.Exec("ROLLBACK");
+        if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
+            return Fail(OpenProblem::kLocked,
+                "the run database " + Quoted(m_path) + " is locked by another program (" + words + ")");
+        if (code == SQLITE_READONLY || code == SQLITE_PERM || code == SQLITE_CANTOPEN || code == SQLITE_IOERR)
+            return Fail(
+                OpenProblem::kNotWritable, "cannot write the run database " + Quoted(m_path) + " (" + words + ")");
+        const std::string what = IsDamage(code) ? " is damaged (" : " cannot be " + doing + " (";
+        return Fail(OpenProblem::kDamaged,
+            "the run database " + Quoted(m_path) + what + words
+                + "); 'kestrune-courier run --reset-journal' keeps it aside and starts a new one");
+    };
+
+    Statement mode = m_db.Prepare("PRAGMA journal_mode=WAL");
+    if (!mode.Valid() || !mode.Step())
+        return failure("read");
+    if (mode.Bytes(0) != "wal")
+        return Fail(OpenProblem::kNotWritable,
+            "cannot write the run database " + Quoted(m_path) + " (its write-ahead log cannot be made)");
+    mode = Statement();
+    if (!m_db.Exec("PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON"))
+        return failure("set up");
+
+    // The test write: a database that opens but cannot take a row must stop the run before it publishes.
+    if (!m_db.Exec("BEGIN IMMEDIATE"))
+        return failure("written");
+    Statement version = m_db.Prepare("PRAGMA user_version");
+    if (!version.Valid() || !version.Step())
+        return failure("read", true);
+    const int64_t layout = version.Int(0);
+    version = Statement();
+    if (layout > kRunDatabaseLayout) {
+        m_db.Exec("ROLLBACK");
+        return Fail(OpenProblem::kNewerLayout,
+            "the run database " + Quoted(m_path) + " was written by a newer version of the program (layout "
+                + std::to_string(layout) + ", this version knows up to " + std::to_string(kRunDatabaseLayout) + ")");
+    }
+    bool ok = true;
+    if (layout < 1)
+        ok = m_db.Exec(kLayout1);
+    if (ok && layout < kRunDatabaseLayout)
+        ok = m_db.Exec("PRAGMA user_version=" + std::to_string(kRunDatabaseLayout));
+    if (!ok || !m_db.Exec("COMMIT"))
+        return failure("written", true);
+    return true;
+}
+
+void RunDatabase::Close()
+{
+    // Statements first: a connection with statements left is only closed once they are gone.
+    m_statements.clear();
+    m_db.Close();
+}
+
+Statement& RunDatabase::Cached(const std::string& sql)
+{
+    auto found = m_statements.find(sql);
+    if (found == m_statements.end())
+        found = m_statements.emplace(sql, m_db.Prepare(sql)).first;
+    found->second.Reset();
+    return found->second;
+}
+
+std::string SetDamagedRunDatabaseAside(const std::filesystem::path& path, std::string& problem)
+{
+    problem.clear();
+    std::error_code error;
+    if (!std::filesystem::exists(path, error)) {
+        problem = "there is no run database " + Quoted(path) + " to set aside";
+        return {};
+    }
+    const std::filesystem::path aside
+        = path.parent_path() / (path.stem().string() + ".damaged-" + StampNow() + path.extension().string());
+    std::filesystem::rename(path, aside, error);
+    if (error) {
+        problem = "cannot move the run database " + Quoted(path) + " aside: " + error.message();
+        return {};
+    }
+    // The log files belong to the damaged file; a new database must not pick them up.
+    for (const char* suffix : {"-wal", "-shm"}) {
+        std::filesystem::path side = path;
+        side += suffix;
+        std::filesystem::path sideAside = aside;
+        sideAside += suffix;
+        if (std::filesystem::exists(side, error))
+            std::filesystem::rename(side, sideAside, error);
+    }
+    return "moved the damaged run database " + Quoted(path) + " to " + Quoted(aside) + "; a new one is started";
+}
+
+} // namespace kc::records

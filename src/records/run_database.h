@@ -1,0 +1,77 @@
+// The run database: one SQLite file in the run directory holding what a run must not forget (the journal of
+// submissions) and what the user looks back on (the history of runs).
+#pragma once
+
+#include "records/sqlite_db.h"
+
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+namespace kc::records {
+
+// The database's name in a folder: "运行记录.db".
+std::filesystem::path RunDatabasePath(const std::filesystem::path& folder);
+
+// Why a database could not be opened.
+enum class OpenProblem {
+    kNone,
+    kCannotOpen, // the folder or the file cannot be opened or created
+    kDamaged, // not a database, or one whose pages do not read
+    kLocked, // another program holds it locked
+    kNewerLayout, // written by a later version of the program
+    kNotWritable, // opened, but nothing can be written
+};
+
+// The layout this program writes; a database of a later layout is refused, an earlier one brought forward.
+inline constexpr int kRunDatabaseLayout = 1;
+
+// One open database, shared by every thread of a run: each operation takes the database's lock for one short
+// transaction, so sites never wait on each other's writes for longer than one row takes.
+//
+// Durability: write-ahead log with synchronous=NORMAL. A commit has reached the operating system when it
+// returns, so a process killed at any instant (SIGKILL, out of memory) loses nothing committed; a power cut
+// may lose the commits since the last checkpoint of the log (the file itself stays consistent).
+class RunDatabase {
+public:
+    RunDatabase() = default;
+    RunDatabase(const RunDatabase&) = delete;
+    RunDatabase& operator=(const RunDatabase&) = delete;
+
+    // Opens the database at path, creating it (mode 0600) with its tables when missing and bringing an earlier
+    // layout forward. On failure: false, Problem() tells what kind and Message() says it in one line.
+    // busyWaitMs: how long to wait for another connection's lock before calling the database locked.
+    bool Open(const std::filesystem::path& path, int busyWaitMs = 3000);
+    void Close();
+    bool IsOpen() const { return m_db.IsOpen(); }
+
+    OpenProblem Problem() const { return m_problem; }
+    const std::string& Message() const { return m_message; }
+    const std::filesystem::path& Path() const { return m_path; }
+
+    // The connection and the lock every use of it holds.
+    SqliteDb& Db() { return m_db; }
+    std::mutex& Mutex() { return m_mutex; }
+    // The statement of that text, prepared once for the connection's life and reset for new values (the caller
+    // holds the lock). Steps of a query end with Reset.
+    Statement& Cached(const std::string& sql);
+
+private:
+    bool Fail(OpenProblem problem, const std::string& message);
+    bool CreateOrMigrate();
+
+    SqliteDb m_db;
+    std::mutex m_mutex;
+    std::unordered_map<std::string, Statement> m_statements;
+    std::filesystem::path m_path;
+    OpenProblem m_problem = OpenProblem::kNone;
+    std::string m_message;
+};
+
+// Moves a damaged database at path (and its log files) aside under a new name beside it, so that the next Open
+// starts a fresh one. Returns one line saying what moved where; empty text and problem set when nothing could be
+// moved.
+std::string SetDamagedRunDatabaseAside(const std::filesystem::path& path, std::string& problem);
+
+} // namespace kc::records

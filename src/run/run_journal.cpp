@@ -1,0 +1,201 @@
+// Holding back and settling the attempts of earlier runs, and the journal's rows of the publishing step.
+#include "run/run_journal.h"
+
+#include "articles/article.h"
+#include "articles/text_list.h"
+#include "log/run_log.h"
+#include "records/journal.h"
+#include "run/article_address.h"
+#include "run/event_wait.h"
+#include "run/run_state.h"
+#include "run/title_write_back.h"
+#include "sites/site_config.h"
+#include "text/literal.h"
+#include "text/native_path.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+namespace kc::run {
+namespace {
+
+std::string TitleKeyOf(const records::AttemptStart& article)
+{
+    return article.titleFile.empty()
+        ? articles::RunContext::InlineTitleSourceKey(article.domain + "(" + article.user + ")")
+        : article.titleFile;
+}
+
+bool HoldsBackFile(const records::AttemptStart& article)
+{
+    return article.deleteAfter && !article.sourcePath.empty();
+}
+
+bool HoldsBackTitle(const records::AttemptStart& article)
+{
+    return article.deleteCustomTitle && !article.customTitle.empty();
+}
+
+// The shop holds the article: everything a success does but the counts, which belong to the run that sent it.
+void FinishRecovered(RunState& run, int n, const records::OpenAttempt& attempt, int id)
+{
+    sites::SiteConfig& site = run.Site(n);
+    const records::AttemptStart& article = attempt.article;
+    const std::string address = id >= 1 ? ArticleAddressOfId(site.domain, site.useHttps, id) : std::string();
+    if (!address.empty())
+        run.addresses.Append(run.Label(n), address);
+    if (HoldsBackFile(article) && !run.dryRun) {
+        // The file stays held back: it is published.
+        std::error_code ignored;
+        std::filesystem::remove(text::NativePath(article.sourcePath), ignored);
+    }
+    if (HoldsBackTitle(article)) {
+        const int32_t group = run.context->UseUpReservedTitle(TitleKeyOf(article), article.customTitle);
+        if (group >= 1)
+            WriteBackTitleGroup(run, group, n);
+        else
+            RemoveTitleFromSource(run, n, article.titleFile, article.customTitle);
+    }
+    run.log.LogLine(
+        KC_TEXT("找回上次中断时已发布的文章：") + article.title + (address.empty() ? "" : " " + address), n);
+    if (!run.journal->Finish(attempt.id, records::Outcome::kRecovered, address, {}, records::NowMs()))
+        StopForJournal(run, n);
+}
+
+void Release(RunState& run, int n, const records::OpenAttempt& attempt)
+{
+    const records::AttemptStart& article = attempt.article;
+    if (HoldsBackFile(article))
+        run.context->ReleaseArticleFile(article.sourcePath);
+    if (HoldsBackTitle(article))
+        run.context->ReleaseTitle(TitleKeyOf(article), article.customTitle);
+    run.log.LogLine(KC_TEXT("上次中断时没有发布的文章，可以再次发布：") + article.title, n);
+    if (!run.journal->Finish(attempt.id, records::Outcome::kReleased, {}, {}, records::NowMs()))
+        StopForJournal(run, n);
+}
+
+} // namespace
+
+RecoveryStep DecideRecovery(ecshop::ArticlePresence presence, int64_t nowMs, int64_t sentAtMs, int64_t timeoutMs)
+{
+    switch (presence) {
+    case ecshop::ArticlePresence::kPresent:
+        return RecoveryStep::kPublished;
+    case ecshop::ArticlePresence::kUnknown:
+        return RecoveryStep::kKeepOpen;
+    case ecshop::ArticlePresence::kAbsent:
+        break;
+    }
+    // A shop may still be working on a request whose sender died; its article may arrive until then.
+    return nowMs >= sentAtMs + timeoutMs + kSettleMarginMs ? RecoveryStep::kRelease : RecoveryStep::kLookAgainLater;
+}
+
+records::AttemptStart AttemptOf(
+    const sites::SiteConfig& site, const articles::Article& article, const std::string& title)
+{
+    records::AttemptStart attempt;
+    attempt.domain = site.domain;
+    attempt.user = site.user;
+    attempt.title = title;
+    attempt.sourcePath = article.path;
+    attempt.categoryId = site.categoryId;
+    if (article.customTitlePick > 0) {
+        attempt.customTitle = article.customTitle;
+        if (articles::NamesExistingPath(site.customTitlesSource))
+            attempt.titleFile = site.customTitlesSource;
+    }
+    attempt.deleteAfter = site.deleteAfter;
+    attempt.deleteCustomTitle = site.customTitles && site.customTitlesDelete && article.customTitlePick > 0;
+    attempt.timeoutMs = int64_t{ecshop::SubmissionTimeoutSeconds()} * 1000;
+    return attempt;
+}
+
+void HoldBackOpenAttempts(RunState& run)
+{
+    if (run.journal == nullptr)
+        return;
+    std::vector<records::OpenAttempt> open = run.journal->OpenAttempts(run.runId);
+    for (const records::OpenAttempt& attempt : open) {
+        if (HoldsBackFile(attempt.article))
+            run.context->ReserveArticleFile(attempt.article.sourcePath);
+        if (HoldsBackTitle(attempt.article))
+            run.context->ReserveTitle(TitleKeyOf(attempt.article), attempt.article.customTitle);
+    }
+    if (!open.empty())
+        run.log.LogLine(KC_TEXT("上次中断的更新留下 ") + std::to_string(open.size())
+            + KC_TEXT(" 篇没有确认的文章：各站点登录后先到网站上查找，确认之前它们的文件和标题不会再用。"));
+    const std::lock_guard lock(run.openAttemptsMutex);
+    run.openAttempts = std::move(open);
+}
+
+void SettleOpenAttempts(RunState& run, int n)
+{
+    if (run.journal == nullptr)
+        return;
+    sites::SiteConfig& site = run.Site(n);
+    std::vector<records::OpenAttempt> mine;
+    {
+        const std::lock_guard lock(run.openAttemptsMutex);
+        const auto isMine = [&site](const records::OpenAttempt& attempt) {
+            return attempt.article.domain == site.domain && attempt.article.user == site.user;
+        };
+        std::copy_if(run.openAttempts.begin(), run.openAttempts.end(), std::back_inserter(mine), isMine);
+        std::erase_if(run.openAttempts, isMine);
+    }
+    int recovered = 0;
+    int released = 0;
+    int kept = 0;
+    for (const records::OpenAttempt& attempt : mine) {
+        RecoveryStep step = RecoveryStep::kKeepOpen;
+        int id = 0;
+        while (!run.stopFlag.load()) {
+            id = 0;
+            const ecshop::ArticlePresence presence = ecshop::LookUpArticle(site, attempt.article.title, &id, true);
+            step = DecideRecovery(presence, records::NowMs(), attempt.sentAtMs, attempt.article.timeoutMs);
+            if (step != RecoveryStep::kLookAgainLater)
+                break;
+            const int64_t wait = attempt.sentAtMs + attempt.article.timeoutMs + kSettleMarginMs - records::NowMs();
+            run.log.LogLine(KC_TEXT("上次中断时正在发布的文章还没有出现在网站上，等网站处理完再查（")
+                    + std::to_string((wait + 999) / 1000) + KC_TEXT(" 秒）：") + attempt.article.title,
+                n);
+            WaitWithEvents(static_cast<int>(std::clamp<int64_t>(wait, 0, attempt.article.timeoutMs + kSettleMarginMs)),
+                &run.stopFlag);
+            step = RecoveryStep::kKeepOpen; // a stop during the wait leaves it for a later run
+        }
+        switch (step) {
+        case RecoveryStep::kPublished:
+            FinishRecovered(run, n, attempt, id);
+            ++recovered;
+            break;
+        case RecoveryStep::kRelease:
+            Release(run, n, attempt);
+            ++released;
+            break;
+        case RecoveryStep::kLookAgainLater:
+        case RecoveryStep::kKeepOpen:
+            run.log.LogLine(KC_TEXT("无法确认上次中断的文章是否已在网站上，本次不再使用：") + attempt.article.title, n);
+            ++kept;
+            break;
+        }
+    }
+    if (!mine.empty())
+        run.log.LogLine(KC_TEXT("上次中断的更新：找回已发布的文章 ") + std::to_string(recovered)
+                + KC_TEXT(" 篇，可以再次发布 ") + std::to_string(released) + KC_TEXT(" 篇，仍未确认 ")
+                + std::to_string(kept) + KC_TEXT(" 篇"),
+            n);
+}
+
+void StopForJournal(RunState& run, int n)
+{
+    run.log.LogLine(
+        KC_TEXT("运行记录写不进去（") + run.journal->LastError() + KC_TEXT("），为了不重复发布文章，更新已停止。"), n);
+    {
+        const std::lock_guard lock(run.endedMutex);
+        run.stopFlag.store(true);
+    }
+    run.siteEnded.notify_all();
+}
+
+} // namespace kc::run

@@ -1,0 +1,83 @@
+// Writing used-up custom titles out of their lists.
+#include "run/title_write_back.h"
+
+#include "articles/text_list.h"
+#include "config/atomic_file.h"
+#include "config/config_store.h"
+#include "run/run_state.h"
+#include "sites/site_config.h"
+#include "text/literal.h"
+#include "text/native_path.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace kc::run {
+namespace {
+
+std::string JoinLines(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            text += "\r\n";
+        text += lines[i];
+    }
+    return text;
+}
+
+// A site's own list: its record, its settings key and the file behind the store (at once, since a title
+// written back only at the next save would be lost with the process), and the window's panel.
+void WriteInlineTitles(RunState& run, int n, const std::string& titles)
+{
+    sites::SiteConfig& site = run.Site(n);
+    site.customTitlesSource = titles;
+    if (config::ConfigStore* store = run.WritableStore()) {
+        store->SelectSection(sites::SiteSection(n));
+        store->WriteText(KC_TEXT("指定标题数据"), titles);
+        store->Save();
+    }
+    run.host.CustomTitlesWrittenBack(n, titles);
+}
+
+} // namespace
+
+void WriteBackTitleGroup(RunState& run, int32_t group, int n)
+{
+    if (run.dryRun || group < 1)
+        return;
+    const articles::RunContext::Guard guard = run.context->Lock();
+    const std::string titles = run.context->UnusedTitlesOfGroup(group);
+    const std::string path = run.context->TitleGroupPath(group);
+    if (!path.empty()) {
+        // Replaced as a whole, so a crash mid-write never leaves the user with half a title list.
+        config::WriteFileAtomically(text::NativePath(path), titles);
+        return;
+    }
+    WriteInlineTitles(run, n, titles);
+}
+
+void WriteBackCustomTitles(RunState& run, int n)
+{
+    WriteBackTitleGroup(run, run.Site(n).titleGroup, n);
+}
+
+bool RemoveTitleFromSource(RunState& run, int n, const std::string& titleFile, const std::string& title)
+{
+    if (run.dryRun)
+        return false;
+    const articles::RunContext::Guard guard = run.context->Lock();
+    std::vector<std::string> lines
+        = titleFile.empty() ? articles::SplitLines(run.Site(n).customTitlesSource) : articles::ReadListFile(titleFile);
+    const auto found = std::find(lines.begin(), lines.end(), title);
+    if (found == lines.end())
+        return false;
+    lines.erase(found);
+    if (!titleFile.empty())
+        return config::WriteFileAtomically(text::NativePath(titleFile), JoinLines(lines));
+    WriteInlineTitles(run, n, JoinLines(lines));
+    return true;
+}
+
+} // namespace kc::run
