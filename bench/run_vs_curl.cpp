@@ -211,7 +211,7 @@ Measure EngineRun(const Settings& settings, int accessMethodIndex, const std::st
         std::fprintf(stderr, "kc_run_bench: %s\n", problem.c_str());
         std::exit(2);
     }
-    update.SetJournal(records.journal.get(), kc::records::StartedBy::kCommand);
+    update.SetJournal(records.journal.get(), kc::records::StartedBy::kCommand, records.history.get());
 
     Measure measure;
     ProfilerCommand("enable");

@@ -266,7 +266,8 @@ int RunUpdate(const std::vector<std::string>& args)
         rewriter.Set(services::LoadServiceSettings(store));
         run.SetRewriter(rewriter.Function(log));
         run.SetJournal(runRecords.journal.get(),
-            overrides.scheduled ? records::StartedBy::kSchedule : records::StartedBy::kCommand);
+            overrides.scheduled ? records::StartedBy::kSchedule : records::StartedBy::kCommand,
+            runRecords.history.get());
         signals.Watch([&run] { run.RequestStop(); }, "kestrune-courier run");
         run.ToggleRun(false);
         signals.Unwatch();

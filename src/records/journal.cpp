@@ -4,6 +4,8 @@
 #include "records/run_database.h"
 
 #include <chrono>
+#include <cstdio>
+#include <ctime>
 #include <mutex>
 #include <unistd.h>
 
@@ -22,45 +24,57 @@ int64_t NowMs()
         .count();
 }
 
-int64_t Journal::StartRun(StartedBy startedBy, int64_t nowMs)
+int LocalDay(int64_t ms)
+{
+    const std::time_t seconds = static_cast<std::time_t>(ms / 1000);
+    std::tm parts{};
+    localtime_r(&seconds, &parts);
+    const std::chrono::year_month_day date{std::chrono::year(parts.tm_year + 1900),
+        std::chrono::month(static_cast<unsigned>(parts.tm_mon + 1)),
+        std::chrono::day(static_cast<unsigned>(parts.tm_mday))};
+    return std::chrono::sys_days(date).time_since_epoch().count();
+}
+
+std::string DayText(int day)
+{
+    const std::chrono::year_month_day date{std::chrono::sys_days(std::chrono::days(day))};
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(date.year()),
+        static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
+    return text;
+}
+
+int64_t Journal::StartRun(StartedBy startedBy, int64_t nowMs, int mode, std::string_view options)
 {
     const std::lock_guard lock(m_database.Mutex());
-    Statement& insert = m_database.Cached("INSERT INTO runs(started_at, started_by, pid) VALUES(?, ?, ?)");
+    Statement& insert
+        = m_database.Cached("INSERT INTO runs(started_at, started_by, pid, mode, options) VALUES(?, ?, ?, ?, ?)");
     insert.Bind(1, nowMs).Bind(2, static_cast<int64_t>(startedBy)).Bind(3, static_cast<int64_t>(::getpid()));
+    insert.Bind(4, static_cast<int64_t>(mode)).Bind(5, options);
     return insert.Run() ? m_database.Db().LastInsertId() : 0;
 }
 
-bool Journal::EndRun(int64_t runId, RunEnd end, int64_t published, int64_t nowMs)
+bool Journal::EndRun(int64_t runId, RunEnd end, int64_t published, int64_t failed, int64_t nowMs)
 {
     const std::lock_guard lock(m_database.Mutex());
-    Statement& update = m_database.Cached("UPDATE runs SET ended_at = ?, end_state = ?, published = ? WHERE id = ?");
-    update.Bind(1, nowMs).Bind(2, static_cast<int64_t>(end)).Bind(3, published).Bind(4, runId);
+    Statement& update
+        = m_database.Cached("UPDATE runs SET ended_at = ?, end_state = ?, published = ?, failed = ? WHERE id = ?");
+    update.Bind(1, nowMs).Bind(2, static_cast<int64_t>(end)).Bind(3, published).Bind(4, failed).Bind(5, runId);
     return update.Run();
 }
 
-int64_t Journal::SiteId(std::string_view domain, std::string_view user)
+bool Journal::SetRunReport(int64_t runId, std::string_view path)
 {
-    const auto key = std::make_pair(std::string(domain), std::string(user));
-    if (const auto found = m_siteIds.find(key); found != m_siteIds.end())
-        return found->second;
-    Statement& insert = m_database.Cached("INSERT OR IGNORE INTO sites(domain, user) VALUES(?, ?)");
-    insert.Bind(1, domain).Bind(2, user);
-    if (!insert.Run())
-        return 0;
-    Statement& select = m_database.Cached("SELECT id FROM sites WHERE domain = ? AND user = ?");
-    select.Bind(1, domain).Bind(2, user);
-    const int64_t id = select.Step() ? select.Int(0) : 0;
-    select.Reset();
-    if (id == 0)
-        return 0;
-    m_siteIds.emplace(key, id);
-    return id;
+    const std::lock_guard lock(m_database.Mutex());
+    Statement& update = m_database.Cached("UPDATE runs SET report = ? WHERE id = ?");
+    update.Bind(1, path).Bind(2, runId);
+    return update.Run();
 }
 
 int64_t Journal::BeginAttempt(int64_t runId, const AttemptStart& attempt, int64_t nowMs)
 {
     const std::lock_guard lock(m_database.Mutex());
-    const int64_t site = SiteId(attempt.domain, attempt.user);
+    const int64_t site = m_database.SiteId(attempt.domain, attempt.user);
     if (site == 0)
         return 0;
     Statement& insert = m_database.Cached(
@@ -87,23 +101,51 @@ bool Journal::MarkSent(int64_t attemptId, int64_t nowMs)
     return update.Run();
 }
 
-bool Journal::Finish(
-    int64_t attemptId, Outcome outcome, std::string_view address, std::string_view reason, int64_t nowMs)
+bool Journal::Finish(int64_t attemptId, const AttemptEnd& end, int64_t nowMs)
 {
     const std::lock_guard lock(m_database.Mutex());
-    Statement& update
-        = m_database.Cached("UPDATE attempts SET outcome = ?, finished_at = ?, address = ?, reason = ? WHERE id = ?");
-    update.Bind(1, static_cast<int64_t>(outcome)).Bind(2, nowMs);
-    if (address.empty())
-        update.BindNull(3);
-    else
-        update.Bind(3, address);
-    if (reason.empty())
-        update.BindNull(4);
-    else
-        update.Bind(4, reason);
-    update.Bind(5, attemptId);
-    return update.Run();
+    SqliteDb& db = m_database.Db();
+    if (!db.Exec("BEGIN"))
+        return false;
+    const auto optional = [](Statement& statement, int index, std::string_view bytes) {
+        if (bytes.empty())
+            statement.BindNull(index);
+        else
+            statement.Bind(index, bytes);
+    };
+    Statement& update = m_database.Cached(
+        "UPDATE attempts SET outcome = ?, finished_at = ?, address = ?, reason = ?, record = ? WHERE id = ?");
+    update.Bind(1, static_cast<int64_t>(end.outcome)).Bind(2, nowMs);
+    optional(update, 3, end.address);
+    optional(update, 4, end.reason);
+    optional(update, 5, end.recordPath);
+    update.Bind(6, attemptId);
+    bool ok = update.Run();
+
+    // The day's totals of the site: kept for good, whatever the retention does to the rows of single attempts.
+    const bool published = end.outcome == Outcome::kPublished || end.outcome == Outcome::kRecovered;
+    const bool failed
+        = end.outcome == Outcome::kRefused || end.outcome == Outcome::kFailed || end.outcome == Outcome::kUnsettled;
+    const int64_t day = LocalDay(nowMs);
+    if (ok && (published || failed)) {
+        Statement& tally = m_database.Cached(
+            "INSERT INTO site_days(site_id, day, published, failed) SELECT site_id, ?, ?, ? FROM attempts WHERE id = ? "
+            "ON CONFLICT(site_id, day) DO UPDATE SET published = published + excluded.published, "
+            "failed = failed + excluded.failed");
+        tally.Bind(1, day).Bind(2, published ? 1 : 0).Bind(3, failed ? 1 : 0).Bind(4, attemptId);
+        ok = tally.Run();
+    }
+    if (ok && failed) {
+        Statement& reason = m_database.Cached("INSERT INTO reason_days(day, reason, failures) VALUES(?, ?, 1) "
+                                              "ON CONFLICT(day, reason) DO UPDATE SET failures = failures + 1");
+        reason.Bind(1, day).Bind(2, end.reasonGroup.empty() ? end.reason : end.reasonGroup);
+        ok = reason.Run();
+    }
+    if (!ok || !db.Exec("COMMIT")) {
+        db.Exec("ROLLBACK");
+        return false;
+    }
+    return true;
 }
 
 std::vector<OpenAttempt> Journal::OpenAttempts(int64_t excludedRunId)

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -43,6 +42,15 @@ struct AttemptStart {
     int64_t timeoutMs = 90000; // how long the submission's request may take
 };
 
+// How an attempt ended, as the journal and the history keep it.
+struct AttemptEnd {
+    Outcome outcome = Outcome::kFailed;
+    std::string address; // the published article's address
+    std::string reason; // a failure's short reason: the shop's own words, or what went wrong
+    std::string reasonGroup; // the reason without what is particular to the article, for totals by reason
+    std::string recordPath; // the failure record kept of the shop's answer
+};
+
 // An attempt that a later run has to settle: no outcome, or unsettled.
 struct OpenAttempt {
     int64_t id = 0;
@@ -61,9 +69,12 @@ public:
     Journal(const Journal&) = delete;
     Journal& operator=(const Journal&) = delete;
 
-    // A new run; its id, or 0 when it could not be written.
-    int64_t StartRun(StartedBy startedBy, int64_t nowMs);
-    bool EndRun(int64_t runId, RunEnd end, int64_t published, int64_t nowMs);
+    // A new run (mode: 1 independent, 2 synchronous; options: a line naming the options in force); its id, or
+    // 0 when it could not be written.
+    int64_t StartRun(StartedBy startedBy, int64_t nowMs, int mode = 0, std::string_view options = {});
+    bool EndRun(int64_t runId, RunEnd end, int64_t published, int64_t failed, int64_t nowMs);
+    // The path of the run's report, once written.
+    bool SetRunReport(int64_t runId, std::string_view path);
 
     // Written and committed before the submission: the attempt's id, or 0 when it could not be written (the
     // article must then not be submitted).
@@ -71,8 +82,9 @@ public:
     // The attempt's request goes out again (a retry, or after long picture uploads): a later run waits for the
     // request's time-out from this moment before it trusts a shop that does not hold the article.
     bool MarkSent(int64_t attemptId, int64_t nowMs);
-    // Completes the attempt. address and reason may be empty.
-    bool Finish(int64_t attemptId, Outcome outcome, std::string_view address, std::string_view reason, int64_t nowMs);
+    // Completes the attempt, and counts it in its site's totals of the day (published, or failed by reason),
+    // in one transaction.
+    bool Finish(int64_t attemptId, const AttemptEnd& end, int64_t nowMs);
 
     // Every attempt without an outcome or left unsettled, oldest first, except those of the run excluded.
     std::vector<OpenAttempt> OpenAttempts(int64_t excludedRunId = 0);
@@ -81,13 +93,15 @@ public:
     std::string LastError();
 
 private:
-    int64_t SiteId(std::string_view domain, std::string_view user);
-
     RunDatabase& m_database;
-    std::map<std::pair<std::string, std::string>, int64_t> m_siteIds; // under the database's lock
 };
 
 // Milliseconds since 1970 now.
 int64_t NowMs();
+
+// The local calendar day of a moment, as days since 1970-01-01: the key of the daily totals.
+int LocalDay(int64_t ms);
+// A day as "2026-12-13".
+std::string DayText(int day);
 
 } // namespace kc::records

@@ -53,6 +53,50 @@ CREATE TABLE attempts(
 CREATE INDEX attempts_unsettled ON attempts(site_id, id) WHERE outcome IS NULL OR outcome = 4;
 )sql";
 
+// Layout 2: the history. Per site and run its login and counts; per site and day the totals that are kept
+// for good (the rows of single attempts go after the retention period); per day the failures by reason; the
+// attempts of a site by time, and a row of settings (retention).
+constexpr const char* kLayout2 = R"sql(
+CREATE TABLE meta(
+    key TEXT PRIMARY KEY,
+    value
+) WITHOUT ROWID;
+ALTER TABLE runs ADD COLUMN mode INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE runs ADD COLUMN options BLOB;
+ALTER TABLE runs ADD COLUMN failed INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE runs ADD COLUMN report BLOB;
+ALTER TABLE attempts ADD COLUMN record BLOB;
+CREATE INDEX attempts_by_site ON attempts(site_id, started_at);
+CREATE TABLE site_runs(
+    run_id INTEGER NOT NULL,
+    site_id INTEGER NOT NULL,
+    started_at INTEGER NOT NULL,
+    ended_at INTEGER,
+    login INTEGER NOT NULL DEFAULT 0,
+    login_reason BLOB,
+    published INTEGER NOT NULL DEFAULT 0,
+    failed INTEGER NOT NULL DEFAULT 0,
+    answer_ms INTEGER,
+    PRIMARY KEY(run_id, site_id)
+) WITHOUT ROWID;
+CREATE INDEX site_runs_by_site ON site_runs(site_id, run_id);
+CREATE TABLE site_days(
+    site_id INTEGER NOT NULL,
+    day INTEGER NOT NULL,
+    published INTEGER NOT NULL DEFAULT 0,
+    failed INTEGER NOT NULL DEFAULT 0,
+    login_failures INTEGER NOT NULL DEFAULT 0,
+    runs INTEGER NOT NULL DEFAULT 0,
+    PRIMARY KEY(site_id, day)
+) WITHOUT ROWID;
+CREATE TABLE reason_days(
+    day INTEGER NOT NULL,
+    reason BLOB NOT NULL,
+    failures INTEGER NOT NULL DEFAULT 0,
+    PRIMARY KEY(day, reason)
+) WITHOUT ROWID;
+)sql";
+
 bool IsDamage(int code)
 {
     return code == SQLITE_CORRUPT || code == SQLITE_NOTADB || code == SQLITE_FORMAT;
@@ -157,11 +201,17 @@ bool RunDatabase::CreateOrMigrate()
             "the run database " + Quoted(m_path) + " was written by a newer version of the program (layout "
                 + std::to_string(layout) + ", this version knows up to " + std::to_string(kRunDatabaseLayout) + ")");
     }
+    // Each layout is reached from the one before, so a database of any earlier version comes forward.
     bool ok = true;
     if (layout < 1)
         ok = m_db.Exec(kLayout1);
+    if (ok && layout < 2)
+        ok = m_db.Exec(kLayout2);
     if (ok && layout < kRunDatabaseLayout)
         ok = m_db.Exec("PRAGMA user_version=" + std::to_string(kRunDatabaseLayout));
+    // A row is written at every open: a database that cannot take one is refused here, not at the first article.
+    if (ok)
+        ok = m_db.Exec("INSERT OR REPLACE INTO meta(key, value) VALUES('opened', strftime('%s','now'))");
     if (!ok || !m_db.Exec("COMMIT"))
         return failure("written", true);
     return true;
@@ -171,7 +221,26 @@ void RunDatabase::Close()
 {
     // Statements first: a connection with statements left is only closed once they are gone.
     m_statements.clear();
+    m_siteIds.clear();
     m_db.Close();
+}
+
+int64_t RunDatabase::SiteId(std::string_view domain, std::string_view user)
+{
+    const auto key = std::make_pair(std::string(domain), std::string(user));
+    if (const auto found = m_siteIds.find(key); found != m_siteIds.end())
+        return found->second;
+    Statement& insert = Cached("INSERT OR IGNORE INTO sites(domain, user) VALUES(?, ?)");
+    insert.Bind(1, domain).Bind(2, user);
+    if (!insert.Run())
+        return 0;
+    Statement& select = Cached("SELECT id FROM sites WHERE domain = ? AND user = ?");
+    select.Bind(1, domain).Bind(2, user);
+    const int64_t id = select.Step() ? select.Int(0) : 0;
+    select.Reset();
+    if (id != 0)
+        m_siteIds.emplace(key, id);
+    return id;
 }
 
 Statement& RunDatabase::Cached(const std::string& sql)

@@ -4,10 +4,14 @@
 
 #include "records/sqlite_db.h"
 
+#include <cstdint>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <utility>
 
 namespace kc::records {
 
@@ -25,7 +29,7 @@ enum class OpenProblem {
 };
 
 // The layout this program writes; a database of a later layout is refused, an earlier one brought forward.
-inline constexpr int kRunDatabaseLayout = 1;
+inline constexpr int kRunDatabaseLayout = 2;
 
 // One open database, shared by every thread of a run: each operation takes the database's lock for one short
 // transaction, so sites never wait on each other's writes for longer than one row takes.
@@ -56,6 +60,9 @@ public:
     // The statement of that text, prepared once for the connection's life and reset for new values (the caller
     // holds the lock). Steps of a query end with Reset.
     Statement& Cached(const std::string& sql);
+    // The id of a site (its address and user), its row made at first use; 0 when it cannot be written. The
+    // caller holds the lock.
+    int64_t SiteId(std::string_view domain, std::string_view user);
 
 private:
     bool Fail(OpenProblem problem, const std::string& message);
@@ -64,6 +71,7 @@ private:
     SqliteDb m_db;
     std::mutex m_mutex;
     std::unordered_map<std::string, Statement> m_statements;
+    std::map<std::pair<std::string, std::string>, int64_t> m_siteIds;
     std::filesystem::path m_path;
     OpenProblem m_problem = OpenProblem::kNone;
     std::string m_message;

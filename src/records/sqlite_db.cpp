@@ -154,6 +154,11 @@ int64_t SqliteDb::LastInsertId() const
     return m_db != nullptr ? sqlite3_last_insert_rowid(m_db) : 0;
 }
 
+int64_t SqliteDb::Changes() const
+{
+    return m_db != nullptr ? sqlite3_changes64(m_db) : 0;
+}
+
 std::string SqliteDb::LastError() const
 {
     return m_db != nullptr ? sqlite3_errmsg(m_db) : "out of memory";

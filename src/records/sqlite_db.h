@@ -71,6 +71,8 @@ public:
     Statement Prepare(std::string_view sql);
 
     int64_t LastInsertId() const;
+    // Rows changed by the last statement.
+    int64_t Changes() const;
     // SQLite's words for the last failure, and its primary result code (SQLITE_BUSY, SQLITE_CORRUPT, …).
     std::string LastError() const;
     int LastErrorCode() const;

@@ -292,7 +292,7 @@ bool DryRun::Run(std::string* problem)
             *problem = std::move(why);
         return false;
     }
-    m_run->SetJournal(runRecords.journal.get(), records::StartedBy::kDryRun);
+    m_run->SetJournal(runRecords.journal.get(), records::StartedBy::kDryRun, runRecords.history.get());
     http::ConnectMap map;
     for (const StandInShop& standIn : m_shops)
         map.routes.push_back({standIn.key, standIn.shop->Port()});

@@ -85,6 +85,7 @@ public:
     void RequestStop();
     bool IsRunActive() const;
     UpdateRun& Controller() { return *m_run; }
+    const UpdateRun& Controller() const { return *m_run; }
     // Stops the stand-ins (also the destructor); what they received stays readable.
     void StopShops();
 

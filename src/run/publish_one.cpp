@@ -9,6 +9,7 @@
 #include "records/journal.h"
 #include "run/article_address.h"
 #include "run/event_wait.h"
+#include "run/report_html.h"
 #include "run/run_journal.h"
 #include "run/run_state.h"
 #include "run/site_worker.h"
@@ -17,7 +18,9 @@
 #include "sites/site_config.h"
 #include "text/literal.h"
 #include "text/native_path.h"
+#include "text/text_encoding.h"
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -72,10 +75,16 @@ void UseUpCustomTitle(RunState& run, const sites::SiteConfig& site, int n, const
 }
 
 // The journal's row of the article is complete; a row that cannot be written stops the run.
-void FinishAttempt(RunState& run, int n, int64_t attemptId, records::Outcome outcome, const std::string& address)
+void FinishAttempt(RunState& run, int n, int64_t attemptId, const records::AttemptEnd& end)
 {
-    if (attemptId >= 1 && !run.journal->Finish(attemptId, outcome, address, {}, records::NowMs()))
+    if (attemptId >= 1 && !run.journal->Finish(attemptId, end, records::NowMs()))
         StopForJournal(run, n);
+}
+
+int64_t SteadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 // Returns the address recorded (empty when the answer gave none).
@@ -247,6 +256,10 @@ bool PublishOne(RunState& run, int n, bool synchronous)
     submitOptions.random = &composer.Random();
     std::string answer;
 
+    // When the article goes out: the shop's answer time is measured from there.
+    int64_t postedAt = 0;
+    submitOptions.beforeAdding = [&postedAt] { postedAt = SteadyMs(); };
+
     // The journal's row goes in before anything is sent: a run killed from here on leaves it open, and the
     // next run asks the shop before the file or the title is used again.
     int64_t attemptId = 0;
@@ -262,7 +275,8 @@ bool PublishOne(RunState& run, int n, bool synchronous)
             return true;
         }
         // Pictures and goods links may take minutes: the row's time moves to the moment the article goes out.
-        submitOptions.beforeAdding = [&run, n, attemptId, sent = now]() mutable {
+        submitOptions.beforeAdding = [&run, &postedAt, n, attemptId, sent = now]() mutable {
+            postedAt = SteadyMs();
             const int64_t now = records::NowMs();
             if (now - sent < 1000)
                 return;
@@ -272,15 +286,28 @@ bool PublishOne(RunState& run, int n, bool synchronous)
         };
     }
     const SubmitOutcome outcome = Submit(run, site, n, title, body, answer, submitOptions);
+    SiteOutcome& siteOutcome = run.Outcome(n);
+    if (postedAt != 0)
+        siteOutcome.answerMs.push_back(SteadyMs() - postedAt);
 
     if (outcome.published) {
         const std::string address = Succeeded(run, site, n, article, title, answer, outcome.lookedUpId);
-        FinishAttempt(run, n, attemptId, records::Outcome::kPublished, address);
+        if (!address.empty())
+            siteOutcome.addresses.push_back(address);
+        FinishAttempt(run, n, attemptId, {records::Outcome::kPublished, address, {}, {}, {}});
     } else {
-        FinishAttempt(run, n, attemptId,
-            outcome.mayBeInShop ? records::Outcome::kUnsettled
-                                : (outcome.refused ? records::Outcome::kRefused : records::Outcome::kFailed),
-            {});
+        const FailureReason why = ReasonOf(answer, title, outcome.mayBeInShop);
+        siteOutcome.failed += 1;
+        if (siteOutcome.failures.size() < kFailuresKeptPerSite)
+            siteOutcome.failures.push_back({false, title, why.group,
+                AnswerText(text::ToUtf8(answer.empty() ? http::LastTransportProblem() : answer))});
+        records::AttemptEnd end;
+        end.outcome = outcome.mayBeInShop ? records::Outcome::kUnsettled
+                                          : (outcome.refused ? records::Outcome::kRefused : records::Outcome::kFailed);
+        end.reason = why.reason;
+        end.reasonGroup = why.group;
+        end.recordPath = text::InternalPath(log::FailureRecordPath(run.Label(n), title));
+        FinishAttempt(run, n, attemptId, end);
         if (!Failed(run, site, n, article, title, answer, outcome.mayBeInShop))
             return false;
     }

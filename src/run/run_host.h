@@ -3,6 +3,7 @@
 
 #include "run/run_options.h"
 
+#include <filesystem>
 #include <string>
 
 namespace kc::run {
@@ -13,6 +14,8 @@ struct RunSummary {
     std::string duration; // "1.25 分", "500 毫秒", …
     bool stopped = false; // the stop flag was set
     bool noSiteEnabled = false; // the list was empty or no site was ticked: nothing could be published
+    int failedTotal = 0; // failed articles of every site
+    std::filesystem::path reportPath; // the run's report page; empty when none was written (a dry run's is its own)
 };
 
 // Calls come from the thread that runs the controller (the GUI thread, or the command's main thread),

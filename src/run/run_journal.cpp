@@ -60,7 +60,11 @@ void FinishRecovered(RunState& run, int n, const records::OpenAttempt& attempt, 
     }
     run.log.LogLine(
         KC_TEXT("找回上次中断时已发布的文章：") + article.title + (address.empty() ? "" : " " + address), n);
-    if (!run.journal->Finish(attempt.id, records::Outcome::kRecovered, address, {}, records::NowMs()))
+    SiteOutcome& outcome = run.Outcome(n);
+    outcome.recovered += 1;
+    if (!address.empty())
+        outcome.addresses.push_back(address);
+    if (!run.journal->Finish(attempt.id, {records::Outcome::kRecovered, address, {}, {}, {}}, records::NowMs()))
         StopForJournal(run, n);
 }
 
@@ -72,7 +76,7 @@ void Release(RunState& run, int n, const records::OpenAttempt& attempt)
     if (HoldsBackTitle(article))
         run.context->ReleaseTitle(TitleKeyOf(article), article.customTitle);
     run.log.LogLine(KC_TEXT("上次中断时没有发布的文章，可以再次发布：") + article.title, n);
-    if (!run.journal->Finish(attempt.id, records::Outcome::kReleased, {}, {}, records::NowMs()))
+    if (!run.journal->Finish(attempt.id, {records::Outcome::kReleased, {}, {}, {}, {}}, records::NowMs()))
         StopForJournal(run, n);
 }
 

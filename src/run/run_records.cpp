@@ -8,6 +8,7 @@ std::string OpenRunRecords(const std::filesystem::path& folder, std::string_view
     bool resetDamaged, std::string* note)
 {
     records.journal.reset();
+    records.history.reset();
     records.database.Close();
     records.lock.reset();
     std::string problem;
@@ -29,6 +30,7 @@ std::string OpenRunRecords(const std::filesystem::path& folder, std::string_view
         *note = "the run database '" + path.string() + "' is not damaged; nothing was moved";
     }
     records.journal = std::make_unique<records::Journal>(records.database);
+    records.history = std::make_unique<records::History>(records.database);
     records.lock = std::move(lock);
     return {};
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/run_lock.h"
+#include "records/history.h"
 #include "records/journal.h"
 #include "records/run_database.h"
 
@@ -16,6 +17,7 @@ struct RunRecords {
     std::unique_ptr<platform::RunLock> lock;
     records::RunDatabase database;
     std::unique_ptr<records::Journal> journal;
+    std::unique_ptr<records::History> history;
 };
 
 // Takes folder's run lock (what names the run to a second one that is refused) and opens its run database.

@@ -5,8 +5,10 @@
 #include "articles/article_source.h"
 #include "articles/run_context.h"
 #include "log/article_address_files.h"
+#include "records/history.h"
 #include "records/journal.h"
 #include "run/run_host.h"
+#include "run/run_outcomes.h"
 #include "sites/site_list.h"
 
 #include <atomic>
@@ -71,6 +73,7 @@ struct RunState {
     // The journal every submission is written to before it goes out (none: nothing is journaled, for tests of
     // the engine alone; the window and the commands always give one).
     records::Journal* journal = nullptr;
+    records::History* history = nullptr; // the history rows of the sites, beside the journal
     records::StartedBy startedBy = records::StartedBy::kWindow;
     // Lines the run's log opens with, right after its start line (global 0 or a site's number).
     std::vector<std::pair<int, std::string>> preamble;
@@ -81,6 +84,8 @@ struct RunState {
     std::atomic<int32_t> publishedTotal{0};
 
     int64_t runId = 0; // this run's row in the journal
+    // What each site came to (index n - 1), for the report and the history.
+    std::vector<SiteOutcome> outcomes;
     // Attempts of earlier runs that are not settled yet; a site takes its own out when it settles them.
     std::mutex openAttemptsMutex;
     std::vector<records::OpenAttempt> openAttempts;
@@ -105,6 +110,7 @@ struct RunState {
     int SiteCount() const { return static_cast<int>(sites.sites.size()); }
     sites::SiteConfig& Site(int n) { return sites.sites[static_cast<size_t>(n - 1)]; }
     articles::ArticleComposer& Composer(int n) { return *composers[static_cast<size_t>(n - 1)]; }
+    SiteOutcome& Outcome(int n) { return outcomes[static_cast<size_t>(n - 1)]; }
     std::string Label(int n) const
     {
         return n >= 1 && n <= static_cast<int>(labels.size()) ? labels[static_cast<size_t>(n - 1)] : std::string();

@@ -10,11 +10,13 @@
 #include "log/run_log.h"
 #include "platform/event_pump.h"
 #include "run/publish_one.h"
+#include "run/report_html.h"
 #include "run/run_journal.h"
 #include "run/run_state.h"
 #include "run/title_write_back.h"
 #include "sites/site_config.h"
 #include "text/literal.h"
+#include "text/text_encoding.h"
 
 #include <string>
 
@@ -64,14 +66,39 @@ void ReadCategoryIds(sites::SiteConfig& site)
     site.categoryBag.Reset();
 }
 
+// The site's login in this run, for its report and its history.
+void NoteLogin(RunState& run, int n, records::Login result, const std::string& answer)
+{
+    SiteOutcome& outcome = run.Outcome(n);
+    outcome.login = result;
+    std::string reason;
+    if (result == records::Login::kFailed) {
+        const FailureReason why = ReasonOf(answer, {}, false);
+        reason = why.reason;
+        if (outcome.failures.size() < kFailuresKeptPerSite)
+            outcome.failures.push_back({true, {}, why.group, AnswerText(text::ToUtf8(answer))});
+    } else if (result == records::Login::kIncomplete) {
+        reason = KC_TEXT("站点配置信息不足");
+    }
+    const sites::SiteConfig& site = run.Site(n);
+    if (run.history != nullptr && run.runId >= 1 && !site.domain.empty())
+        run.history->SiteLogin(run.runId, site.domain, site.user, result, reason, records::NowMs());
+}
+
 } // namespace
 
 bool PrepareSite(RunState& run, int n, int attempt)
 {
     sites::SiteConfig& site = run.Site(n);
+    if (attempt <= 1) {
+        run.Outcome(n).started = true;
+        if (run.history != nullptr && run.runId >= 1 && !site.domain.empty())
+            run.history->SiteStarted(run.runId, site.domain, site.user, records::NowMs());
+    }
     ecshop::SiteClient(site).Reset();
     if (site.domain.empty() || site.user.empty() || site.password.empty()) {
         run.log.LogLine(KC_TEXT("站点配置信息不足，请检查域名、用户名、密码是否正确！将被忽略更新！"), n);
+        NoteLogin(run, n, records::Login::kIncomplete, {});
         EndSite(run, n);
         return false;
     }
@@ -100,12 +127,16 @@ bool PrepareSite(RunState& run, int n, int attempt)
     }
     if (!loggedIn) {
         run.log.LogLine(KC_TEXT("经过多次重试依然登录失败！将被忽略更新！"), n);
+        if (attempt <= 1)
+            NoteLogin(run, n, records::Login::kFailed, answer);
         if (run.observer.loginFailed)
             run.observer.loginFailed(n, answer);
         EndSite(run, n);
         return false;
     }
     run.log.LogLine(KC_TEXT("登录成功！"), n);
+    if (attempt <= 1)
+        NoteLogin(run, n, records::Login::kLoggedIn, {});
     if (site.ended)
         return false;
     if (run.stopFlag.load()) {
@@ -166,6 +197,10 @@ void EndSite(RunState& run, int n)
     // writing would empty the user's list. A dry run keeps every title for the real run.
     if (site.customTitles && site.customTitlesDelete && site.titleGroup >= 1)
         WriteBackCustomTitles(run, n);
+    const SiteOutcome& outcome = run.Outcome(n);
+    if (outcome.started && run.history != nullptr && run.runId >= 1 && !site.domain.empty())
+        run.history->SiteEnded(run.runId, site.domain, site.user, site.publishedCount, outcome.failed,
+            MedianMs(outcome.answerMs), records::NowMs());
     if (site.running) {
         // The line comes before the count goes down: once the count reaches 0 the controller writes the
         // summary and closes the log, and this line must be in the file before that.

@@ -7,13 +7,16 @@
 #include "log/format_time.h"
 #include "log/run_log.h"
 #include "platform/event_pump.h"
+#include "platform/run_directory.h"
 #include "run/event_wait.h"
 #include "run/publish_one.h"
 #include "run/run_journal.h"
+#include "run/run_report.h"
 #include "run/site_worker.h"
 #include "sites/site_config.h"
 #include "sites/site_list.h"
 #include "text/literal.h"
+#include "text/native_path.h"
 
 #include <chrono>
 #include <cmath>
@@ -41,6 +44,23 @@ void SeedBags(sites::SiteConfig& site, uint32_t seed)
     uint32_t salt = 0;
     for (sites::ShuffleBag* bag : bags)
         bag->Seed(seed * 131u + ++salt);
+}
+
+// The options in force, as the history keeps them with the run.
+std::string OptionsText(const RunOptions& options)
+{
+    std::string text = options.independent ? KC_TEXT("先后独立更新，同时更新站点数 ") + options.concurrentSites
+                                           : KC_TEXT("同步循环更新，循环一次间隔秒 ") + options.roundInterval;
+    if (options.globalQuotaEnabled)
+        text += KC_TEXT("；全局更新数量 ") + options.globalQuota;
+    if (options.retryOnFailure)
+        text += KC_TEXT("；失败时重复尝试");
+    if (options.publishInReadOrder)
+        text += KC_TEXT("；按读入顺序发布");
+    if (options.enhancedSubmit)
+        text += KC_TEXT("；增强提交");
+    text += options.accessMethod == 1 ? KC_TEXT("；访问方式2") : KC_TEXT("；访问方式1");
+    return text;
 }
 
 } // namespace
@@ -172,8 +192,13 @@ void UpdateRun::StartPhase(int& stoppedAt)
         run.log.LogLine(KC_TEXT("正在进行更新前的准备工作(如登录站点、读取待更新文章列表等等)..."));
 
     ResetSites();
+    run.outcomes.assign(static_cast<size_t>(run.SiteCount()), SiteOutcome{});
     if (run.journal != nullptr) {
-        run.runId = run.journal->StartRun(run.startedBy, records::NowMs());
+        // The rows of single articles past the retention period go first; the daily totals stay.
+        if (run.history != nullptr)
+            run.history->ApplyRetention(records::NowMs());
+        run.runId = run.journal->StartRun(
+            run.startedBy, records::NowMs(), run.independent ? 1 : 2, OptionsText(run.host.Options()));
         if (run.runId < 1)
             StopForJournal(run, 0);
         else
@@ -293,14 +318,25 @@ void UpdateRun::WriteSummary()
         platform::PumpEvents();
     }
     m_summary.publishedTotal = run.publishedTotal.load();
+    m_summary.failedTotal = 0;
+    for (const SiteOutcome& outcome : run.outcomes)
+        m_summary.failedTotal += outcome.failed;
     m_summary.duration = ecshop::DurationText(static_cast<double>(ElapsedMs()));
     m_summary.stopped = run.stopFlag.load();
     m_summary.noSiteEnabled = m_noSiteEnabled;
     run.log.LogLine(KC_TEXT("总更新了 ") + std::to_string(m_summary.publishedTotal) + KC_TEXT(" 篇文章，更新耗费 ")
         + m_summary.duration);
+    // Every run leaves its report; a dry run writes its own, with what its stand-ins received.
+    m_summary.reportPath.clear();
+    if (!run.dryRun) {
+        m_summary.reportPath = WriteReportPage(RunReportPage(ReportOfRun(run, m_summary)),
+            platform::RunOutputDirectory() / text::NativePath(KC_TEXT("更新报告")), KC_TEXT("更新报告"));
+    }
     if (run.journal != nullptr && run.runId >= 1) {
         run.journal->EndRun(run.runId, m_summary.stopped ? records::RunEnd::kStopped : records::RunEnd::kCompleted,
-            m_summary.publishedTotal, records::NowMs());
+            m_summary.publishedTotal, m_summary.failedTotal, records::NowMs());
+        if (!m_summary.reportPath.empty())
+            run.journal->SetRunReport(run.runId, text::InternalPath(m_summary.reportPath));
         run.runId = 0;
     }
     {

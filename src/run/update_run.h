@@ -48,9 +48,10 @@ public:
     void SetDryRun(bool dryRun) { m_state.dryRun = dryRun; }
     void SetObserver(RunObserver observer) { m_state.observer = std::move(observer); }
     // The journal later runs write every submission to (none: nothing is journaled), and how they were started.
-    void SetJournal(records::Journal* journal, records::StartedBy startedBy)
+    void SetJournal(records::Journal* journal, records::StartedBy startedBy, records::History* history = nullptr)
     {
         m_state.journal = journal;
+        m_state.history = history;
         m_state.startedBy = startedBy;
     }
     // Lines logged right after the start line of later runs.

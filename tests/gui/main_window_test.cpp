@@ -311,7 +311,10 @@ void MainWindowTest::runStartAndEndChangeTheControls()
     QCOMPARE(Find<QPushButton>(&window, u"按钮开始更新")->text(), Q(u"正在停止中.."));
     QVERIFY(window.IsRunActive());
 
-    window.OnRunEnded({3, In("1.25 分"), false}, false);
+    kc::run::RunSummary summary;
+    summary.publishedTotal = 3;
+    summary.duration = In("1.25 分");
+    window.OnRunEnded(summary, false);
     QVERIFY(!window.IsRunActive());
     QCOMPARE(MessageTexts(), std::vector<QString>{Q(u"更新完成！总更新了 3 篇文章，更新耗费 1.25 分")});
     QVERIFY(!Find<QPushButton>(&window, u"按钮停止更新")->isVisible());
@@ -326,7 +329,10 @@ void MainWindowTest::runEndedByTheTimerHidesTheLogInsteadOfTheMessage()
     kc::gui::MainWindow window(home.Store());
     window.show();
     window.OnRunStarted();
-    window.OnRunEnded({1, In("500 毫秒"), false}, true);
+    kc::run::RunSummary summary;
+    summary.publishedTotal = 1;
+    summary.duration = In("500 毫秒");
+    window.OnRunEnded(summary, true);
     QVERIFY(MessageTexts().empty());
     QVERIFY(!window.LogView()->isVisible());
     QCOMPARE(Find<QPushButton>(&window, u"按钮查看日志")->text(), Q(u"查看日志"));

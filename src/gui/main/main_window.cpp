@@ -269,8 +269,8 @@ void MainWindow::ToggleRun(bool calledByTimer)
     }
     m_records = std::move(records);
     PrepareKeywordExtractor();
-    m_run->SetJournal(
-        m_records->journal.get(), calledByTimer ? records::StartedBy::kSchedule : records::StartedBy::kWindow);
+    m_run->SetJournal(m_records->journal.get(),
+        calledByTimer ? records::StartedBy::kSchedule : records::StartedBy::kWindow, m_records->history.get());
     m_run->ToggleRun(calledByTimer);
     m_run->SetJournal(nullptr, records::StartedBy::kWindow);
     m_records.reset();

@@ -44,8 +44,9 @@ TEST_F(JournalTest, OpenAttemptsAreThoseWithoutOutcomeOrUnsettled)
     const int64_t published = journal.BeginAttempt(earlier, Attempt("published"), 2100);
     const int64_t unsettled = journal.BeginAttempt(earlier, Attempt("unsettled"), 2200);
     ASSERT_GE(open, 1);
-    EXPECT_TRUE(journal.Finish(published, Outcome::kPublished, "http://shop.example/article.php?id=3", {}, 2300));
-    EXPECT_TRUE(journal.Finish(unsettled, Outcome::kUnsettled, {}, "no answer", 2400));
+    EXPECT_TRUE(
+        journal.Finish(published, {Outcome::kPublished, "http://shop.example/article.php?id=3", {}, {}, {}}, 2300));
+    EXPECT_TRUE(journal.Finish(unsettled, {Outcome::kUnsettled, {}, "no answer", {}, {}}, 2400));
     EXPECT_TRUE(journal.MarkSent(open, 2500));
 
     const int64_t current = journal.StartRun(StartedBy::kWindow, 3000);
@@ -72,10 +73,10 @@ TEST_F(JournalTest, OpenAttemptsAreThoseWithoutOutcomeOrUnsettled)
     EXPECT_FALSE(rows[1].article.deleteAfter);
     EXPECT_TRUE(rows[1].article.customTitle.empty());
 
-    EXPECT_TRUE(journal.Finish(open, Outcome::kRecovered, "http://a", {}, 4000));
-    EXPECT_TRUE(journal.Finish(unsettled, Outcome::kReleased, {}, {}, 4000));
-    EXPECT_TRUE(journal.Finish(own, Outcome::kRefused, {}, "exists", 4000));
-    EXPECT_TRUE(journal.EndRun(current, RunEnd::kCompleted, 0, 5000));
+    EXPECT_TRUE(journal.Finish(open, {Outcome::kRecovered, "http://a", {}, {}, {}}, 4000));
+    EXPECT_TRUE(journal.Finish(unsettled, {Outcome::kReleased, {}, {}, {}, {}}, 4000));
+    EXPECT_TRUE(journal.Finish(own, {Outcome::kRefused, {}, "exists", {}, {}}, 4000));
+    EXPECT_TRUE(journal.EndRun(current, RunEnd::kCompleted, 0, 1, 5000));
     EXPECT_TRUE(journal.OpenAttempts().empty());
 }
 

@@ -7,6 +7,7 @@
 #include "log/run_log.h"
 #include "platform/event_pump.h"
 #include "platform/run_directory.h"
+#include "records/history.h"
 #include "records/journal.h"
 #include "records/run_database.h"
 #include "run/run_host.h"
@@ -134,6 +135,7 @@ public:
     {
         run.reset();
         journal.reset();
+        history.reset();
         platform::SetEventPump({});
         http::SetAccessMethodProvider({});
         platform::SetRunDirectory({});
@@ -274,12 +276,14 @@ public:
             if (!database.Open(records::RunDatabasePath(m_dir.Path())))
                 throw std::runtime_error(database.Message());
             journal = std::make_unique<records::Journal>(database);
+            history = std::make_unique<records::History>(database);
         }
-        run->SetJournal(journal.get(), records::StartedBy::kCommand);
+        run->SetJournal(journal.get(), records::StartedBy::kCommand, history.get());
         return *journal;
     }
     records::RunDatabase database;
     std::unique_ptr<records::Journal> journal;
+    std::unique_ptr<records::History> history;
 
 private:
     test::TempDir m_dir;

@@ -1,5 +1,5 @@
 // The body sanitiser of the dry run's report: what a received body may keep, and what can never run or load.
-#include "run/dry_run_report.h"
+#include "run/report_html.h"
 
 #include <gtest/gtest.h>
 
