@@ -228,9 +228,11 @@ void RunContext::PrepareCustomTitles(sites::SiteConfig& site)
                 return;
             }
         }
-        m_titleGroups.push_back({site.customTitlesSource, ReadListFile(site.customTitlesSource)});
+        TitleGroup group{site.customTitlesSource, {}, {}};
+        group.lines = ReadListFile(site.customTitlesSource, &group.format);
+        m_titleGroups.push_back(std::move(group));
     } else {
-        m_titleGroups.push_back({std::string(), SplitLines(site.customTitlesSource)});
+        m_titleGroups.push_back({std::string(), SplitLines(site.customTitlesSource), {}});
     }
     site.titleGroup = static_cast<int32_t>(m_titleGroups.size());
     site.customTitlesCount = static_cast<int32_t>(m_titleGroups.back().lines.size());
@@ -273,6 +275,14 @@ std::string RunContext::UnusedCustomTitles(const sites::SiteConfig& site) const
         first = false;
     }
     return text;
+}
+
+text::TextFileFormat RunContext::CustomTitlesFormat(const sites::SiteConfig& site) const
+{
+    const Guard guard(*this);
+    return IsIndex(site.titleGroup, m_titleGroups.size())
+        ? m_titleGroups[static_cast<size_t>(site.titleGroup - 1)].format
+        : text::TextFileFormat{};
 }
 
 std::vector<std::string> RunContext::TitleGroupLines(int32_t group) const

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "articles/article.h"
+#include "text/user_text.h"
 
 #include <atomic>
 #include <cstdint>
@@ -117,6 +118,9 @@ public:
     bool SetTitleLine(int32_t group, int32_t i, std::string line);
     // The titles of the site's group that are not marked used, in order, joined by CR LF (the write-back).
     std::string UnusedCustomTitles(const kc::sites::SiteConfig& site) const;
+    // How the title file of the site's group was written (its encoding, mark and line breaks), so that the
+    // write-back leaves the file as the user's editor saved it; the default (GBK, CR LF) for an inline list.
+    text::TextFileFormat CustomTitlesFormat(const kc::sites::SiteConfig& site) const;
     // A copy of a title group's lines; none for a position outside the list.
     std::vector<std::string> TitleGroupLines(int32_t group) const;
     size_t TitleGroupCount() const;
@@ -132,6 +136,7 @@ private:
     struct TitleGroup {
         std::string path; // empty for an inline list
         std::vector<std::string> lines;
+        text::TextFileFormat format; // how the file was written
     };
 
     mutable std::recursive_mutex m_mutex;
