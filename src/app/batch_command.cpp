@@ -12,6 +12,7 @@
 #include "sites/site_list.h"
 #include "text/literal.h"
 #include "text/text_encoding.h"
+#include "text/user_text.h"
 
 #include <unistd.h>
 
@@ -268,8 +269,7 @@ int CreateCategories(const Arguments& arguments, SettingsFile& settings, const s
         if (read != text::RegularFile::kRead)
             return Fail("cannot read the category list '" + file + "'");
         const int parent = arguments.parentFromName ? ecshop::ParentIdOfFileName(file) : arguments.parent;
-        const auto more = ecshop::CategoryEntriesFromText(
-            text::LoadText({}, text::kEncodingAuto, nullptr, bytes), std::to_string(parent));
+        const auto more = ecshop::CategoryEntriesFromText(text::ReadUserText(bytes), std::to_string(parent));
         entries.insert(entries.end(), more.begin(), more.end());
     }
     if (entries.empty())
@@ -375,7 +375,7 @@ int ImportSites(const Arguments& arguments, SettingsFile& settings)
     } else if (text::ReadRegularFile(text::FromUtf8(*arguments.lines), bytes, 64u << 20) != text::RegularFile::kRead) {
         return Fail("cannot read the site lines '" + *arguments.lines + "'");
     }
-    const std::string text = text::LoadText({}, text::kEncodingAuto, nullptr, bytes);
+    const std::string text = text::ReadUserText(bytes);
     std::string error;
     const std::optional<size_t> source = SourceSite(arguments, settings, error);
     if (!error.empty())

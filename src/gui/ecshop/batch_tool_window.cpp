@@ -25,6 +25,7 @@
 #include "text/native_path.h"
 #include "text/number_text.h"
 #include "text/text_encoding.h"
+#include "text/user_text.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -363,13 +364,12 @@ void BatchToolWindow::CreateCategories(bool fromFiles)
             return;
         for (const QString& file : *files) {
             const std::string path = FromQString(file);
-            std::string bytes;
-            if (text::ReadRegularFile(path, bytes, 64u << 20) != text::RegularFile::kRead) {
+            std::string names;
+            if (text::ReadUserTextFile(path, names, nullptr, 64u << 20) != text::RegularFile::kRead) {
                 ShowMessage(this, QStringLiteral("无法读取文件：") + file, Buttons::Ok, Icon::Warning);
                 continue;
             }
-            // The file's bytes are the system's text (GBK).
-            const auto more = ecshop::CategoryEntriesFromText(bytes, std::to_string(ecshop::ParentIdOfFileName(path)));
+            const auto more = ecshop::CategoryEntriesFromText(names, std::to_string(ecshop::ParentIdOfFileName(path)));
             entries.insert(entries.end(), more.begin(), more.end());
         }
     }

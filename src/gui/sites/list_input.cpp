@@ -56,6 +56,8 @@ QString HintOf(const ListButton& list)
     else
         hint += QStringLiteral("，在更新文章时读取随机的几个内容设置为") + name + QStringLiteral("选项");
     hint += QStringLiteral("\r\n如果输入的是txt文件路径，则从该文件读取") + name + QStringLiteral("数据。");
+    // Files saved on Linux and macOS are UTF-8, those of Windows' Notepad often GBK: the user learns both work.
+    hint += QStringLiteral("文件可以是 UTF-8 或 GBK 编码，两种都能正确读取。");
     return hint;
 }
 
