@@ -72,8 +72,9 @@ void WriteBackCustomTitles(RunState& run, sites::SiteConfig& site, int n)
     const articles::RunContext::Guard guard = run.context->Lock();
     const std::string titles = run.context->UnusedCustomTitles(site);
     if (articles::NamesExistingPath(site.customTitlesSource)) {
-        // Replaced as a whole, so a crash mid-write never leaves the user with half a title list.
-        config::WriteFileAtomically(text::NativePath(site.customTitlesSource), titles);
+        // Replaced as a whole, so a crash mid-write never leaves the user with half a title list; in the
+        // encoding and with the line breaks the file was read in.
+        articles::WriteListFile(site.customTitlesSource, titles, run.context->CustomTitlesFormat(site));
         return;
     }
     site.customTitlesSource = titles;
