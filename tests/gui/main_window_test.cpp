@@ -8,6 +8,7 @@
 #include "gui/sites/site_list_editor.h"
 #include "sites/site_list.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFrame>
 #include <QLabel>
@@ -87,6 +88,7 @@ private slots:
     void runStartAndEndChangeTheControls();
     void runEndedByTheTimerHidesTheLogInsteadOfTheMessage();
     void autoSaveWritesChangesWithoutAsking();
+    void autoSaveNeverCommitsWhatIsBeingTyped();
     void serviceOptionOfTheRunComesFromItsSection();
 };
 
@@ -348,9 +350,18 @@ void MainWindowTest::autoSaveWritesChangesWithoutAsking()
     QCOMPARE(OnDisk(home, Main(), In("选择框完成关机")), In("真"));
     QCOMPARE(OnDisk(home, kc::sites::SiteSection(1), In("域名")), std::string("s0.com"));
 
-    // Once the panel passes, its edit is committed and saved too.
+    // Once the panel passes again, its edit is committed and saved too.
+    Find<QLineEdit>(&window, u"编辑框域名")->setText(Q(u"s0.com"));
+    Find<QLineEdit>(&window, u"编辑框更新数量")->setText(Q(u"9"));
+    window.AutoSave();
+    QCOMPARE(OnDisk(home, kc::sites::SiteSection(1), In("更新数量")), std::string("9"));
+
+    // Another domain is no state of this site: it waits for the user's own commit (here the save of a close or
+    // of a run's start).
     Find<QLineEdit>(&window, u"编辑框域名")->setText(Q(u"fixed.com"));
     window.AutoSave();
+    QCOMPARE(OnDisk(home, kc::sites::SiteSection(1), In("域名")), std::string("s0.com"));
+    window.SaveSettingsIfChanged(false);
     QCOMPARE(OnDisk(home, kc::sites::SiteSection(1), In("域名")), std::string("fixed.com"));
 
     // Never during a run.
@@ -358,6 +369,72 @@ void MainWindowTest::autoSaveWritesChangesWithoutAsking()
     Find<QCheckBox>(&window, u"选择框完成关机")->setChecked(false);
     window.AutoSave();
     QCOMPARE(OnDisk(home, Main(), In("选择框完成关机")), In("真"));
+}
+
+// The minute of the periodic save passes: its timer fires as it would.
+void AutoSaveTick(kc::gui::MainWindow& window)
+{
+    QVERIFY(QMetaObject::invokeMethod(&window.AutoSaveTimer(), "timeout"));
+}
+
+void ShowActive(QWidget& window)
+{
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+}
+
+// Types into a field as the user does: the field takes the focus, its text is replaced key by key.
+void TypeInto(QLineEdit* edit, const QString& text)
+{
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+}
+
+void MainWindowTest::autoSaveNeverCommitsWhatIsBeingTyped()
+{
+    kc::test::GuiHome home;
+    SeedSites(home.Store(), 2, 0);
+    kc::gui::MainWindow window(home.Store());
+    ShowActive(window);
+    auto* domain = Find<QLineEdit>(&window, u"编辑框域名");
+    auto* quota = Find<QLineEdit>(&window, u"编辑框更新数量");
+    auto* filter = Find<QLineEdit>(&window, u"编辑框文件过滤");
+    const kc::sites::SiteList& sites = window.Sites();
+
+    // A domain typed for the next "添加": the selected site keeps its own, in the list and in the file, while
+    // an option of the window that changed meanwhile is saved.
+    Find<QCheckBox>(&window, u"选择框完成关机")->setChecked(true);
+    TypeInto(domain, Q(u"new.com"));
+    AutoSaveTick(window);
+    QCOMPARE(OnDisk(home, Main(), In("选择框完成关机")), In("真"));
+    QCOMPARE(sites.sites[0].domain, std::string("s0.com"));
+    QCOMPARE(OnDisk(home, kc::sites::SiteSection(1), In("域名")), std::string("s0.com"));
+    QCOMPARE(Find<kc::gui::CheckListBox>(&window, u"选择列表框")->item(0)->text(), Q(u"s0.com(u)"));
+    Find<QPushButton>(&window, u"按钮添加")->click();
+    QVERIFY(MessageTexts().empty()); // no question about a duplicate
+    QCOMPARE(sites.Count(), size_t(3));
+    QCOMPARE(sites.sites[2].domain, std::string("new.com"));
+    QCOMPARE(sites.sites[0].domain, std::string("s0.com"));
+
+    // A number half typed waits until the user leaves its field.
+    Find<kc::gui::CheckListBox>(&window, u"选择列表框")->setCurrentRow(1);
+    TypeInto(quota, Q(u"2"));
+    AutoSaveTick(window);
+    QCOMPARE(sites.sites[1].articleQuota, 0);
+    QCOMPARE(OnDisk(home, kc::sites::SiteSection(2), In("更新数量")), std::string("0"));
+    QTest::keyClicks(quota, Q(u"5"));
+    filter->setFocus();
+    AutoSaveTick(window);
+    QCOMPARE(sites.sites[1].articleQuota, 25);
+    QCOMPARE(OnDisk(home, kc::sites::SiteSection(2), In("更新数量")), std::string("25"));
+    // The user turning to another program leaves a field as it was: still being typed in.
+    TypeInto(quota, Q(u"3"));
+    QApplication::setActiveWindow(nullptr);
+    AutoSaveTick(window);
+    QCOMPARE(sites.sites[1].articleQuota, 25);
+    QVERIFY(MessageTexts().empty());
 }
 
 void MainWindowTest::serviceOptionOfTheRunComesFromItsSection()

@@ -277,11 +277,12 @@ void MainWindow::AutoSave()
     // not pass the checks at this moment waits for the user's next commit.
     if (IsRunActive() || QApplication::activeModalWidget() || m_closing)
         return;
-    m_editor->CommitPanelIfChanged(true);
-    const std::string fingerprint = CombinedFingerprint();
-    if (fingerprint == m_keptFingerprint && !m_settingsDirty)
-        return;
-    SaveSettingsIfChanged(false, true);
+    // The timer knows nothing of what the user is doing: it saves what is committed (the site list, the
+    // window's options) and commits the panel only when it is at rest. A domain typed for the next "添加", or
+    // a number half typed, never goes into the selected site behind the user's back.
+    if (m_editor->PanelAtRest())
+        m_editor->CommitPanelIfChanged(true);
+    SaveSettingsIfChanged(false, true, false);
 }
 
 bool MainWindow::IsRunActive() const
@@ -289,9 +290,10 @@ bool MainWindow::IsRunActive() const
     return kc::gui::IsRunActive(m_c);
 }
 
-void MainWindow::SaveSettingsIfChanged(bool logLines, bool silent)
+void MainWindow::SaveSettingsIfChanged(bool logLines, bool silent, bool commitPanel)
 {
-    m_editor->CommitPanelIfChanged(silent);
+    if (commitPanel)
+        m_editor->CommitPanelIfChanged(silent);
     const std::string fingerprint = CombinedFingerprint();
     if (fingerprint != m_keptFingerprint) {
         m_settingsDirty = true;
