@@ -415,15 +415,24 @@ int ImportSites(const Arguments& arguments, SettingsFile& settings)
             settings, added, arguments.workers,
             [&](size_t k, sites::SiteConfig& site) {
                 const ecshop::CategoryRead read = ecshop::ReadSiteCategories(site, {});
-                if (read.outcome == ecshop::CategoryReadOutcome::Read)
-                    ecshop::StoreCategories(settings.list.sites[added[k]], read.items);
+                // Not read: the tree copied from the source site is another shop's, and would send a run into
+                // its category ids. The site keeps no category instead.
+                sites::SiteConfig& imported = settings.list.sites[added[k]];
+                if (read.outcome == ecshop::CategoryReadOutcome::Read) {
+                    ecshop::StoreCategories(imported, read.items);
+                } else {
+                    ecshop::StoreCategories(imported, {});
+                    imported.categorySelected = 0;
+                }
                 return SiteResult{{}, {}, read.outcome != ecshop::CategoryReadOutcome::Read};
             },
             /*login=*/false); // the read logs in itself
     }
     for (size_t k = 0; k < added.size(); ++k) {
         if (!reads.empty() && reads[k].failed)
-            std::fprintf(stderr, "kestrune-courier batch: the category list of %s could not be read\n",
+            std::fprintf(stderr,
+                "kestrune-courier batch: the category list of %s could not be read; it is imported without "
+                "categories\n",
                 text::ToUtf8(sites::SiteLabel(settings.list.sites[added[k]])).c_str());
         if (arguments.checkAll)
             CheckEveryOrdinaryCategory(settings.list.sites[added[k]]);
