@@ -3,9 +3,14 @@
 #include "gui_test_support.h"
 
 #include "gui/common/check_list_box.h"
+#include "gui/common/list_editor_window.h"
+#include "gui/ecshop/batch_tool_window.h"
 #include "gui/log/log_window.h"
 #include "gui/main/main_window.h"
+#include "gui/services/service_settings_window.h"
 #include "gui/sites/site_list_editor.h"
+#include "gui/tools/pinyin_window.h"
+#include "gui/tools/random_text_window.h"
 #include "sites/site_list.h"
 
 #include <QApplication>
@@ -13,6 +18,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -89,6 +95,8 @@ private slots:
     void runEndedByTheTimerHidesTheLogInsteadOfTheMessage();
     void autoSaveWritesChangesWithoutAsking();
     void autoSaveNeverCommitsWhatIsBeingTyped();
+    void closeSavesTheOpenToolWindows();
+    void closeAsksTheListEditorsQuestionFirst();
     void serviceOptionOfTheRunComesFromItsSection();
 };
 
@@ -435,6 +443,66 @@ void MainWindowTest::autoSaveNeverCommitsWhatIsBeingTyped()
     AutoSaveTick(window);
     QCOMPARE(sites.sites[1].articleQuota, 25);
     QVERIFY(MessageTexts().empty());
+}
+
+void MainWindowTest::closeSavesTheOpenToolWindows()
+{
+    kc::test::GuiHome home;
+    kc::gui::MainWindow window(home.Store());
+    int ended = -1;
+    window.SetProcessEnder([&](int status) { ended = status; });
+    window.show();
+    // The batch tool with its two windows, and the service settings, each holding an edit.
+    emit Find<QLabel>(&window, u"超级链接框批处理")->linkActivated(Q(u"#"));
+    auto* batch = window.findChild<kc::gui::BatchToolWindow*>();
+    QVERIFY(batch);
+    Find<QLineEdit>(batch, u"编辑框终止ID")->setText(Q(u"900"));
+    Find<QPushButton>(batch, u"按钮汉字拼音转换器")->click();
+    Find<QPushButton>(batch, u"按钮随机文本生成器")->click();
+    auto* pinyin = window.findChild<kc::gui::PinyinWindow*>();
+    auto* random = window.findChild<kc::gui::RandomTextWindow*>();
+    QVERIFY(pinyin && random);
+    Find<QRadioButton>(pinyin, u"单选框全部大写")->setChecked(true);
+    Find<QLineEdit>(random, u"编辑框字数2")->setText(Q(u"8"));
+    emit Find<QLabel>(&window, u"超级链接框接口")->linkActivated(Q(u"#"));
+    auto* services = window.findChild<kc::gui::ServiceSettingsWindow*>();
+    QVERIFY(services);
+    Find<QLineEdit>(services, u"编辑框百度分词APPID")->setText(Q(u"app-7"));
+
+    window.close();
+    QCOMPARE(ended, 0);
+    QVERIFY(MessageTexts().empty());
+    QCOMPARE(OnDisk(home, In("批处理工具"), In("编辑框终止ID")), std::string("900"));
+    QCOMPARE(OnDisk(home, In("汉字拼音转换器"), In("单选框全部大写")), In("真"));
+    QCOMPARE(OnDisk(home, In("随机文本生成器"), In("字数2")), std::string("8"));
+    QCOMPARE(OnDisk(home, In("外调接口"), In("编辑框百度分词APPID")), std::string("app-7"));
+}
+
+void MainWindowTest::closeAsksTheListEditorsQuestionFirst()
+{
+    kc::test::GuiHome home;
+    kc::gui::MainWindow window(home.Store());
+    int ended = -1;
+    window.SetProcessEnder([&](int status) { ended = status; });
+    window.show();
+    kc::gui::EditorRequest request;
+    request.text = Q(u"a");
+    kc::gui::ListEditorWindow editor(request, &window);
+    editor.show();
+    Find<QPlainTextEdit>(&editor, u"编辑框正文")->setPlainText(Q(u"a\nb"));
+
+    // "否": the typed lines stay, and so does the program.
+    kc::gui::hooks::PushAnswer(Answer::No);
+    QVERIFY(!window.close());
+    QCOMPARE(ended, -1);
+    QCOMPARE(MessageTexts(), std::vector<QString>{Q(u"内容已被改动，是否要放弃？")});
+    QVERIFY(editor.isVisible());
+    QVERIFY(window.isVisible());
+
+    kc::gui::hooks::PushAnswer(Answer::Yes);
+    QVERIFY(window.close());
+    QCOMPARE(ended, 0);
+    QVERIFY(!editor.isVisible());
 }
 
 void MainWindowTest::serviceOptionOfTheRunComesFromItsSection()

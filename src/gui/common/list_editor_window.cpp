@@ -113,6 +113,11 @@ bool ListEditorWindow::IsOpen()
     return g_openEditor != nullptr;
 }
 
+ListEditorWindow* ListEditorWindow::Current()
+{
+    return g_openEditor;
+}
+
 QString ListEditorWindow::BodyText() const
 {
     return FromBody(m_body->toPlainText());

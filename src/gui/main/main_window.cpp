@@ -22,6 +22,8 @@
 #include "gui/sites/site_list_editor.h"
 #include "gui/sites/site_panel.h"
 #include "gui/tools/captcha_switch_window.h"
+#include "gui/tools/pinyin_window.h"
+#include "gui/tools/random_text_window.h"
 #include "http/http_client.h"
 #include "platform/run_directory.h"
 #include "run/update_run.h"
@@ -36,6 +38,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -409,6 +412,10 @@ void MainWindow::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    if (!CloseToolWindows()) {
+        event->ignore();
+        return;
+    }
     hide();
     if (m_logWindow) {
         m_logWindow->hide();
@@ -421,6 +428,32 @@ void MainWindow::closeEvent(QCloseEvent* event)
     event->accept();
     if (m_endProcess)
         m_endProcess(0);
+}
+
+bool MainWindow::CloseToolWindows()
+{
+    // The list editor first: after a change it asks whether to drop it, and "否" keeps the program open.
+    if (ListEditorWindow* editor = ListEditorWindow::Current(); editor && !editor->close())
+        return false;
+    // The process ends without closing its windows: each tool window is closed here, so that it keeps what
+    // the user entered as its own close does. The batch tool's pinyin and random text windows go before the
+    // batch tool that owns them.
+    std::vector<QPointer<QWidget>> tools;
+    const auto collect = [&](const auto& found) {
+        for (QWidget* window : found)
+            tools.emplace_back(window);
+    };
+    collect(findChildren<PinyinWindow*>());
+    collect(findChildren<RandomTextWindow*>());
+    collect(findChildren<BatchToolWindow*>());
+    collect(findChildren<ServiceSettingsWindow*>());
+    collect(findChildren<CaptchaSwitchWindow*>());
+    collect(findChildren<ScheduleWindow*>());
+    for (const QPointer<QWidget>& tool : tools) {
+        if (tool)
+            tool->close();
+    }
+    return true;
 }
 
 void MainWindow::changeEvent(QEvent* event)

@@ -118,6 +118,9 @@ private:
     void UpdateRunOptions();
     std::string CombinedFingerprint();
     void OnFirstActivation();
+    // Closes the list editor and the tool windows as their own close would (each saves its state); false when
+    // the list editor stays open because the user kept its changes.
+    bool CloseToolWindows();
     void ShowLastFailure();
 
     config::ConfigStore& m_store;
