@@ -35,8 +35,8 @@ RegularFile ReadUserTextFile(std::string_view path, std::string& text, TextFileF
 
 // The bytes of a file holding text in format: every line break of text (CR LF, LF or CR) becomes format's
 // break, a break follows the last line when format says its last line had one, and the text is encoded with
-// its byte-order mark (which an emptied file keeps). Read back with ReadUserText, the bytes give text (with format's
-// breaks) and format.
+// its byte-order mark (which an emptied file keeps). Read back with ReadUserText, the bytes give text (with
+// format's breaks) and format.
 std::string UserTextBytes(std::string_view text, const TextFileFormat& format);
 
 } // namespace kc::text
