@@ -304,10 +304,10 @@ void ListEditorTest::hintsSayAFileMayBeUtf8OrGbk()
     const kc::gui::MainControls& c = f.window->Controls();
     QCOMPARE(kc::gui::ListEditorHint(c, f.Button(u"按钮输入商品ID组")),
         Q(u"一行一个内容，（如果粘贴的商品链接，软件自动替换成ID），在更新文章时读取随机的几个内容设置为商品ID选项\r\n"
-          u"如果输入的是txt文件路径，则从该文件读取商品ID数据。文件可以是 UTF-8 或 GBK 编码，两种都能正确读取。"));
+          u"如果输入的是txt文件路径，则从该文件读取商品ID数据。UTF-8 和 GBK 编码的文件都能读取。"));
     Find<QCheckBox>(f.window.get(), u"选择框尾部调用文章块")->setChecked(true);
     QVERIFY(kc::gui::ListEditorHint(c, f.Button(u"按钮输入尾部关键词列表"))
-                .endsWith(Q(u"\r\n文件可以是 UTF-8 或 GBK 编码，两种都能正确读取。")));
+                .endsWith(Q(u"\r\nUTF-8 和 GBK 编码的文件都能读取。")));
 }
 
 void ListEditorTest::severalPathsAreSpreadOverTheSitesOnYes()

@@ -47,7 +47,7 @@ QString S(const char16_t* text)
 // Files saved on Linux and macOS are UTF-8, those of Windows' Notepad often GBK: the user learns both work.
 QString EncodingSentence()
 {
-    return QStringLiteral("文件可以是 UTF-8 或 GBK 编码，两种都能正确读取。");
+    return QStringLiteral("UTF-8 和 GBK 编码的文件都能读取。");
 }
 
 QString HintOf(const ListButton& list)
