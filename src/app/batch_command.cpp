@@ -12,6 +12,7 @@
 #include "sites/site_list.h"
 #include "text/literal.h"
 #include "text/text_encoding.h"
+#include "text/user_text.h"
 
 #include <unistd.h>
 
@@ -268,8 +269,7 @@ int CreateCategories(const Arguments& arguments, SettingsFile& settings, const s
         if (read != text::RegularFile::kRead)
             return Fail("cannot read the category list '" + file + "'");
         const int parent = arguments.parentFromName ? ecshop::ParentIdOfFileName(file) : arguments.parent;
-        const auto more = ecshop::CategoryEntriesFromText(
-            text::LoadText({}, text::kEncodingAuto, nullptr, bytes), std::to_string(parent));
+        const auto more = ecshop::CategoryEntriesFromText(text::ReadUserText(bytes), std::to_string(parent));
         entries.insert(entries.end(), more.begin(), more.end());
     }
     if (entries.empty())
@@ -375,7 +375,7 @@ int ImportSites(const Arguments& arguments, SettingsFile& settings)
     } else if (text::ReadRegularFile(text::FromUtf8(*arguments.lines), bytes, 64u << 20) != text::RegularFile::kRead) {
         return Fail("cannot read the site lines '" + *arguments.lines + "'");
     }
-    const std::string text = text::LoadText({}, text::kEncodingAuto, nullptr, bytes);
+    const std::string text = text::ReadUserText(bytes);
     std::string error;
     const std::optional<size_t> source = SourceSite(arguments, settings, error);
     if (!error.empty())
@@ -415,15 +415,24 @@ int ImportSites(const Arguments& arguments, SettingsFile& settings)
             settings, added, arguments.workers,
             [&](size_t k, sites::SiteConfig& site) {
                 const ecshop::CategoryRead read = ecshop::ReadSiteCategories(site, {});
-                if (read.outcome == ecshop::CategoryReadOutcome::Read)
-                    ecshop::StoreCategories(settings.list.sites[added[k]], read.items);
+                // Not read: the tree copied from the source site is another shop's, and would send a run into
+                // its category ids. The site keeps no category instead.
+                sites::SiteConfig& imported = settings.list.sites[added[k]];
+                if (read.outcome == ecshop::CategoryReadOutcome::Read) {
+                    ecshop::StoreCategories(imported, read.items);
+                } else {
+                    ecshop::StoreCategories(imported, {});
+                    imported.categorySelected = 0;
+                }
                 return SiteResult{{}, {}, read.outcome != ecshop::CategoryReadOutcome::Read};
             },
             /*login=*/false); // the read logs in itself
     }
     for (size_t k = 0; k < added.size(); ++k) {
         if (!reads.empty() && reads[k].failed)
-            std::fprintf(stderr, "kestrune-courier batch: the category list of %s could not be read\n",
+            std::fprintf(stderr,
+                "kestrune-courier batch: the category list of %s could not be read; it is imported without "
+                "categories\n",
                 text::ToUtf8(sites::SiteLabel(settings.list.sites[added[k]])).c_str());
         if (arguments.checkAll)
             CheckEveryOrdinaryCategory(settings.list.sites[added[k]]);

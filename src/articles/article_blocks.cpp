@@ -9,6 +9,7 @@
 #include "text/markers.h"
 #include "text/native_path.h"
 #include "text/text_encoding.h"
+#include "text/user_text.h"
 
 #include <filesystem>
 #include <system_error>
@@ -19,7 +20,13 @@ namespace {
 
 void AppendBlocks(std::string_view path, std::string_view separator, std::vector<std::string>& blocks)
 {
-    for (const auto& piece : SplitAt(text::LoadText(path, text::kEncodingAuto), separator)) {
+    std::string content;
+    text::ReadUserTextFile(path, content);
+    // The separator's line breaks are CR LF: a file saved with LF or CR breaks is split at them as well.
+    std::string lines;
+    for (const auto& line : SplitLines(content))
+        lines.append(line).append("\r\n");
+    for (const auto& piece : SplitAt(lines, separator)) {
         const std::string block = TrimSpaces(piece);
         if (!block.empty())
             blocks.push_back(KC_TEXT("<p>　　") + block + "</p>");

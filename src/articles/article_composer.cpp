@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdint>
 #include <random>
+#include <unordered_set>
 #include <vector>
 
 namespace kc::articles {
@@ -36,18 +37,25 @@ uint32_t FreshSeed()
     return static_cast<uint32_t>(z ^ (z >> 31));
 }
 
-// n lines drawn from a list, joined by ",".
-// n items, but never more than the list holds: a mistyped count (99999999999) would otherwise build a
-// text of billions of repeated items.
+// n different lines drawn from a list, joined by ",": never more than the list holds (a mistyped count,
+// 99999999999, would otherwise build a text of billions of items), and never one line twice. A line comes
+// twice when the bag refills in the middle of an article, or when the list itself holds it twice; such a draw
+// is passed over. After twice the list's length of draws every line has been seen at least once, so a list
+// of fewer different lines than n gives them all, once each.
 std::string DrawJoined(const RunContext& context, sites::SiteConfig& site, ListSource which, int n, int available)
 {
     n = std::min(n, available);
+    std::unordered_set<std::string> chosen;
     std::string joined;
-    for (int k = 0; k < n; ++k) {
-        const std::string item = context.DrawListItem(site, which);
+    const int64_t most = 2 * static_cast<int64_t>(available);
+    for (int64_t draws = 0; static_cast<int>(chosen.size()) < n && draws < most; ++draws) {
+        std::string item = context.DrawListItem(site, which);
+        if (chosen.contains(item))
+            continue;
         if (!joined.empty())
             joined += ',';
         joined += item;
+        chosen.insert(std::move(item));
     }
     return joined;
 }

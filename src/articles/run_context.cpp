@@ -273,7 +273,7 @@ void RunContext::PrepareCustomTitles(sites::SiteConfig& site)
             }
         }
         group.path = site.customTitlesSource;
-        group.lines = ReadListFile(site.customTitlesSource);
+        group.lines = ReadListFile(site.customTitlesSource, &group.format);
     } else {
         group.lines = SplitLines(site.customTitlesSource);
     }
@@ -441,6 +441,18 @@ std::string RunContext::UnusedTitlesOfGroup(int32_t titleGroup) const
         first = false;
     }
     return text;
+}
+
+text::TextFileFormat RunContext::CustomTitlesFormat(const sites::SiteConfig& site) const
+{
+    return TitleGroupFormat(site.titleGroup);
+}
+
+text::TextFileFormat RunContext::TitleGroupFormat(int32_t group) const
+{
+    const Guard guard(*this);
+    return IsIndex(group, m_titleGroups.size()) ? m_titleGroups[static_cast<size_t>(group - 1)].format
+                                                : text::TextFileFormat{};
 }
 
 std::vector<std::string> RunContext::TitleGroupLines(int32_t group) const

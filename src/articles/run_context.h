@@ -3,6 +3,7 @@
 #pragma once
 
 #include "articles/article.h"
+#include "text/user_text.h"
 
 #include <atomic>
 #include <cstdint>
@@ -147,6 +148,11 @@ public:
     // A reserved title was published after all: used up in its group. The group's position, or 0 when no
     // group of that source is loaded (the caller then edits the source itself).
     int32_t UseUpReservedTitle(std::string_view sourceKey, std::string_view title);
+    // How the title file of the site's group was written (its encoding, mark and line breaks), so that the
+    // write-back leaves the file as the user's editor saved it; the default (GBK, CR LF) for an inline list.
+    text::TextFileFormat CustomTitlesFormat(const kc::sites::SiteConfig& site) const;
+    // The same for a group by its position.
+    text::TextFileFormat TitleGroupFormat(int32_t group) const;
     // A copy of a title group's lines; none for a position outside the list.
     std::vector<std::string> TitleGroupLines(int32_t group) const;
     size_t TitleGroupCount() const;
@@ -165,6 +171,7 @@ private:
         std::vector<std::string> lines;
         std::vector<bool> reserved; // parallel to lines: marked used for a reservation
         std::vector<bool> usedUp; // parallel to lines: dropped by the write-back
+        text::TextFileFormat format; // how the file was written
     };
 
     void ApplyTitleReservations(TitleGroup& group);

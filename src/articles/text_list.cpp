@@ -1,6 +1,7 @@
 // Splitting list texts into lines and telling a list file from an inline list.
 #include "articles/text_list.h"
 
+#include "config/atomic_file.h"
 #include "text/char_helpers.h"
 #include "text/markers.h"
 #include "text/native_path.h"
@@ -78,9 +79,16 @@ bool NamesExistingPath(std::string_view text)
     return std::filesystem::is_regular_file(text::NativePath(text), error);
 }
 
-std::vector<std::string> ReadListFile(std::string_view path)
+std::vector<std::string> ReadListFile(std::string_view path, text::TextFileFormat* format)
 {
-    return SplitLines(text::LoadText(path, text::kEncodingGbk));
+    std::string text;
+    text::ReadUserTextFile(path, text, format);
+    return SplitLines(text);
+}
+
+bool WriteListFile(std::string_view path, std::string_view text, const text::TextFileFormat& format)
+{
+    return config::WriteFileAtomically(text::NativePath(path), text::UserTextBytes(text, format));
 }
 
 } // namespace kc::articles

@@ -1,6 +1,8 @@
 // The two forms of a list setting: the lines of one text, or the path of an existing file holding them.
 #pragma once
 
+#include "text/user_text.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,8 +23,12 @@ std::string TrimSpaces(std::string_view text);
 // True when the text is one line naming an existing file (internal-text path); a folder is not one.
 bool NamesExistingPath(std::string_view text);
 
-// The lines of a list file, its bytes taken as internal text as they stand (no charset detection); none when
-// the file cannot be read.
-std::vector<std::string> ReadListFile(std::string_view path);
+// The lines of a list file, read in its own encoding (UTF-8, UTF-16 with its mark, or GBK: text::ReadUserText);
+// none when the file cannot be read. format (optional) receives how the file was written.
+std::vector<std::string> ReadListFile(std::string_view path, text::TextFileFormat* format = nullptr);
+
+// Replaces the list file at path by text (lines separated by any line break) written in format, as a whole: a
+// crash mid-write leaves the old list or the new one, never half of it. False when it could not be written.
+bool WriteListFile(std::string_view path, std::string_view text, const text::TextFileFormat& format);
 
 } // namespace kc::articles

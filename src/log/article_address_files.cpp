@@ -4,6 +4,7 @@
 #include "log/file_name_cleaning.h"
 #include "log/format_time.h"
 #include "platform/run_directory.h"
+#include "text/char_helpers.h"
 #include "text/literal.h"
 #include "text/native_path.h"
 
@@ -30,7 +31,7 @@ bool ArticleAddressFiles::Append(
     const std::lock_guard entryLock(entry.mutex);
     lock.unlock();
     // One write per line: a run that is cut short keeps every address it published.
-    return entry.file.WriteLine({address, "\r\n"});
+    return entry.file.WriteLine({text::ValidInternalText(address), "\r\n"});
 }
 
 std::filesystem::path ArticleAddressFiles::FileOf(std::string_view siteLabel) const

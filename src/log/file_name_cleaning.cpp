@@ -1,10 +1,16 @@
 // File-name cleaning over internal text.
 #include "log/file_name_cleaning.h"
 
+#include "text/char_helpers.h"
+
 namespace kc::log {
 
-std::string CleanFileName(std::string_view name)
+std::string CleanFileName(std::string_view raw)
 {
+    // A byte that begins no character (a title read in the wrong encoding) becomes "?", and so "？", instead
+    // of a broken character in the name.
+    const std::string valid = text::ValidInternalText(raw);
+    const std::string_view name = valid;
     std::string out;
     out.reserve(name.size() + 8);
     for (size_t i = 0; i < name.size();) {

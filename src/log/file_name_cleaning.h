@@ -6,7 +6,8 @@
 
 namespace kc::log {
 
-// Replaces each of \ / : * ? | < > by its full-width form and removes double quotes, CR, LF and TAB.
+// Replaces each of \ / : * ? | < > by its full-width form and removes double quotes, CR, LF and TAB; a byte
+// that begins no character of internal text becomes "？" as well.
 // Works character by character, so a two-byte character whose second byte happens to be "\" or "|"
 // is kept whole.
 std::string CleanFileName(std::string_view name);

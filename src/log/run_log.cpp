@@ -4,6 +4,7 @@
 #include "log/format_time.h"
 #include "platform/event_pump.h"
 #include "platform/run_directory.h"
+#include "text/char_helpers.h"
 #include "text/literal.h"
 #include "text/native_path.h"
 
@@ -57,13 +58,16 @@ void RunLog::LogLine(std::string_view message, int site)
         if (site == 0)
             row.site = KC_TEXT("全局");
         else if (m_labels)
-            row.site = m_labels(site);
+            row.site = text::ValidInternalText(m_labels(site));
+        // Titles and words come from the user's files: a byte that is no character of the file's encoding
+        // would leave the log unreadable from there on in some editors, so it is written as "?".
+        const std::string valid = text::ValidInternalText(message);
         if (message.empty())
             m_file.WriteLine({kSeparatorLine, "\r\n"});
         else
-            m_file.WriteLine({row.time, "\t", row.site, "\t", message, "\r\n"});
+            m_file.WriteLine({row.time, "\t", row.site, "\t", valid, "\r\n"});
         if (m_view.appendRow) {
-            row.message.assign(message);
+            row.message = valid;
             m_view.appendRow(row);
         }
     }

@@ -2,12 +2,10 @@
 #include "run/title_write_back.h"
 
 #include "articles/text_list.h"
-#include "config/atomic_file.h"
 #include "config/config_store.h"
 #include "run/run_state.h"
 #include "sites/site_config.h"
 #include "text/literal.h"
-#include "text/native_path.h"
 
 #include <algorithm>
 #include <string>
@@ -51,8 +49,9 @@ void WriteBackTitleGroup(RunState& run, int32_t group, int n)
     const std::string titles = run.context->UnusedTitlesOfGroup(group);
     const std::string path = run.context->TitleGroupPath(group);
     if (!path.empty()) {
-        // Replaced as a whole, so a crash mid-write never leaves the user with half a title list.
-        config::WriteFileAtomically(text::NativePath(path), titles);
+        // Replaced as a whole, so a crash mid-write never leaves the user with half a title list; in the
+        // encoding and with the line breaks the file was read in.
+        articles::WriteListFile(path, titles, run.context->TitleGroupFormat(group));
         return;
     }
     WriteInlineTitles(run, n, titles);
@@ -68,14 +67,15 @@ bool RemoveTitleFromSource(RunState& run, int n, const std::string& titleFile, c
     if (run.dryRun)
         return false;
     const articles::RunContext::Guard guard = run.context->Lock();
-    std::vector<std::string> lines
-        = titleFile.empty() ? articles::SplitLines(run.Site(n).customTitlesSource) : articles::ReadListFile(titleFile);
+    text::TextFileFormat format;
+    std::vector<std::string> lines = titleFile.empty() ? articles::SplitLines(run.Site(n).customTitlesSource)
+                                                       : articles::ReadListFile(titleFile, &format);
     const auto found = std::find(lines.begin(), lines.end(), title);
     if (found == lines.end())
         return false;
     lines.erase(found);
     if (!titleFile.empty())
-        return config::WriteFileAtomically(text::NativePath(titleFile), JoinLines(lines));
+        return articles::WriteListFile(titleFile, JoinLines(lines), format);
     WriteInlineTitles(run, n, JoinLines(lines));
     return true;
 }

@@ -7,6 +7,7 @@
 #include "text/native_path.h"
 #include "text/number_text.h"
 #include "text/text_encoding.h"
+#include "text/user_text.h"
 
 namespace kc::schedule {
 
@@ -21,7 +22,8 @@ std::vector<TimePoint> LoadTimePoints(const std::filesystem::path& path)
     std::string bytes;
     if (text::ReadRegularFile(text::InternalPath(path), bytes, 16u << 20) != text::RegularFile::kRead)
         return points;
-    const std::string content = text::LoadText({}, text::kEncodingAuto, nullptr, bytes);
+    // Edited by hand it may be saved in UTF-8 as well as in the system's GBK.
+    const std::string content = text::ReadUserText(bytes);
     size_t start = 0;
     for (size_t pos = 0; pos <= content.size(); ++pos) {
         if (pos < content.size() && content[pos] != '\r' && content[pos] != '\n')

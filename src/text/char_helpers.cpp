@@ -111,4 +111,23 @@ std::string CharRight(std::string_view text, int n, int lineBreaks)
     return std::string(text.substr(pos));
 }
 
+std::string ValidInternalText(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (size_t pos = 0; pos < text.size();) {
+        const unsigned char b = ByteAt(text, pos);
+        const size_t length = b < 0x80 ? 1 : CharLength(text, pos);
+        // CharLength gives a damaged character a length of 1, as it does a lone byte; a byte of 80 hex or
+        // more on its own is never a character.
+        if (length == 1 && b >= 0x80) {
+            out += '?';
+        } else {
+            out.append(text.substr(pos, length));
+        }
+        pos += length;
+    }
+    return out;
+}
+
 } // namespace kc::text

@@ -21,6 +21,10 @@ int CharCount(std::string_view text, int lineBreaks = 1);
 // whole text when n reaches the number of characters.
 std::string CharLeft(std::string_view text, int n, int lineBreaks = 1);
 
+// The text with every byte that begins no GB18030 character (80 or FF hex, a lead byte without its trail
+// byte, a broken four-byte sequence) replaced by "?": text that files of internal text may hold.
+std::string ValidInternalText(std::string_view text);
+
 // The last n characters; a negative n means all but the first -n.
 std::string CharRight(std::string_view text, int n, int lineBreaks = 1);
 

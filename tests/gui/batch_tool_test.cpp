@@ -119,6 +119,7 @@ private slots:
     void aPressStopsTheRunningDeletion();
     void aSecondOperationWaitsForTheFirst();
     void importAddsSitesAndListsTheLinesItCouldNotAdd();
+    void importedSitesWhoseReadFailsGetNoTree();
     void readAllSkipsSitesAlreadyRead();
     void copyGivesTheShownSitesOptionsButNotLoginOrTree();
 };
@@ -319,6 +320,32 @@ void BatchToolTest::importAddsSitesAndListsTheLinesItCouldNotAdd()
     // The panel shows the selected site again, not the last line that failed.
     QCOMPARE(f.window->Panel().ReadPanel().domain, std::string("127.0.0.9:3"));
     QCOMPARE(f.window->Panel().ReadPanel().user, std::string("u3"));
+}
+
+void BatchToolTest::importedSitesWhoseReadFailsGetNoTree()
+{
+    BatchFixture f(1);
+    f.shops[0]->AddCategory(In("新闻"));
+    f.window->CategoryTree().OnReadButton(true); // the site shown before has a tree
+    f.Get<QCheckBox>(u"选择框读取分类列表")->setChecked(true);
+    f.Get<QCheckBox>(u"选择框全选分类列表")->setChecked(true);
+    // A shop that refuses the login, and an address where nothing answers.
+    const QString refused = kc::gui::ToQString(f.window->Sites().sites[0].domain) + Q(u"|nobody|wrong");
+    const QString lines = refused + Q(u"\n127.0.0.9:1|u|p");
+    kc::gui::hooks::PushDialogResult(lines);
+    f.Get<QPushButton>(u"按钮批量导入")->click();
+    const std::vector<QString> messages = f.Messages();
+    QCOMPARE(messages.size(), size_t(1));
+    QVERIFY2(messages[0].startsWith(Q(u"导入完成：导入了 2 个站点，现在总共有 3 个站点\r\n")), qPrintable(messages[0]));
+    QVERIFY(messages[0].contains(Q(u"没能读取分类列表")));
+    QCOMPARE(kc::gui::hooks::TakeDialogs().back(), Q(u"这些站点已导入，但没能读取分类列表：|") + lines + Q(u"\n"));
+    const kc::sites::SiteList& sites = f.window->Sites();
+    QCOMPARE(sites.Count(), size_t(3));
+    for (size_t i : {1, 2}) {
+        QVERIFY2(sites.sites[i].categoryData.empty(), qPrintable(QString::number(i)));
+        QCOMPARE(sites.sites[i].categoryIds, std::string());
+    }
+    QVERIFY(!sites.sites[0].categoryData.empty());
 }
 
 void BatchToolTest::readAllSkipsSitesAlreadyRead()

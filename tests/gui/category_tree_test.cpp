@@ -6,6 +6,7 @@
 #include "ecshop/category_tree.h"
 #include "ecshop/sandbox/sandbox_shop.h"
 #include "gui/common/check_list_box.h"
+#include "gui/common/qt_text.h"
 #include "gui/main/main_window.h"
 #include "gui/sites/category_tree_handlers.h"
 #include "gui/sites/site_list_editor.h"
@@ -109,6 +110,28 @@ std::unique_ptr<kc::ecshop::SandboxShop> StartShop(kc::ecshop::SandboxEncoding e
     return shop->Start() ? std::move(shop) : nullptr;
 }
 
+// A shop on a loopback host of its own with ordinary categories of the given names, in that order.
+std::unique_ptr<kc::ecshop::SandboxShop> StartShopAt(const std::string& host, const std::vector<const char*>& names)
+{
+    kc::ecshop::SandboxOptions options;
+    options.host = host;
+    options.demoData = false;
+    auto shop = std::make_unique<kc::ecshop::SandboxShop>(options);
+    for (const char* name : names)
+        shop->AddCategory(In(name));
+    return shop->Start() ? std::move(shop) : nullptr;
+}
+
+// The item texts of a site's stored tree.
+QStringList TreeTexts(const kc::sites::SiteConfig& site)
+{
+    QStringList texts;
+    for (const kc::ecshop::CategoryItem& item :
+        kc::ecshop::CategoriesOfTree(kc::config::SplitTreeItems(site.categoryData)))
+        texts << kc::gui::ToQString(item.text);
+    return texts;
+}
+
 // Records each caption the read button shows while the read waits for the shop.
 struct CaptionLog {
     explicit CaptionLog(QPushButton* button)
@@ -142,6 +165,7 @@ private slots:
     void aShopWithoutAListIsTriedThreeTimesAndAPressStopsIt();
     void aReadGoesToItsSiteWhenTheUserMovesOn();
     void editsElsewhereNeverLoseTheIdsOfASiteWithoutATree();
+    void theEmptyListsHintGivesEachSiteItsOwnTree();
     void clicksMoveALoneMarkAndShiftChecksARange();
     void lockedItemsAndTheSelectionButtons();
     void openingAnItemShowsTheShopsCategoryPage();
@@ -300,6 +324,78 @@ void CategoryTreeTest::editsElsewhereNeverLoseTheIdsOfASiteWithoutATree()
     QCOMPARE(f.Sites().sites[2].categoryIds, std::string("9"));
     f.window->SaveSettingsIfChanged(false);
     QCOMPARE(f.Sites().sites[1].categoryIds, std::string("9"));
+}
+
+// The hint of the empty list: fill in a site, "添加", "读取分类列表", tick, and on to the next site typed over
+// the panel. Each site ends with its own shop's tree and ticks, whether the next one is read after "添加" or
+// before it.
+void CategoryTreeTest::theEmptyListsHintGivesEachSiteItsOwnTree()
+{
+    auto a = StartShopAt("127.0.0.1", {"新闻", "行业", "知识"});
+    auto b = StartShopAt("127.0.0.2", {"促销", "新品"});
+    auto c = StartShopAt("127.0.0.3", {"公告", "帮助"});
+    QVERIFY(a && b && c);
+    TreeFixture f({});
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    auto* domain = Find<QLineEdit>(f.window.get(), u"编辑框域名");
+    auto* password = Find<QLineEdit>(f.window.get(), u"编辑框密码");
+    auto* add = Find<QPushButton>(f.window.get(), u"按钮添加");
+    const auto typeSite = [&](const kc::ecshop::SandboxShop& shop) {
+        domain->setFocus();
+        domain->selectAll();
+        QTest::keyClicks(domain, QString::fromStdString(shop.Options().host + ":" + std::to_string(shop.Port())));
+        password->setText(QString::fromStdString(shop.Options().password));
+    };
+    const auto tick
+        = [&](int index) { QTest::mouseClick(f.tree->viewport(), Qt::LeftButton, {}, f.CheckBoxOf(index)); };
+
+    typeSite(*a);
+    add->click();
+    f.read->click();
+    tick(0);
+    tick(2);
+    QCOMPARE(Checks(f.tree), (QList<int>{1, 0, 1}));
+
+    // The next site, read after "添加": a tree of its own, without the first site's ticks.
+    typeSite(*b);
+    QVERIFY(QMetaObject::invokeMethod(&f.window->AutoSaveTimer(), "timeout"));
+    add->click();
+    f.read->click();
+    QCOMPARE(Checks(f.tree), (QList<int>{0, 0}));
+    tick(1);
+
+    // The third, read before "添加": the tree stays with the panel and goes into the new site.
+    typeSite(*c);
+    f.read->click();
+    QCOMPARE(f.tree->topLevelItemCount(), 2);
+    tick(0);
+    add->click();
+    QVERIFY(kc::gui::hooks::TakeMessages().empty());
+
+    f.window->SaveSettingsIfChanged(false);
+    const kc::sites::SiteList& sites = f.Sites();
+    QCOMPARE(sites.Count(), size_t(3));
+    QCOMPARE(TreeTexts(sites.sites[0]), (QStringList{Q(u"新闻[1]"), Q(u"行业[2]"), Q(u"知识[3]")}));
+    QCOMPARE(sites.sites[0].categoryIds, std::string("1,3"));
+    QCOMPARE(TreeTexts(sites.sites[1]), (QStringList{Q(u"促销[1]"), Q(u"新品[2]")}));
+    QCOMPARE(sites.sites[1].categoryIds, std::string("2"));
+    QCOMPARE(TreeTexts(sites.sites[2]), (QStringList{Q(u"公告[1]"), Q(u"帮助[2]")}));
+    QCOMPARE(sites.sites[2].categoryIds, std::string("1"));
+
+    // A read that fails for a new site typed over the panel keeps no other shop's tree for it.
+    domain->setFocus();
+    domain->selectAll();
+    QTest::keyClicks(domain, Q(u"127.0.0.3:") + QString::number(c->Port()));
+    Find<QLineEdit>(f.window.get(), u"编辑框用户")->setText(Q(u"nobody"));
+    f.read->click();
+    QCOMPARE(kc::gui::hooks::TakeDialogs().size(), size_t(1)); // the refused login's answer
+    QCOMPARE(f.tree->topLevelItemCount(), 0);
+    add->click();
+    QCOMPARE(sites.Count(), size_t(4));
+    QVERIFY(sites.sites[3].categoryData.empty());
+    QCOMPARE(sites.sites[3].categoryIds, std::string());
+    QCOMPARE(sites.sites[2].categoryIds, std::string("1"));
 }
 
 void CategoryTreeTest::clicksMoveALoneMarkAndShiftChecksARange()

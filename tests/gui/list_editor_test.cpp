@@ -7,6 +7,7 @@
 #include "gui/common/control_tag.h"
 #include "gui/common/list_editor_window.h"
 #include "gui/main/main_window.h"
+#include "gui/sites/list_input.h"
 #include "gui/sites/site_list_editor.h"
 #include "sites/site_list.h"
 #include "support/temp_dir.h"
@@ -92,6 +93,7 @@ private slots:
     void layoutFitsTheHintAndTheWantedSize();
 
     void goodsLinksBecomeIds();
+    void hintsSayAFileMayBeUtf8OrGbk();
     void severalPathsAreSpreadOverTheSitesOnYes();
     void onePathIsKeptAloneAndSharedOnYes();
     void tailArticlePathsAreKeptAsTyped();
@@ -141,6 +143,7 @@ void ListEditorTest::filesAreAppendedByContentOrPath()
     kc::test::TempDir dir;
     kc::test::WriteFileBytes(dir.File("a.txt"), In("第一\r\n第二")); // GBK bytes, as Windows writes lists
     kc::test::WriteFileBytes(dir.File("b.txt"), "third");
+    kc::test::WriteFileBytes(dir.File("c.txt"), "第三\n"); // UTF-8, as Linux editors write them
     EditorRequest request;
     request.fileButtons = 3;
     ListEditorWindow window(request, nullptr);
@@ -149,10 +152,10 @@ void ListEditorTest::filesAreAppendedByContentOrPath()
     QVERIFY(!Find<QPushButton>(&window, u"按钮文件名")->isHidden());
 
     // Contents: the first item goes into the empty body as it is; a file that is gone is named, not lost.
-    kc::gui::hooks::PushDialogResult(
-        PathOf(dir.File("a.txt")) + Q(u"\n") + PathOf(dir.File("gone.txt")) + Q(u"\n") + PathOf(dir.File("b.txt")));
+    kc::gui::hooks::PushDialogResult(PathOf(dir.File("a.txt")) + Q(u"\n") + PathOf(dir.File("gone.txt")) + Q(u"\n")
+        + PathOf(dir.File("b.txt")) + Q(u"\n") + PathOf(dir.File("c.txt")));
     Find<QPushButton>(&window, u"按钮文件")->click();
-    QCOMPARE(body->toPlainText(), Q(u"第一\n第二\nthird"));
+    QCOMPARE(body->toPlainText(), Q(u"第一\n第二\nthird\n第三\n"));
     const std::vector<QString> dialogs = kc::gui::hooks::TakeDialogs();
     QCOMPARE(dialogs.size(), size_t(1));
     QVERIFY2(dialogs[0].startsWith(Q(u"选择多个文件，将导入其文件内容|")), qPrintable(dialogs[0]));
@@ -169,11 +172,11 @@ void ListEditorTest::filesAreAppendedByContentOrPath()
     // Paths: each on a line of its own after what the body holds.
     kc::gui::hooks::PushDialogResult(PathOf(dir.File("b.txt")));
     Find<QPushButton>(&window, u"按钮文件名")->click();
-    QCOMPARE(body->toPlainText(), Q(u"第一\n第二\nthird\n") + PathOf(dir.File("b.txt")));
+    QCOMPARE(body->toPlainText(), Q(u"第一\n第二\nthird\n第三\n\n") + PathOf(dir.File("b.txt")));
     QVERIFY(kc::gui::hooks::TakeDialogs()[0].startsWith(Q(u"选择多个文件，将导入其文件路径|")));
     // A cancelled dialog changes nothing.
     Find<QPushButton>(&window, u"按钮文件名")->click();
-    QCOMPARE(body->toPlainText(), Q(u"第一\n第二\nthird\n") + PathOf(dir.File("b.txt")));
+    QCOMPARE(body->toPlainText(), Q(u"第一\n第二\nthird\n第三\n\n") + PathOf(dir.File("b.txt")));
 }
 
 void ListEditorTest::viewModeShowsOnlyAClosingButton()
@@ -293,6 +296,18 @@ void ListEditorTest::goodsLinksBecomeIds()
     goods->click();
     QCOMPARE(kc::gui::Tag(goods), Q(u"12\r\n34\r\n56"));
     QVERIFY(MessageTexts().empty());
+}
+
+void ListEditorTest::hintsSayAFileMayBeUtf8OrGbk()
+{
+    SitesFixture f(1);
+    const kc::gui::MainControls& c = f.window->Controls();
+    QCOMPARE(kc::gui::ListEditorHint(c, f.Button(u"按钮输入商品ID组")),
+        Q(u"一行一个内容，（如果粘贴的商品链接，软件自动替换成ID），在更新文章时读取随机的几个内容设置为商品ID选项\r\n"
+          u"如果输入的是txt文件路径，则从该文件读取商品ID数据。UTF-8 和 GBK 编码的文件都能读取。"));
+    Find<QCheckBox>(f.window.get(), u"选择框尾部调用文章块")->setChecked(true);
+    QVERIFY(kc::gui::ListEditorHint(c, f.Button(u"按钮输入尾部关键词列表"))
+                .endsWith(Q(u"\r\nUTF-8 和 GBK 编码的文件都能读取。")));
 }
 
 void ListEditorTest::severalPathsAreSpreadOverTheSitesOnYes()

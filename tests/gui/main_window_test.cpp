@@ -3,15 +3,22 @@
 #include "gui_test_support.h"
 
 #include "gui/common/check_list_box.h"
+#include "gui/common/list_editor_window.h"
+#include "gui/ecshop/batch_tool_window.h"
 #include "gui/log/log_window.h"
 #include "gui/main/main_window.h"
+#include "gui/services/service_settings_window.h"
 #include "gui/sites/site_list_editor.h"
+#include "gui/tools/pinyin_window.h"
+#include "gui/tools/random_text_window.h"
 #include "sites/site_list.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -87,6 +94,9 @@ private slots:
     void runStartAndEndChangeTheControls();
     void runEndedByTheTimerHidesTheLogInsteadOfTheMessage();
     void autoSaveWritesChangesWithoutAsking();
+    void autoSaveNeverCommitsWhatIsBeingTyped();
+    void closeSavesTheOpenToolWindows();
+    void closeAsksTheListEditorsQuestionFirst();
     void serviceOptionOfTheRunComesFromItsSection();
 };
 
@@ -354,9 +364,18 @@ void MainWindowTest::autoSaveWritesChangesWithoutAsking()
     QCOMPARE(OnDisk(home, Main(), In("选择框完成关机")), In("真"));
     QCOMPARE(OnDisk(home, kc::sites::SiteSection(1), In("域名")), std::string("s0.com"));
 
-    // Once the panel passes, its edit is committed and saved too.
+    // Once the panel passes again, its edit is committed and saved too.
+    Find<QLineEdit>(&window, u"编辑框域名")->setText(Q(u"s0.com"));
+    Find<QLineEdit>(&window, u"编辑框更新数量")->setText(Q(u"9"));
+    window.AutoSave();
+    QCOMPARE(OnDisk(home, kc::sites::SiteSection(1), In("更新数量")), std::string("9"));
+
+    // Another domain is no state of this site: it waits for the user's own commit (here the save of a close or
+    // of a run's start).
     Find<QLineEdit>(&window, u"编辑框域名")->setText(Q(u"fixed.com"));
     window.AutoSave();
+    QCOMPARE(OnDisk(home, kc::sites::SiteSection(1), In("域名")), std::string("s0.com"));
+    window.SaveSettingsIfChanged(false);
     QCOMPARE(OnDisk(home, kc::sites::SiteSection(1), In("域名")), std::string("fixed.com"));
 
     // Never during a run.
@@ -364,6 +383,132 @@ void MainWindowTest::autoSaveWritesChangesWithoutAsking()
     Find<QCheckBox>(&window, u"选择框完成关机")->setChecked(false);
     window.AutoSave();
     QCOMPARE(OnDisk(home, Main(), In("选择框完成关机")), In("真"));
+}
+
+// The minute of the periodic save passes: its timer fires as it would.
+void AutoSaveTick(kc::gui::MainWindow& window)
+{
+    QVERIFY(QMetaObject::invokeMethod(&window.AutoSaveTimer(), "timeout"));
+}
+
+void ShowActive(QWidget& window)
+{
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+}
+
+// Types into a field as the user does: the field takes the focus, its text is replaced key by key.
+void TypeInto(QLineEdit* edit, const QString& text)
+{
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+}
+
+void MainWindowTest::autoSaveNeverCommitsWhatIsBeingTyped()
+{
+    kc::test::GuiHome home;
+    SeedSites(home.Store(), 2, 0);
+    kc::gui::MainWindow window(home.Store());
+    ShowActive(window);
+    auto* domain = Find<QLineEdit>(&window, u"编辑框域名");
+    auto* quota = Find<QLineEdit>(&window, u"编辑框更新数量");
+    auto* filter = Find<QLineEdit>(&window, u"编辑框文件过滤");
+    const kc::sites::SiteList& sites = window.Sites();
+
+    // A domain typed for the next "添加": the selected site keeps its own, in the list and in the file, while
+    // an option of the window that changed meanwhile is saved.
+    Find<QCheckBox>(&window, u"选择框完成关机")->setChecked(true);
+    TypeInto(domain, Q(u"new.com"));
+    AutoSaveTick(window);
+    QCOMPARE(OnDisk(home, Main(), In("选择框完成关机")), In("真"));
+    QCOMPARE(sites.sites[0].domain, std::string("s0.com"));
+    QCOMPARE(OnDisk(home, kc::sites::SiteSection(1), In("域名")), std::string("s0.com"));
+    QCOMPARE(Find<kc::gui::CheckListBox>(&window, u"选择列表框")->item(0)->text(), Q(u"s0.com(u)"));
+    Find<QPushButton>(&window, u"按钮添加")->click();
+    QVERIFY(MessageTexts().empty()); // no question about a duplicate
+    QCOMPARE(sites.Count(), size_t(3));
+    QCOMPARE(sites.sites[2].domain, std::string("new.com"));
+    QCOMPARE(sites.sites[0].domain, std::string("s0.com"));
+
+    // A number half typed waits until the user leaves its field.
+    Find<kc::gui::CheckListBox>(&window, u"选择列表框")->setCurrentRow(1);
+    TypeInto(quota, Q(u"2"));
+    AutoSaveTick(window);
+    QCOMPARE(sites.sites[1].articleQuota, 0);
+    QCOMPARE(OnDisk(home, kc::sites::SiteSection(2), In("更新数量")), std::string("0"));
+    QTest::keyClicks(quota, Q(u"5"));
+    filter->setFocus();
+    AutoSaveTick(window);
+    QCOMPARE(sites.sites[1].articleQuota, 25);
+    QCOMPARE(OnDisk(home, kc::sites::SiteSection(2), In("更新数量")), std::string("25"));
+    // The user turning to another program leaves a field as it was: still being typed in.
+    TypeInto(quota, Q(u"3"));
+    QApplication::setActiveWindow(nullptr);
+    AutoSaveTick(window);
+    QCOMPARE(sites.sites[1].articleQuota, 25);
+    QVERIFY(MessageTexts().empty());
+}
+
+void MainWindowTest::closeSavesTheOpenToolWindows()
+{
+    kc::test::GuiHome home;
+    kc::gui::MainWindow window(home.Store());
+    int ended = -1;
+    window.SetProcessEnder([&](int status) { ended = status; });
+    window.show();
+    // The batch tool with its two windows, and the service settings, each holding an edit.
+    emit Find<QLabel>(&window, u"超级链接框批处理")->linkActivated(Q(u"#"));
+    auto* batch = window.findChild<kc::gui::BatchToolWindow*>();
+    QVERIFY(batch);
+    Find<QLineEdit>(batch, u"编辑框终止ID")->setText(Q(u"900"));
+    Find<QPushButton>(batch, u"按钮汉字拼音转换器")->click();
+    Find<QPushButton>(batch, u"按钮随机文本生成器")->click();
+    auto* pinyin = window.findChild<kc::gui::PinyinWindow*>();
+    auto* random = window.findChild<kc::gui::RandomTextWindow*>();
+    QVERIFY(pinyin && random);
+    Find<QRadioButton>(pinyin, u"单选框全部大写")->setChecked(true);
+    Find<QLineEdit>(random, u"编辑框字数2")->setText(Q(u"8"));
+    emit Find<QLabel>(&window, u"超级链接框接口")->linkActivated(Q(u"#"));
+    auto* services = window.findChild<kc::gui::ServiceSettingsWindow*>();
+    QVERIFY(services);
+    Find<QLineEdit>(services, u"编辑框百度分词APPID")->setText(Q(u"app-7"));
+
+    window.close();
+    QCOMPARE(ended, 0);
+    QVERIFY(MessageTexts().empty());
+    QCOMPARE(OnDisk(home, In("批处理工具"), In("编辑框终止ID")), std::string("900"));
+    QCOMPARE(OnDisk(home, In("汉字拼音转换器"), In("单选框全部大写")), In("真"));
+    QCOMPARE(OnDisk(home, In("随机文本生成器"), In("字数2")), std::string("8"));
+    QCOMPARE(OnDisk(home, In("外调接口"), In("编辑框百度分词APPID")), std::string("app-7"));
+}
+
+void MainWindowTest::closeAsksTheListEditorsQuestionFirst()
+{
+    kc::test::GuiHome home;
+    kc::gui::MainWindow window(home.Store());
+    int ended = -1;
+    window.SetProcessEnder([&](int status) { ended = status; });
+    window.show();
+    kc::gui::EditorRequest request;
+    request.text = Q(u"a");
+    kc::gui::ListEditorWindow editor(request, &window);
+    editor.show();
+    Find<QPlainTextEdit>(&editor, u"编辑框正文")->setPlainText(Q(u"a\nb"));
+
+    // "否": the typed lines stay, and so does the program.
+    kc::gui::hooks::PushAnswer(Answer::No);
+    QVERIFY(!window.close());
+    QCOMPARE(ended, -1);
+    QCOMPARE(MessageTexts(), std::vector<QString>{Q(u"内容已被改动，是否要放弃？")});
+    QVERIFY(editor.isVisible());
+    QVERIFY(window.isVisible());
+
+    kc::gui::hooks::PushAnswer(Answer::Yes);
+    QVERIFY(window.close());
+    QCOMPARE(ended, 0);
+    QVERIFY(!editor.isVisible());
 }
 
 void MainWindowTest::serviceOptionOfTheRunComesFromItsSection()

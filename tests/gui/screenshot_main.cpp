@@ -11,6 +11,7 @@
 #include "gui/main/shutdown_window.h"
 #include "gui/schedule/schedule_window.h"
 #include "gui/services/service_settings_window.h"
+#include "gui/sites/list_input.h"
 #include "gui/sites/site_list_editor.h"
 #include "gui/tools/captcha_switch_window.h"
 #include "gui/tools/pinyin_window.h"
@@ -115,9 +116,7 @@ int main(int argc, char** argv)
         // The list editor as the goods button opens it, and as the help link shows its text.
         kc::gui::EditorRequest input;
         input.title = QStringLiteral("输入商品ID列表：");
-        input.hint = QStringLiteral(
-            "一行一个内容，（如果粘贴的商品链接，软件自动替换成ID），在更新文章时读取随机的几个内容设置为"
-            "商品ID选项\r\n如果输入的是txt文件路径，则从该文件读取商品ID数据。");
+        input.hint = kc::gui::ListEditorHint(window.Controls(), window.Controls().goodsButton);
         input.text = QStringLiteral("http://shop-one.example.com/goods.php?id=12\r\n34\r\n56");
         input.fileButtons = 2;
         bool editorSaved = false;

@@ -8,6 +8,7 @@
 #include "platform/run_directory.h"
 #include "text/native_path.h"
 #include "text/text_encoding.h"
+#include "text/user_text.h"
 
 #include <QClipboard>
 #include <QCloseEvent>
@@ -110,6 +111,11 @@ ListEditorWindow::~ListEditorWindow()
 bool ListEditorWindow::IsOpen()
 {
     return g_openEditor != nullptr;
+}
+
+ListEditorWindow* ListEditorWindow::Current()
+{
+    return g_openEditor;
 }
 
 QString ListEditorWindow::BodyText() const
@@ -315,15 +321,15 @@ void ListEditorWindow::AppendFiles(bool contents)
     for (const QString& file : *files) {
         QString item = file;
         if (contents) {
-            // The bytes are taken as the system's text (GBK); other encodings are not converted.
-            std::string bytes;
-            const text::RegularFile read = text::ReadRegularFile(FromQString(file), bytes, kMostFileBytes);
+            // Saved in UTF-8 (with or without its mark), UTF-16 with its mark, or GBK: each is read as what it is.
+            std::string content;
+            const text::RegularFile read = text::ReadUserTextFile(FromQString(file), content, nullptr, kMostFileBytes);
             if (read != text::RegularFile::kRead) {
                 ShowMessage(this, QStringLiteral("无法读取文件：") + file + UnreadableReason(read), Buttons::Ok,
                     Icon::Information, Caption());
                 continue;
             }
-            item = ToBody(ToQString(bytes));
+            item = ToBody(ToQString(content));
         }
         QTextCursor cursor(m_body->document());
         cursor.movePosition(QTextCursor::End);

@@ -38,8 +38,9 @@ public:
     ListEditorWindow(const EditorRequest& request, QWidget* owner);
     ~ListEditorWindow() override;
 
-    // Whether an editor window exists (only one may).
+    // Whether an editor window exists (only one may), and that window (null when none).
     static bool IsOpen();
+    static ListEditorWindow* Current();
 
     bool Accepted() const { return m_accepted; }
     // The body's text as OK took it, CR LF line ends.

@@ -25,6 +25,7 @@
 #include "text/native_path.h"
 #include "text/number_text.h"
 #include "text/text_encoding.h"
+#include "text/user_text.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -363,13 +364,12 @@ void BatchToolWindow::CreateCategories(bool fromFiles)
             return;
         for (const QString& file : *files) {
             const std::string path = FromQString(file);
-            std::string bytes;
-            if (text::ReadRegularFile(path, bytes, 64u << 20) != text::RegularFile::kRead) {
+            std::string names;
+            if (text::ReadUserTextFile(path, names, nullptr, 64u << 20) != text::RegularFile::kRead) {
                 ShowMessage(this, QStringLiteral("无法读取文件：") + file, Buttons::Ok, Icon::Warning);
                 continue;
             }
-            // The file's bytes are the system's text (GBK).
-            const auto more = ecshop::CategoryEntriesFromText(bytes, std::to_string(ecshop::ParentIdOfFileName(path)));
+            const auto more = ecshop::CategoryEntriesFromText(names, std::to_string(ecshop::ParentIdOfFileName(path)));
             entries.insert(entries.end(), more.begin(), more.end());
         }
     }
@@ -472,6 +472,7 @@ void BatchToolWindow::ImportSiteLines()
     editor.CommitPanelIfChanged();
     int imported = 0;
     std::string failures;
+    std::string unread; // imported sites whose categories could not be read
     const QStringList lines = typed->split(QStringLiteral("\r\n"));
     for (int i = 1; i <= lines.size(); ++i) {
         if (!self || m_closed)
@@ -501,8 +502,15 @@ void BatchToolWindow::ImportSiteLines()
         PumpWindowEvents();
         if (!self)
             return;
-        if (m_readOnImport->isChecked())
-            m_main.CategoryTree().OnReadButton(true);
+        if (m_readOnImport->isChecked()
+            && m_main.CategoryTree().OnReadButton(true) != ecshop::CategoryReadOutcome::Read) {
+            if (!self)
+                return;
+            // The panel still holds the tree of the site shown before: stored with this site, it would send
+            // a run into another shop's category ids. The site keeps no category instead, and the result says so.
+            panel.ClearCategories();
+            unread += line + "\r\n";
+        }
         if (!self)
             return;
         if (m_checkAll->isChecked())
@@ -522,11 +530,17 @@ void BatchToolWindow::ImportSiteLines()
     // A line that was not added leaves its fields in the panel: the panel shows the selected site again, so
     // a later commit cannot write them over it.
     editor.OnSiteSelected(true);
-    ShowMessage(this,
-        QStringLiteral("导入完成：导入了 ") + QString::number(imported) + QStringLiteral(" 个站点，现在总共有 ")
-            + QString::number(m_main.Controls().siteList->count()) + QStringLiteral(" 个站点"));
+    QString summary = QStringLiteral("导入完成：导入了 ") + QString::number(imported)
+        + QStringLiteral(" 个站点，现在总共有 ") + QString::number(m_main.Controls().siteList->count())
+        + QStringLiteral(" 个站点");
+    if (!unread.empty())
+        summary += QStringLiteral("\r\n其中有站点没能读取分类列表（登录失败或没有找到分类），这些站点没有设置分类，"
+                                  "请检查后重新读取。");
+    ShowMessage(this, summary);
     if (!failures.empty())
         ShowResult(failures, QStringLiteral("这是导入失败的站点信息："));
+    if (!unread.empty())
+        ShowResult(unread, QStringLiteral("这些站点已导入，但没能读取分类列表："));
 }
 
 void BatchToolWindow::ReadAllCategories()

@@ -22,6 +22,8 @@
 #include "gui/sites/site_list_editor.h"
 #include "gui/sites/site_panel.h"
 #include "gui/tools/captcha_switch_window.h"
+#include "gui/tools/pinyin_window.h"
+#include "gui/tools/random_text_window.h"
 #include "http/http_client.h"
 #include "platform/run_directory.h"
 #include "run/run_records.h"
@@ -37,6 +39,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -296,11 +299,12 @@ void MainWindow::AutoSave()
     // not pass the checks at this moment waits for the user's next commit.
     if (IsRunActive() || QApplication::activeModalWidget() || m_closing)
         return;
-    m_editor->CommitPanelIfChanged(true);
-    const std::string fingerprint = CombinedFingerprint();
-    if (fingerprint == m_keptFingerprint && !m_settingsDirty)
-        return;
-    SaveSettingsIfChanged(false, true);
+    // The timer knows nothing of what the user is doing: it saves what is committed (the site list, the
+    // window's options) and commits the panel only when it is at rest. A domain typed for the next "添加", or
+    // a number half typed, never goes into the selected site behind the user's back.
+    if (m_editor->PanelAtRest())
+        m_editor->CommitPanelIfChanged(true);
+    SaveSettingsIfChanged(false, true, false);
 }
 
 bool MainWindow::IsRunActive() const
@@ -308,9 +312,10 @@ bool MainWindow::IsRunActive() const
     return kc::gui::IsRunActive(m_c);
 }
 
-void MainWindow::SaveSettingsIfChanged(bool logLines, bool silent)
+void MainWindow::SaveSettingsIfChanged(bool logLines, bool silent, bool commitPanel)
 {
-    m_editor->CommitPanelIfChanged(silent);
+    if (commitPanel)
+        m_editor->CommitPanelIfChanged(silent);
     const std::string fingerprint = CombinedFingerprint();
     if (fingerprint != m_keptFingerprint) {
         m_settingsDirty = true;
@@ -426,6 +431,10 @@ void MainWindow::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    if (!CloseToolWindows()) {
+        event->ignore();
+        return;
+    }
     hide();
     if (m_logWindow) {
         m_logWindow->hide();
@@ -438,6 +447,32 @@ void MainWindow::closeEvent(QCloseEvent* event)
     event->accept();
     if (m_endProcess)
         m_endProcess(0);
+}
+
+bool MainWindow::CloseToolWindows()
+{
+    // The list editor first: after a change it asks whether to drop it, and "否" keeps the program open.
+    if (ListEditorWindow* editor = ListEditorWindow::Current(); editor && !editor->close())
+        return false;
+    // The process ends without closing its windows: each tool window is closed here, so that it keeps what
+    // the user entered as its own close does. The batch tool's pinyin and random text windows go before the
+    // batch tool that owns them.
+    std::vector<QPointer<QWidget>> tools;
+    const auto collect = [&](const auto& found) {
+        for (QWidget* window : found)
+            tools.emplace_back(window);
+    };
+    collect(findChildren<PinyinWindow*>());
+    collect(findChildren<RandomTextWindow*>());
+    collect(findChildren<BatchToolWindow*>());
+    collect(findChildren<ServiceSettingsWindow*>());
+    collect(findChildren<CaptchaSwitchWindow*>());
+    collect(findChildren<ScheduleWindow*>());
+    for (const QPointer<QWidget>& tool : tools) {
+        if (tool)
+            tool->close();
+    }
+    return true;
 }
 
 void MainWindow::changeEvent(QEvent* event)

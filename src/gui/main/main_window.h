@@ -57,9 +57,11 @@ public:
     QSystemTrayIcon* Tray() { return m_tray; }
 
     // Writes what changed since the last save (panel edits, the window's own controls, the site list) to the
-    // settings file; with logLines the save is announced in the run log.
-    void SaveSettingsIfChanged(bool logLines, bool silent = false);
-    // The periodic save: what changed, without messages, never during a run or a dialog.
+    // settings file; with logLines the save is announced in the run log. commitPanel false leaves the panel's
+    // edits out (the periodic save decides about them itself).
+    void SaveSettingsIfChanged(bool logLines, bool silent = false, bool commitPanel = true);
+    // The periodic save: what is committed, without messages, never during a run or a dialog; the panel only
+    // when it is at rest (SiteListEditor::PanelAtRest).
     void AutoSave();
     // Shows a window and raises it above the others, restoring it from the minimised state.
     static void BringToFront(QWidget* window);
@@ -100,6 +102,9 @@ public:
     // The rewrite settings the runs use now.
     run::ServiceRewriter& Rewriter() { return m_rewriter; }
 
+    // The periodic save's timer (tests fire its timeout instead of waiting a minute).
+    QTimer& AutoSaveTimer() { return m_autoSave; }
+
     // The options of the window's own settings walk: the four site group boxes left out.
     WalkOptions MainOptions() const;
 
@@ -114,6 +119,9 @@ private:
     void UpdateRunOptions();
     std::string CombinedFingerprint();
     void OnFirstActivation();
+    // Closes the list editor and the tool windows as their own close would (each saves its state); false when
+    // the list editor stays open because the user kept its changes.
+    bool CloseToolWindows();
     void ShowLastFailure();
 
     config::ConfigStore& m_store;

@@ -549,6 +549,12 @@ void ServiceSettingsWindow::showEvent(QShowEvent* event)
 
 void ServiceSettingsWindow::closeEvent(QCloseEvent* event)
 {
+    // Saved at once, also when a call holds the window open: the program may end before it returns.
+    SaveWindowState(this, m_main.Store(), Section(), {});
+    if (WindowFingerprint(this, {}) != m_keptFingerprint) {
+        m_main.SettingsDirty() = true;
+        m_main.ReloadServiceSettings();
+    }
     if (IsBusy()) {
         // The work ends first (a batch after its current file), then the window closes; until then it is
         // only hidden.
@@ -560,11 +566,6 @@ void ServiceSettingsWindow::closeEvent(QCloseEvent* event)
     }
     m_hoverTimer.stop();
     m_hideTimer.stop();
-    SaveWindowState(this, m_main.Store(), Section(), {});
-    if (WindowFingerprint(this, {}) != m_keptFingerprint) {
-        m_main.SettingsDirty() = true;
-        m_main.ReloadServiceSettings();
-    }
     event->accept();
 }
 

@@ -101,7 +101,10 @@ ecshop::CategoryReadOutcome CategoryTreeHandlers::OnReadButton(bool batch)
     const int row = m_c.siteList->currentRow();
     sites::SiteConfig site = m_panel.SiteFromMainWindow();
     const std::string label = sites::SiteLabel(site);
-    const std::vector<int> kept = ecshop::SplitCategoryIds(m_panel.CategoryIds());
+    // Check marks carry over only within one shop's tree: the tree of the site shown before (a new site typed
+    // over it) holds another shop's ids.
+    const bool ownTree = m_panel.TreeOwner() == label;
+    const std::vector<int> kept = ownTree ? ecshop::SplitCategoryIds(m_panel.CategoryIds()) : std::vector<int>();
     const int selected = SelectedTreeIndex(m_c.categoryTree);
 
     const ecshop::CategoryRead read = ecshop::ReadSiteCategories(site, kept, [button](int attempt) {
@@ -111,15 +114,25 @@ ecshop::CategoryReadOutcome CategoryTreeHandlers::OnReadButton(bool batch)
         return true;
     });
 
+    const bool stillShown
+        = (m_c.siteList->currentRow() == row || row < 0) && sites::SiteLabel(m_panel.SiteFromMainWindow()) == label;
     if (read.outcome == ecshop::CategoryReadOutcome::Read) {
-        const bool stillShown
-            = m_c.siteList->currentRow() == row && sites::SiteLabel(m_panel.SiteFromMainWindow()) == label;
-        if (stillShown || row < 0)
+        // The tree stays with the panel that asked for it, also while the panel shows a new site that is not
+        // in the list yet: "添加" then stores it with that site.
+        if (stillShown) {
             ShowRead(read.items, selected);
-        else
+            m_panel.SetTreeOwner(label);
+        } else {
             m_editor.StoreCategoriesOf(row, label, read.items);
+        }
+    } else if (stillShown && !ownTree) {
+        // The tree shown belongs to another shop: kept, it would be stored with this site and a run would
+        // publish into the other shop's category ids.
+        m_panel.ClearCategories();
+        m_panel.SetTreeOwner(label);
     }
-    // A failed read leaves the tree and its marks as they were: the shop may only be down for a moment.
+    // A failed read leaves the site's own tree and its marks as they were: the shop may only be down for a
+    // moment.
     if (read.outcome == ecshop::CategoryReadOutcome::LoginFailed && !batch)
         ShowFailure(m_window, FailureKind::Login, ToQString(label));
     if (read.outcome != ecshop::CategoryReadOutcome::LoginFailed && !batch) {

@@ -44,6 +44,12 @@ QString S(const char16_t* text)
     return QString::fromUtf16(text);
 }
 
+// Files saved on Linux and macOS are UTF-8, those of Windows' Notepad often GBK: the user learns both work.
+QString EncodingSentence()
+{
+    return QStringLiteral("UTF-8 和 GBK 编码的文件都能读取。");
+}
+
 QString HintOf(const ListButton& list)
 {
     const QString name = S(list.name);
@@ -56,7 +62,15 @@ QString HintOf(const ListButton& list)
     else
         hint += QStringLiteral("，在更新文章时读取随机的几个内容设置为") + name + QStringLiteral("选项");
     hint += QStringLiteral("\r\n如果输入的是txt文件路径，则从该文件读取") + name + QStringLiteral("数据。");
+    hint += EncodingSentence();
     return hint;
+}
+
+QString TailArticlePathsHint()
+{
+    return QStringLiteral(
+               "一行一个文章路径或文件夹路径，在更新文章时将根据分块符分割这些外部文章为多块，随机调用，在文章尾部插入")
+        + QStringLiteral("\r\n") + EncodingSentence();
 }
 
 // Several paths, one per site in list order. The selected site takes its path through the panel's tag.
@@ -134,8 +148,7 @@ void EditTailArticlePaths(QPushButton* button, QWidget* owner)
 {
     EditorRequest request;
     request.title = QStringLiteral("输入路径列表：");
-    request.hint = QStringLiteral(
-        "一行一个文章路径或文件夹路径，在更新文章时将根据分块符分割这些外部文章为多块，随机调用，在文章尾部插入");
+    request.hint = TailArticlePathsHint();
     request.text = Tag(button);
     request.fileButtons = 2;
     if (const std::optional<QString> result = OpenListEditor(request, owner))
@@ -143,6 +156,17 @@ void EditTailArticlePaths(QPushButton* button, QWidget* owner)
 }
 
 } // namespace
+
+QString ListEditorHint(const MainControls& controls, const QPushButton* button)
+{
+    if (button == controls.tailInsertButton && controls.tailBlocks->isChecked())
+        return TailArticlePathsHint();
+    for (const ListButton& list : kButtons) {
+        if (controls.*list.button == button)
+            return HintOf(list);
+    }
+    return {};
+}
 
 void EditListButton(MainControls& controls, QPushButton* button, SiteListEditor& sites, QWidget* owner)
 {

@@ -2,6 +2,8 @@
 // list of file paths can be shared by every site or spread over the sites, one path each.
 #pragma once
 
+#include <QString>
+
 class QPushButton;
 class QWidget;
 
@@ -12,6 +14,10 @@ class SiteListEditor;
 
 // Wires the seven list buttons.
 void ConnectListButtons(MainControls& controls, SiteListEditor& sites, QWidget* owner);
+
+// The hint the list editor shows for a list button: what a line is, and that a .txt file named instead is read
+// whether it is saved in UTF-8 or GBK.
+QString ListEditorHint(const MainControls& controls, const QPushButton* button);
 
 // The click of one list button (tail-block mode edits the article path list instead).
 void EditListButton(MainControls& controls, QPushButton* button, SiteListEditor& sites, QWidget* owner);

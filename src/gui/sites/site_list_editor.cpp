@@ -13,9 +13,11 @@
 #include "gui/sites/site_panel.h"
 #include "text/literal.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTimer>
@@ -62,9 +64,36 @@ void SiteListEditor::Connect()
     QObject::connect(m_c.stopSiteButton, &QPushButton::clicked, m_window, [this] { StopSelectedSite(); });
     QObject::connect(m_c.exportButton, &QPushButton::clicked, m_window, [this] { ExportSites(); });
     QObject::connect(m_c.importButton, &QPushButton::clicked, m_window, [this] { ImportSites(); });
+
+    // Typing in a field of the panel: from the first key until the focus moves to another control. A window
+    // that loses the focus (the user turns to another program) leaves the field as it is, half typed.
+    const std::vector<QWidget*> groups = {m_c.siteGroup, m_c.backEndGroup, m_c.articleGroup, m_c.enhanceGroup};
+    for (QLineEdit* edit : m_window->findChildren<QLineEdit*>()) {
+        if (std::find(groups.begin(), groups.end(), edit->parentWidget()) == groups.end())
+            continue;
+        QObject::connect(edit, &QLineEdit::textEdited, m_window, [this, edit] { m_fieldInProgress = edit; });
+    }
+    QObject::connect(qApp, &QApplication::focusChanged, m_window, [this](QWidget*, QWidget* now) {
+        if (now && now != m_fieldInProgress)
+            m_fieldInProgress = nullptr;
+    });
+    for (QLineEdit* identity : {m_c.domain, m_c.user})
+        QObject::connect(identity, &QLineEdit::textEdited, m_window, [this] { OnIdentityEdited(); });
 }
 
 int SiteListEditor::CommitPanel(bool modify, int index, bool silent)
+{
+    const int written = CommitRecord(m_panel.ReadPanel(), modify, index, silent);
+    if (written != -1) {
+        ForgetEdits();
+        // A new site is the panel as it stands: the panel now shows it, unchanged.
+        if (!modify)
+            m_panelFingerprint = m_panel.PanelFingerprint();
+    }
+    return written;
+}
+
+int SiteListEditor::CommitRecord(sites::SiteConfig record, bool modify, int index, bool silent)
 {
     if (index < 0)
         index = m_c.siteList->currentRow();
@@ -73,7 +102,6 @@ int SiteListEditor::CommitPanel(bool modify, int index, bool silent)
             ShowMessage(m_window, QStringLiteral("请先选定一个站点配置再修改！"));
         return -1;
     }
-    sites::SiteConfig record = m_panel.ReadPanel();
     const QString* failure = nullptr;
     static const QString kNoDomain = QStringLiteral("域名不能为空！");
     static const QString kNoUser = QStringLiteral("用户不能为空！");
@@ -152,6 +180,42 @@ void SiteListEditor::CommitPanelIfChanged(bool silent)
         m_panelFingerprint = fingerprint;
 }
 
+bool SiteListEditor::PanelAtRest() const
+{
+    const int shown = m_previousSite;
+    if (shown < 0 || shown >= SiteCount() || shown != m_c.siteList->currentRow() || m_fieldInProgress)
+        return false;
+    return sites::SiteLabel(m_panel.ReadPanel()) == sites::SiteLabel(Record(shown));
+}
+
+void SiteListEditor::OnIdentityEdited()
+{
+    const int shown = m_previousSite;
+    if (shown < 0 || shown >= SiteCount() || shown != m_c.siteList->currentRow())
+        return;
+    const sites::SiteConfig& record = Record(shown);
+    sites::SiteConfig panel = m_panel.ReadPanel();
+    if (sites::SiteLabel(panel) == sites::SiteLabel(record)) {
+        m_identityLeft = false; // typed back: the panel names its site again
+        return;
+    }
+    if (m_identityLeft)
+        return;
+    m_identityLeft = true;
+    // The tree, ticks, folder and options set for the site shown before the user began typing a new site
+    // over it (the empty list's hint leads there: add, read the categories, tick, then the next site) stay
+    // with that site. The new domain and user are never written into it here.
+    panel.domain = record.domain;
+    panel.user = record.user;
+    CommitRecord(std::move(panel), true, shown, true);
+}
+
+void SiteListEditor::ForgetEdits()
+{
+    m_fieldInProgress = nullptr;
+    m_identityLeft = false;
+}
+
 void SiteListEditor::OnSiteSelected(bool force)
 {
     const int selected = m_c.siteList->currentRow();
@@ -188,6 +252,7 @@ void SiteListEditor::OnSiteSelected(bool force)
     }
     m_previousSite = selected;
     m_panelFingerprint = m_panel.PanelFingerprint();
+    ForgetEdits();
 }
 
 void SiteListEditor::AddSite()
@@ -460,6 +525,7 @@ void SiteListEditor::ChangeRecord(int index, const std::function<void(sites::Sit
 void SiteListEditor::RememberPanel()
 {
     m_panelFingerprint = m_panel.PanelFingerprint();
+    ForgetEdits();
 }
 
 int SiteListEditor::SiteCount() const

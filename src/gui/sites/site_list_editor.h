@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include <QPointer>
+
+class QLineEdit;
 class QWidget;
 
 namespace kc::config {
@@ -40,6 +43,10 @@ public:
     int CommitPanel(bool modify, int index = -1, bool silent = false);
     // silent: a panel that fails the checks stays uncommitted without a message.
     void CommitPanelIfChanged(bool silent = false);
+    // Whether the panel holds a state its site may take without the user asking (the periodic save): it shows
+    // the selected site under that site's own domain and user, and no field of it is being typed in (a field
+    // counts as typed in from its first edit until the focus moves to another control).
+    bool PanelAtRest() const;
     void OnSiteSelected(bool force);
 
     void AddSite();
@@ -90,6 +97,12 @@ public:
     void RememberPanel();
 
 private:
+    int CommitRecord(sites::SiteConfig record, bool modify, int index, bool silent);
+    // The panel's domain or user was typed in. When they no longer name the site shown, the user has left that
+    // site for a new one: what the panel holds for that site goes into it, under its own domain and user.
+    void OnIdentityEdited();
+    // The panel counts as just shown or committed: no field is being typed in, and it names its site.
+    void ForgetEdits();
     void SetLineFromRecord(int index);
     void PublishLabels();
     bool ShiftHeld() const;
@@ -106,6 +119,8 @@ private:
     bool m_commitSuppressed = false;
     int m_lastClicked = 0;
     std::string m_panelFingerprint;
+    QPointer<QLineEdit> m_fieldInProgress; // the panel field typed in and not yet left
+    bool m_identityLeft = false; // the panel's domain or user were typed away from the site shown
     bool m_recordsInUse = false;
     std::map<int, sites::SiteConfig> m_deferred;
     sites::SiteList m_saving;

@@ -193,6 +193,7 @@ void SitePanel::ShowSite(const sites::SiteConfig& site)
     WriteTreeItems(m_c.categoryTree, config::SplitTreeItems(site.categoryData));
     SelectTreeIndex(m_c.categoryTree, site.categorySelected);
     m_idsWithoutTree = site.categoryIds;
+    m_treeOwner = sites::SiteLabel(site);
     m_c.articleDir->setText(ToQString(site.articleDir));
     SetIndex(m_c.fileEncoding, site.fileEncoding);
     m_c.fileFilter->setText(ToQString(site.fileFilter));
@@ -253,6 +254,12 @@ std::string SitePanel::CategoryIds() const
         ids += std::to_string(value);
     }
     return ids;
+}
+
+void SitePanel::ClearCategories()
+{
+    WriteTreeItems(m_c.categoryTree, {});
+    m_idsWithoutTree.clear();
 }
 
 std::string SitePanel::PanelFingerprint() const

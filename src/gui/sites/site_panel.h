@@ -37,6 +37,13 @@ public:
     // The main window's state with the site list left out: changes with any control but the list.
     std::string PanelFingerprint() const;
 
+    // The site (label) whose categories the tree holds: the site shown last, or the site a read was made for.
+    // A tree read from one shop is not another shop's, even while the panel is typed over with a new site.
+    const std::string& TreeOwner() const { return m_treeOwner; }
+    void SetTreeOwner(std::string label) { m_treeOwner = std::move(label); }
+    // Empties the tree and the ids the panel stands for: the panel then holds no category at all.
+    void ClearCategories();
+
     void ApplyEnablingRules();
     void UpdateTailBlockMode();
     // The global quota box is usable exactly while its check box is checked.
@@ -50,6 +57,7 @@ private:
     MainControls& m_c;
     QWidget* m_window;
     std::string m_idsWithoutTree;
+    std::string m_treeOwner;
 };
 
 // The decimal text in which the panel shows a number: integers plainly, intervals in their shortest

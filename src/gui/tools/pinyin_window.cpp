@@ -150,15 +150,16 @@ void PinyinWindow::CopyResult()
 
 void PinyinWindow::closeEvent(QCloseEvent* event)
 {
+    // Saved at once, also when a conversion holds the window open: the program may end before it does.
+    m_store.SelectSection(Section());
+    for (QWidget* control : StoredControls())
+        SaveControlState(control, m_store);
+    m_store.Save();
     if (m_converting) {
         m_closePending = true;
         event->ignore();
         return;
     }
-    m_store.SelectSection(Section());
-    for (QWidget* control : StoredControls())
-        SaveControlState(control, m_store);
-    m_store.Save();
     event->accept();
 }
 

@@ -191,13 +191,7 @@ void RandomTextWindow::CopyResult()
 
 void RandomTextWindow::closeEvent(QCloseEvent* event)
 {
-    if (m_running) {
-        // The run ends after the current group and then closes the window.
-        m_stopRequested = true;
-        m_closePending = true;
-        event->ignore();
-        return;
-    }
+    // Saved at once, also when a run holds the window open: the program may end before it does.
     m_store.SelectSection(Section());
     for (QWidget* control : StoredControls())
         SaveControlState(control, m_store);
@@ -205,6 +199,13 @@ void RandomTextWindow::closeEvent(QCloseEvent* event)
     m_store.WriteText(KC_TEXT("字数2"), FromQString(m_high->text()));
     m_store.WriteText(KC_TEXT("组数"), FromQString(m_groups->text()));
     m_store.Save();
+    if (m_running) {
+        // The run ends after the current group and then closes the window.
+        m_stopRequested = true;
+        m_closePending = true;
+        event->ignore();
+        return;
+    }
     event->accept();
 }
 

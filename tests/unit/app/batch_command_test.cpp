@@ -244,6 +244,10 @@ TEST_F(BatchCommand, ImportedLinesTakeTheSourceSitesSettingsForWhatTheyLeaveOut)
     EXPECT_EQ(only.domain, "127.0.0.9:1");
     EXPECT_EQ(only.user, "admin"); // the source site's login and other settings
     EXPECT_EQ(only.keywordsSource, "k1");
+    // Its shop did not answer: no tree, rather than the source site's tree of another shop.
+    EXPECT_EQ(only.categoryData, "");
+    EXPECT_EQ(only.categoryIds, "");
+    EXPECT_NE(courier.err.find("could not be read; it is imported without categories"), std::string::npos);
     EXPECT_TRUE(saved.sites[4].useHttps);
     EXPECT_FALSE(saved.sites[5].useHttps);
     const kc::sites::SiteConfig& full = saved.sites[6];

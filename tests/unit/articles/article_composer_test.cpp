@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <thread>
@@ -268,21 +269,39 @@ TEST(ChooseKeywords, FromTheListWithinTheBoundsEveryLineBeforeRepeats)
         ArticleComposer composer(context, nullptr, 8);
         SiteConfig site = KeywordSite(context, "a\r\nb\r\nc", kKeywordsFromList, c.low, c.high);
         std::set<size_t> counts;
-        std::vector<std::string> sequence;
+        std::map<std::string, int> uses;
         for (int k = 0; k < 60; ++k) {
             composer.ChooseKeywords(site, Article{});
             const auto items = SplitComma(site.keywordsChosen);
             ASSERT_GE(static_cast<int>(items.size()), c.expectedLow) << c.low << ".." << c.high;
             ASSERT_LE(static_cast<int>(items.size()), c.expectedHigh) << c.low << ".." << c.high;
             counts.insert(items.size());
-            sequence.insert(sequence.end(), items.begin(), items.end());
+            // An article never gets a line twice, also when the bag refills between its draws.
+            EXPECT_EQ(std::set<std::string>(items.begin(), items.end()).size(), items.size()) << site.keywordsChosen;
+            for (const auto& item : items)
+                ++uses[item];
         }
         EXPECT_EQ(counts.size(), static_cast<size_t>(c.expectedHigh - c.expectedLow + 1)) << c.low << ".." << c.high;
-        // Each run of three draws holds every line once.
-        for (size_t start = 0; start + 3 <= sequence.size(); start += 3)
-            EXPECT_EQ(std::set<std::string>(
-                          sequence.begin() + static_cast<long>(start), sequence.begin() + static_cast<long>(start + 3)),
-                (std::set<std::string>{"a", "b", "c"}));
+        // The bag still hands the lines out evenly.
+        if (!uses.empty()) {
+            const auto [least, most] = std::minmax_element(
+                uses.begin(), uses.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+            EXPECT_LE(most->second - least->second, 3) << c.low << ".." << c.high;
+        }
+    }
+}
+
+TEST(ChooseKeywords, NoWordTwiceWhenTheListRepeatsIt)
+{
+    RunContext context;
+    ArticleComposer composer(context, nullptr, 8);
+    SiteConfig site = KeywordSite(context, G("新品\r\n新品\r\n春装"), kKeywordsFromList, 3, 3);
+    for (int k = 0; k < 20; ++k) {
+        composer.ChooseKeywords(site, Article{});
+        const auto items = SplitComma(site.keywordsChosen);
+        EXPECT_EQ(std::set<std::string>(items.begin(), items.end()), (std::set<std::string>{G("新品"), G("春装")}))
+            << kc::text::ToUtf8(site.keywordsChosen);
+        EXPECT_EQ(items.size(), 2u) << kc::text::ToUtf8(site.keywordsChosen);
     }
 }
 

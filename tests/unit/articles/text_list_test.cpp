@@ -10,6 +10,7 @@ namespace {
 using namespace kc::articles;
 using kc::articles::test::G;
 using kc::articles::test::Gs;
+using kc::articles::test::PathOf;
 
 struct SplitCase {
     const char* name;
@@ -68,6 +69,39 @@ TEST(ListFile, ExistingPathsAndTheirLines)
     EXPECT_FALSE(NamesExistingPath(""));
     EXPECT_EQ(ReadListFile(path), Gs({"一", "二", "三"}));
     EXPECT_TRUE(ReadListFile(kc::articles::test::PathOf(dir.File("missing.txt"))).empty());
+}
+
+// A list file is read in the encoding its editor saved it in, and a list written back over it (the titles left
+// after a run) keeps that encoding, its mark and its line breaks.
+TEST(ListFile, ReadAndWrittenBackInTheFilesOwnFormat)
+{
+    const std::string utf8 = "一\n二\n三\n";
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::string after; // the file once "二" and "三" are written back
+    } files[] = {
+        {"UTF-8 with its mark, CR LF", "\xEF\xBB\xBF一\r\n二\r\n三\r\n", "\xEF\xBB\xBF二\r\n三\r\n"},
+        {"UTF-8 without a mark, LF", utf8, "二\n三\n"},
+        {"GBK, CR LF, no last break", G("一\r\n二\r\n三"), G("二\r\n三")},
+        {"UTF-16LE with its mark", "\xFF\xFE" + kc::text::ConvertCharset("一\r\n二\r\n三", "UTF-8", "UTF-16LE"),
+            "\xFF\xFE" + kc::text::ConvertCharset("二\r\n三", "UTF-8", "UTF-16LE")},
+        {"ASCII, CR breaks", "1\r2\r3\r", "2\r3\r"},
+        {"mixed breaks, mostly LF", "一\r\n二\n三\n", "二\n三\n"},
+    };
+    for (const auto& file : files) {
+        kc::test::TempDir dir;
+        const std::string path = PathOf(dir.File("list.txt"));
+        ASSERT_TRUE(kc::test::WriteFileBytes(dir.File("list.txt"), file.bytes));
+        kc::text::TextFileFormat format;
+        const std::vector<std::string> lines = ReadListFile(path, &format);
+        if (file.bytes.starts_with("1"))
+            EXPECT_EQ(lines, (std::vector<std::string>{"1", "2", "3"})) << file.what;
+        else
+            EXPECT_EQ(lines, Gs({"一", "二", "三"})) << file.what;
+        EXPECT_TRUE(WriteListFile(path, lines[1] + "\r\n" + lines[2], format)) << file.what;
+        EXPECT_EQ(kc::test::ReadFileBytes(dir.File("list.txt")), file.after) << file.what;
+    }
 }
 
 } // namespace

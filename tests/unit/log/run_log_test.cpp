@@ -78,6 +78,8 @@ TEST(CleanFileName, ReplacesForbiddenCharactersAndKeepsWholeCharacters)
     EXPECT_EQ(kc::log::CleanFileName(trailBytes), trailBytes);
     const std::string fourByte = "\x94\x39\xFC\x36:";
     EXPECT_EQ(kc::log::CleanFileName(fourByte), "\x94\x39\xFC\x36" + FromUtf8("："));
+    // A title read in the wrong encoding leaves no broken character in a file name.
+    EXPECT_EQ(kc::log::CleanFileName("\xE4\xB8\x80x\xFF"), "\xE4\xB8" + FromUtf8("？x？"));
 }
 
 class RunLogTest : public ::testing::Test {
@@ -106,7 +108,8 @@ TEST_F(RunLogTest, WritesFileLinesAndRows)
     log.LogLine("start", 0);
     log.LogLine("posted", 2);
     log.LogLine("", 1);
-    log.LogLine("beyond", 9);
+    // A byte that begins no character (UTF-8 read as GBK ends in one) is written as "?".
+    log.LogLine("beyond\x80", 9);
     log.CloseRunLog();
     log.LogLine("after close", 0);
 
@@ -122,7 +125,7 @@ TEST_F(RunLogTest, WritesFileLinesAndRows)
     EXPECT_EQ(lines[0].substr(8), "\t" + FromUtf8("全局") + "\tstart");
     EXPECT_EQ(lines[1].substr(8), "\tshop.example(admin)\tposted");
     EXPECT_EQ(lines[2], std::string(35, '-'));
-    EXPECT_EQ(lines[3].substr(8), "\t\tbeyond");
+    EXPECT_EQ(lines[3].substr(8), "\t\tbeyond?");
 
     ASSERT_EQ(rows.size(), 5u);
     EXPECT_EQ(rows[2].message, "");

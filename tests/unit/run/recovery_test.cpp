@@ -159,7 +159,7 @@ TEST_F(Recovery, CustomTitlesUsedUpOrFreedInTheirFileAndTheSitesOwnList)
     h.Run();
 
     // T1 is out of the file at once; T3 was free again and the site, in order, took T2 first.
-    EXPECT_EQ(test::ReadFileBytes(titleFile), "T3");
+    EXPECT_EQ(test::ReadFileBytes(titleFile), "T3\r\n"); // as the file was written: a break after each line
     EXPECT_EQ(h.Received(0), std::vector<std::string>({"T2"}));
     EXPECT_EQ(h.Received(1), std::vector<std::string>({"O2"}));
     EXPECT_EQ(h.host.writtenBack[2], "");

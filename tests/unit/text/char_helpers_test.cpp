@@ -76,4 +76,27 @@ INSTANTIATE_TEST_SUITE_P(Cuts, CharCutCases,
             "a",
             "GBK trail byte in ASCII range"}));
 
+// Files of internal text (the log, the address files, file names) take only whole characters.
+TEST(ValidInternalText, KeepsCharactersAndMarksStrayBytes)
+{
+    const struct {
+        std::string text;
+        std::string expected;
+        const char* what;
+    } cases[] = {
+        {G("标题a😀"), G("标题a😀"), "ASCII, two- and four-byte characters stay"},
+        {"", "", "empty"},
+        // UTF-8 "一" read as GBK: E4B8 is a character, 80 none.
+        {"\xE4\xB8\x80", "\xE4\xB8?", "a lone 80 hex"},
+        {"a\xFF"
+         "b",
+            "a?b", "FF hex"},
+        {"a\xD6", "a?", "a lead byte at the end"},
+        {"\xD6\x0A", "?\x0A", "a lead byte before a line break"},
+        {"\x81\x30\x81", "?0?", "a broken four-byte sequence: its digit stays a digit"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ValidInternalText(c.text), c.expected) << c.what;
+}
+
 } // namespace
