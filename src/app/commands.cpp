@@ -16,11 +16,13 @@ extern const Command kRewriteCommand;
 extern const Command kCaptchaCommand;
 extern const Command kPinyinCommand;
 extern const Command kRandomTextCommand;
+extern const Command kHistoryCommand;
 
 std::span<const Command> Commands()
 {
-    static const std::array<Command, 10> kCommands = {kDemoCommand, kRunCommand, kCategoriesCommand, kBatchCommand,
-        kRewriteCommand, kScheduleCommand, kCaptchaCommand, kPinyinCommand, kRandomTextCommand, kDemoShopCommand};
+    static const std::array<Command, 11> kCommands
+        = {kDemoCommand, kRunCommand, kHistoryCommand, kCategoriesCommand, kBatchCommand, kRewriteCommand,
+            kScheduleCommand, kCaptchaCommand, kPinyinCommand, kRandomTextCommand, kDemoShopCommand};
     return kCommands;
 }
 

@@ -18,7 +18,6 @@
 #include "sites/site_config.h"
 #include "text/literal.h"
 #include "text/native_path.h"
-#include "text/text_encoding.h"
 
 #include <chrono>
 #include <cmath>

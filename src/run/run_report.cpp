@@ -72,8 +72,9 @@ std::string AddressItem(const std::string& address)
     const std::string utf8 = text::ToUtf8(address);
     if (!SafeLink(utf8))
         return "<li>" + Escape(utf8) + "</li>\n";
-    return "<li><a href=\"" + Escape(utf8) + "\" rel=\"noreferrer noopener\" target=\"_blank\">" + Escape(utf8)
-        + "</a></li>\n";
+    // Kept short: a run over thousands of sites lists a hundred thousand of them (the page sends no referrer).
+    const std::string escaped = Escape(utf8);
+    return "<li><a href=\"" + escaped + "\">" + escaped + "</a></li>\n";
 }
 
 std::string FailureItem(const ReportSite& site, const ReportFailure& failure, bool withAnswer)

@@ -16,7 +16,6 @@
 #include "run/title_write_back.h"
 #include "sites/site_config.h"
 #include "text/literal.h"
-#include "text/text_encoding.h"
 
 #include <string>
 

@@ -88,6 +88,8 @@ Answer ShowMessage(QWidget* owner, const QString& text, Buttons buttons, Icon ic
         return Answer::Yes;
     case QMessageBox::No:
         return Answer::No;
+    case QMessageBox::Open:
+        return Answer::Open;
     default:
         return buttons == Buttons::YesNo ? Answer::No : (buttons == Buttons::Ok ? Answer::Ok : Answer::Cancel);
     }
@@ -128,6 +130,11 @@ std::unique_ptr<QMessageBox> BuildMessageBox(
     case Buttons::YesNo:
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         box.setDefaultButton(QMessageBox::Yes);
+        break;
+    case Buttons::OkOpen:
+        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Open);
+        box.setDefaultButton(QMessageBox::Ok);
+        box.button(QMessageBox::Open)->setText(QStringLiteral("打开报告"));
         break;
     }
     box.button(buttons == Buttons::YesNo ? QMessageBox::Yes : QMessageBox::Ok)

@@ -14,8 +14,9 @@ class QWidget;
 
 namespace kc::gui {
 
-enum class Answer { Ok, Cancel, Abort, Retry, Ignore, Yes, No };
-enum class Buttons { Ok, OkCancel, YesNo };
+enum class Answer { Ok, Cancel, Abort, Retry, Ignore, Yes, No, Open };
+// OkOpen: "确定" and "打开报告" (Answer::Open), for a message about a page the user may want to see.
+enum class Buttons { Ok, OkCancel, YesNo, OkOpen };
 enum class Icon { None, Information, Question, Warning };
 
 struct MessageRequest {

@@ -106,10 +106,10 @@ DryRunAction::DryRunAction(MainWindow& window)
     // Not a setting: its caption is never saved, restored or counted in the window's fingerprint.
     SetTag(m_button, NoSaveTag());
     // Narrow enough to leave the window its size; it grows into any room the row has.
-    m_button->setMinimumSize(56, 44);
-    // Beside the start button, in the column after it.
+    m_button->setMinimumSize(56, 30);
+    // Beside the start button, in the column after it, above the history button.
     if (auto* grid = qobject_cast<QGridLayout*>(c.runGroup->layout()))
-        grid->addWidget(m_button, 0, grid->columnCount(), 2, 1);
+        grid->addWidget(m_button, 0, kAfterStartColumn, 1, 1);
     m_host = std::make_unique<Host>(window, m_button);
     connect(m_button, &QPushButton::clicked, this, [this] { Toggle(); });
 }

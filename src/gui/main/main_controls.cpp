@@ -441,14 +441,19 @@ QGroupBox* BuildRunGroup(QWidget* window, MainControls& c)
     grid->addWidget(c.accessMethod, 0, 4);
 
     c.logButton = Button(g, u"按钮查看日志", u"查看日志");
+    c.historyButton = Button(g, u"按钮运行历史", u"运行历史");
+    c.historyButton->setToolTip(S(u"在浏览器中打开运行历史：每天发布的文章、失败的原因、各站点的趋势和需要注意的站点"));
     c.startButton = Button(g, u"按钮开始更新", u"开始站群更新");
     c.logButton->setMinimumHeight(30);
+    c.historyButton->setMinimumSize(56, 30);
     c.startButton->setMinimumSize(136, 44);
     QFont startFont = c.startButton->font();
     startFont.setBold(true);
     startFont.setPointSizeF(startFont.pointSizeF() * 1.2);
     c.startButton->setFont(startFont);
     grid->addWidget(c.logButton, 1, 4);
+    // In the column after the start button, below the dry run's button, so the window keeps its size.
+    grid->addWidget(c.historyButton, 1, kAfterStartColumn);
     grid->addWidget(c.startButton, 0, 5, 2, 1);
     grid->setColumnStretch(4, 1);
     return g;

@@ -23,6 +23,9 @@ class FileDialogControl;
 // Every pointer is owned by the window the controls were built into. Inside the four site group boxes each
 // control is a direct child of its group box, because the settings walker tells the site's controls from
 // the window's own by their direct parent.
+// The run group's column after the start button: the dry run's button above, the history button below.
+inline constexpr int kAfterStartColumn = 6;
+
 struct MainControls {
     // Top strip and its separator line.
     QFrame* topStrip = nullptr; // 图片框1
@@ -139,6 +142,7 @@ struct MainControls {
     QCheckBox* enhancedSubmit = nullptr; // 选择框增强提交
     QCheckBox* allowDuplicates = nullptr; // 选择框允许添加重复站点
     QPushButton* logButton = nullptr; // 按钮查看日志
+    QPushButton* historyButton = nullptr; // 按钮运行历史: the history dashboard of the run database
     QPushButton* startButton = nullptr; // 按钮开始更新
 
     FileDialogControl* exportDialog = nullptr; // 通用对话框导出

@@ -25,7 +25,11 @@
 #include "gui/tools/pinyin_window.h"
 #include "gui/tools/random_text_window.h"
 #include "http/http_client.h"
+#include "platform/desktop.h"
 #include "platform/run_directory.h"
+#include "records/run_database.h"
+#include "run/event_wait.h"
+#include "run/history_dashboard.h"
 #include "run/run_records.h"
 #include "run/update_run.h"
 #include "text/literal.h"
@@ -58,6 +62,9 @@ namespace {
 
 // The access method the HTTP layer reads at each request, from any thread.
 std::atomic<int> g_accessMethod{0};
+
+// The days the "运行历史" dashboard shows, today included.
+constexpr int kDashboardDays = 30;
 
 const std::string& MainSection()
 {
@@ -204,6 +211,7 @@ void MainWindow::ConnectHandlers()
     connect(m_c.captchaLink, &QLabel::linkActivated, this, [this] { OpenCaptchaSwitchWindow(this, m_store); });
     connect(m_c.captchaIcon, &QToolButton::clicked, this, [this] { OpenCaptchaSwitchWindow(this, m_store); });
     connect(m_c.logButton, &QPushButton::clicked, this, [this] { ToggleLogWindow(); });
+    connect(m_c.historyButton, &QPushButton::clicked, this, [this] { OpenHistoryDashboard(); });
     connect(m_c.startButton, &QPushButton::clicked, this, [this] { ToggleRun(false); });
     for (QAbstractButton* box :
         std::initializer_list<QAbstractButton*>{m_c.independent, m_c.synchronous, m_c.globalQuotaEnabled,
@@ -564,9 +572,48 @@ void MainWindow::OnRunEnded(const run::RunSummary& summary, bool calledByTimer)
     }
     // "总更新了 0 篇" alone would not tell the user that nothing was ticked.
     const QString reason = summary.noSiteEnabled ? ToQString(run::NoSiteEnabledLine()) + QLatin1Char('\n') : QString();
-    ShowMessage(this,
-        reason + QStringLiteral("更新完成！总更新了 ") + QString::number(summary.publishedTotal)
-            + QStringLiteral(" 篇文章，更新耗费 ") + ToQString(summary.duration));
+    const QString done = reason + QStringLiteral("更新完成！总更新了 ") + QString::number(summary.publishedTotal)
+        + QStringLiteral(" 篇文章，更新耗费 ") + ToQString(summary.duration);
+    if (summary.reportPath.empty()) {
+        ShowMessage(this, done);
+        return;
+    }
+    if (ShowMessage(this, done, Buttons::OkOpen) == Answer::Open)
+        platform::OpenFile(summary.reportPath);
+}
+
+void MainWindow::OpenHistoryDashboard()
+{
+    const std::filesystem::path home = platform::RunDirectory();
+    std::error_code error;
+    if (!std::filesystem::exists(records::RunDatabasePath(home), error)) {
+        ShowMessage(this,
+            QStringLiteral("还没有运行记录：站群更新过一次之后，这里能看到每天发布的文章、失败的原因、各站点的趋势和需"
+                           "要注意的站点。"));
+        return;
+    }
+    // A year of a large site group takes a second or two: made on a thread of its own while the window goes on.
+    const QString caption = m_c.historyButton->text();
+    m_c.historyButton->setEnabled(false);
+    m_c.historyButton->setText(QStringLiteral("正在生成.."));
+    std::atomic<bool> done{false};
+    std::string problem;
+    std::filesystem::path written;
+    std::thread maker([&] {
+        written = run::WriteHistoryDashboard(home, kDashboardDays, problem);
+        done.store(true);
+    });
+    while (!done.load())
+        run::WaitWithEvents(50, &done);
+    maker.join();
+    m_c.historyButton->setText(caption);
+    m_c.historyButton->setEnabled(true);
+    if (written.empty()) {
+        ShowMessage(this, QStringLiteral("运行历史无法生成：") + QString::fromUtf8(problem.c_str()), Buttons::Ok,
+            Icon::Warning);
+        return;
+    }
+    platform::OpenFile(written);
 }
 
 void MainWindow::SetSiteLineEnabled(int site, bool enabled)

@@ -116,6 +116,8 @@ private:
     void ConnectHandlers();
     // The "疑点说明" link: the help text in the list editor's view mode.
     void ShowHelp();
+    // "运行历史": the dashboard of the run database, made off the window thread and opened in the browser.
+    void OpenHistoryDashboard();
     void UpdateRunOptions();
     std::string CombinedFingerprint();
     void OnFirstActivation();

@@ -1,0 +1,424 @@
+// The history command: the last runs and the sites in trouble from the run database, as text, as JSON for
+// scripts, or as the dashboard page.
+#include "app/commands.h"
+#include "app/site_command_support.h"
+
+#include "platform/desktop.h"
+#include "platform/run_directory.h"
+#include "records/history.h"
+#include "records/history_queries.h"
+#include "records/journal.h"
+#include "records/run_database.h"
+#include "run/history_dashboard.h"
+#include "text/json_writer.h"
+#include "text/literal.h"
+#include "text/native_path.h"
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kc::app {
+namespace {
+
+const char* const kHistoryHelp
+    = "Usage: kestrune-courier history [--home DIR] [--site SITE] [--days N | --since DATE] [--runs N]\n"
+      "                                [--json] [--report [--open]] [--keep-days N]\n\n"
+      "Shows what the runs of the run directory did, from its run database 运行记录.db: the last runs, and\n"
+      "the sites in trouble (login failed in each of its last three runs; in runs for seven days with nothing\n"
+      "published in them; more than a third of its articles failed in the period).\n\n"
+      "Options:\n"
+      "  --home DIR       run directory (default: KESTRUNE_HOME, else as kestrune-courier --help says)\n"
+      "  --site SITE      one site (its domain, or domain(user)): its days, runs and last articles\n"
+      "  --days N         the period: the last N days, today included (default 30, 1 to 3660)\n"
+      "  --since DATE     the period: from DATE (YYYY-MM-DD) to today\n"
+      "  --runs N         how many of the last runs to show (default 10, 1 to 1000)\n"
+      "  --json           one JSON document on standard output instead of the text\n"
+      "  --report         write the dashboard page (charts per day, every site's trend, the sites in trouble)\n"
+      "                   into 更新报告/ and print its path\n"
+      "  --open           with --report: open the page in the browser\n"
+      "  --keep-days N    keep the rows of single articles N days (default 180; the daily totals stay for\n"
+      "                   good); applied at the start of every run\n"
+      "  --help           show this help\n\n"
+      "Exit status: 0 when the history was shown (an empty one when there is no run database yet), 1 when the\n"
+      "run database is damaged or cannot be read, 2 for unusable input.\n";
+
+int Fail(const std::string& message, int status = 2)
+{
+    std::fprintf(stderr, "kestrune-courier history: %s\n", message.c_str());
+    return status;
+}
+
+struct Arguments {
+    std::optional<std::string> home;
+    std::optional<std::string> site;
+    int days = 30;
+    std::optional<int> sinceDay;
+    int runs = 10;
+    bool json = false;
+    bool report = false;
+    bool open = false;
+    std::optional<int> keepDays;
+};
+
+std::optional<int> ParseDate(const std::string& text)
+{
+    int year = 0;
+    unsigned month = 0;
+    unsigned day = 0;
+    char end = 0;
+    if (std::sscanf(text.c_str(), "%4d-%2u-%2u%c", &year, &month, &day, &end) != 3)
+        return std::nullopt;
+    const std::chrono::year_month_day date{std::chrono::year(year), std::chrono::month(month), std::chrono::day(day)};
+    if (!date.ok())
+        return std::nullopt;
+    return std::chrono::sys_days(date).time_since_epoch().count();
+}
+
+std::optional<int> ParseArguments(const std::vector<std::string>& args, Arguments& out)
+{
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kHistoryHelp, stdout);
+            return 0;
+        }
+        if (arg == "--json" || arg == "--report" || arg == "--open") {
+            (arg == "--json" ? out.json : arg == "--report" ? out.report : out.open) = true;
+            continue;
+        }
+        const bool takesValue = arg == "--home" || arg == "--site" || arg == "--days" || arg == "--since"
+            || arg == "--runs" || arg == "--keep-days";
+        if (!takesValue)
+            return Fail("unknown option '" + arg + "' (try --help)");
+        if (i + 1 >= args.size())
+            return Fail(arg + " needs a value (try --help)");
+        const std::string& value = args[++i];
+        if (arg == "--home") {
+            if (value.empty())
+                return Fail("--home needs a directory");
+            out.home = value;
+        } else if (arg == "--site") {
+            if (value.empty())
+                return Fail("--site needs a site's domain");
+            out.site = value;
+        } else if (arg == "--since") {
+            out.sinceDay = ParseDate(value);
+            if (!out.sinceDay)
+                return Fail("--since needs a date YYYY-MM-DD, not '" + value + "'");
+        } else {
+            const long low = 1;
+            const long high = arg == "--days" ? 3660 : arg == "--runs" ? 1000 : 36600;
+            const auto number = ParseWhole(value, low, high);
+            if (!number)
+                return Fail(arg + " needs a number from " + std::to_string(low) + " to " + std::to_string(high)
+                    + ", not '" + value + "'");
+            (arg == "--days"          ? out.days
+                    : arg == "--runs" ? out.runs
+                                      : out.keepDays.emplace())
+                = static_cast<int>(*number);
+        }
+    }
+    if (out.open && !out.report)
+        return Fail("--open goes with --report");
+    return std::nullopt;
+}
+
+std::string DateTime(int64_t ms)
+{
+    if (ms <= 0)
+        return {};
+    const std::time_t seconds = static_cast<std::time_t>(ms / 1000);
+    std::tm parts{};
+    localtime_r(&seconds, &parts);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &parts);
+    return text;
+}
+
+const char* StartedBy(records::StartedBy by)
+{
+    switch (by) {
+    case records::StartedBy::kWindow:
+        return "window";
+    case records::StartedBy::kCommand:
+        return "command";
+    case records::StartedBy::kSchedule:
+        return "schedule";
+    case records::StartedBy::kDryRun:
+        return "dry-run";
+    }
+    return "";
+}
+
+const char* EndOf(const records::RunRow& run)
+{
+    if (run.endState == static_cast<int>(records::RunEnd::kCompleted))
+        return "completed";
+    if (run.endState == static_cast<int>(records::RunEnd::kStopped))
+        return "stopped";
+    return "interrupted";
+}
+
+const char* OutcomeText(int outcome)
+{
+    switch (static_cast<records::Outcome>(outcome)) {
+    case records::Outcome::kPublished:
+        return "published";
+    case records::Outcome::kRefused:
+        return "refused";
+    case records::Outcome::kFailed:
+        return "failed";
+    case records::Outcome::kUnsettled:
+        return "unsettled";
+    case records::Outcome::kRecovered:
+        return "recovered";
+    case records::Outcome::kReleased:
+        return "released";
+    }
+    return "open";
+}
+
+std::string U8(std::string_view internal)
+{
+    return text::ToUtf8(internal);
+}
+
+struct View {
+    std::vector<records::RunRow> runs;
+    std::vector<records::SiteSummary> sites;
+    std::vector<records::AttemptRow> attempts; // of the one site asked for
+    int fromDay = 0;
+    int toDay = 0;
+};
+
+void PrintText(const View& view, const std::filesystem::path& home, bool oneSite)
+{
+    std::printf("Run directory: %s\n", home.string().c_str());
+    std::printf("Period: %s to %s\n\n", records::DayText(view.fromDay).c_str(), records::DayText(view.toDay).c_str());
+    std::printf("Last runs:\n");
+    if (view.runs.empty())
+        std::printf("  (none)\n");
+    for (const records::RunRow& run : view.runs)
+        std::printf("  #%-5lld %s  %-8s %-11s sites %-5lld published %-6lld failed %lld\n",
+            static_cast<long long>(run.id), DateTime(run.startedAt).c_str(), StartedBy(run.startedBy), EndOf(run),
+            static_cast<long long>(run.sites), static_cast<long long>(run.published),
+            static_cast<long long>(run.failed));
+    if (oneSite) {
+        for (const records::SiteSummary& site : view.sites) {
+            std::printf("\n%s(%s): published %lld, failed %lld, login failures %lld, runs %lld, answer %s\n",
+                U8(site.domain).c_str(), U8(site.user).c_str(), static_cast<long long>(site.total.published),
+                static_cast<long long>(site.total.failed), static_cast<long long>(site.total.loginFailures),
+                static_cast<long long>(site.total.runs),
+                site.answerMs >= 0 ? (std::to_string(site.answerMs) + " ms").c_str() : "-");
+            for (const records::DayTotals& day : site.days)
+                std::printf("  %s  published %lld  failed %lld  login failures %lld  runs %lld\n",
+                    records::DayText(day.day).c_str(), static_cast<long long>(day.published),
+                    static_cast<long long>(day.failed), static_cast<long long>(day.loginFailures),
+                    static_cast<long long>(day.runs));
+        }
+        std::printf("\nLast articles:\n");
+        if (view.attempts.empty())
+            std::printf("  (none)\n");
+        for (const records::AttemptRow& attempt : view.attempts)
+            std::printf("  %s  %-9s %s  %s\n", DateTime(attempt.startedAt).c_str(), OutcomeText(attempt.outcome),
+                U8(attempt.title).c_str(), U8(attempt.address.empty() ? attempt.reason : attempt.address).c_str());
+    }
+    std::printf("\nSites in trouble:\n");
+    bool any = false;
+    for (const records::SiteSummary& site : view.sites) {
+        for (const records::TroubleRule rule : records::TroubleOf(site, view.toDay)) {
+            std::printf(
+                "  %s(%s): %s\n", U8(site.domain).c_str(), U8(site.user).c_str(), records::TroubleCaption(rule));
+            any = true;
+        }
+    }
+    if (!any)
+        std::printf("  (none)\n");
+}
+
+void PrintJson(const View& view, const std::filesystem::path& home, bool oneSite)
+{
+    text::JsonWriter json;
+    json.BeginObject();
+    json.Key("run_directory").String(home.string());
+    json.Key("from").String(records::DayText(view.fromDay));
+    json.Key("to").String(records::DayText(view.toDay));
+    json.Key("runs").BeginArray();
+    for (const records::RunRow& run : view.runs) {
+        json.BeginObject();
+        json.Key("id").Number(run.id);
+        json.Key("started").String(DateTime(run.startedAt));
+        json.Key("ended").String(DateTime(run.endedAt));
+        json.Key("started_by").String(StartedBy(run.startedBy));
+        json.Key("end").String(EndOf(run));
+        json.Key("sites").Number(run.sites);
+        json.Key("published").Number(run.published);
+        json.Key("failed").Number(run.failed);
+        json.Key("report").String(U8(run.report));
+        json.EndObject();
+    }
+    json.EndArray();
+    json.Key("sites").BeginArray();
+    for (const records::SiteSummary& site : view.sites) {
+        json.BeginObject();
+        json.Key("site").String(U8(site.domain));
+        json.Key("user").String(U8(site.user));
+        json.Key("published").Number(site.total.published);
+        json.Key("failed").Number(site.total.failed);
+        json.Key("login_failures").Number(site.total.loginFailures);
+        json.Key("runs").Number(site.total.runs);
+        if (site.answerMs >= 0)
+            json.Key("answer_ms").Number(site.answerMs);
+        else
+            json.Key("answer_ms").Null();
+        json.Key("last_published").String(site.lastPublishedDay > 0 ? records::DayText(site.lastPublishedDay) : "");
+        if (oneSite) {
+            json.Key("days").BeginArray();
+            for (const records::DayTotals& day : site.days)
+                json.BeginObject()
+                    .Key("day")
+                    .String(records::DayText(day.day))
+                    .Key("published")
+                    .Number(day.published)
+                    .Key("failed")
+                    .Number(day.failed)
+                    .Key("login_failures")
+                    .Number(day.loginFailures)
+                    .Key("runs")
+                    .Number(day.runs)
+                    .EndObject();
+            json.EndArray();
+        }
+        json.EndObject();
+    }
+    json.EndArray();
+    if (oneSite) {
+        json.Key("articles").BeginArray();
+        for (const records::AttemptRow& attempt : view.attempts)
+            json.BeginObject()
+                .Key("time")
+                .String(DateTime(attempt.startedAt))
+                .Key("outcome")
+                .String(OutcomeText(attempt.outcome))
+                .Key("title")
+                .String(U8(attempt.title))
+                .Key("file")
+                .String(U8(attempt.sourcePath))
+                .Key("address")
+                .String(U8(attempt.address))
+                .Key("reason")
+                .String(U8(attempt.reason))
+                .EndObject();
+        json.EndArray();
+    }
+    json.Key("in_trouble").BeginArray();
+    for (const records::SiteSummary& site : view.sites) {
+        const std::vector<records::TroubleRule> rules = records::TroubleOf(site, view.toDay);
+        if (rules.empty())
+            continue;
+        json.BeginObject()
+            .Key("site")
+            .String(U8(site.domain))
+            .Key("user")
+            .String(U8(site.user))
+            .Key("rules")
+            .BeginArray();
+        for (const records::TroubleRule rule : rules)
+            json.String(records::TroubleKey(rule));
+        json.EndArray().EndObject();
+    }
+    json.EndArray();
+    json.EndObject();
+    std::printf("%s\n", json.Text().c_str());
+}
+
+int ShowHistory(const std::vector<std::string>& args)
+{
+    Arguments arguments;
+    if (const auto status = ParseArguments(args, arguments))
+        return *status;
+    if (arguments.home)
+        platform::SetRunDirectory(std::filesystem::absolute(*arguments.home));
+    if (std::string problem = platform::PrepareRunDirectory(); !problem.empty())
+        return Fail(problem);
+    const std::filesystem::path home = platform::RunDirectory();
+    const std::filesystem::path path = records::RunDatabasePath(home);
+
+    View view;
+    view.toDay = records::LocalDay(records::NowMs());
+    view.fromDay = arguments.sinceDay ? std::min(*arguments.sinceDay, view.toDay) : view.toDay - arguments.days + 1;
+    std::error_code error;
+    if (!std::filesystem::exists(path, error)) {
+        // No run has kept a history here yet: an empty one, said once.
+        std::fprintf(stderr, "kestrune-courier history: no run database in '%s' yet; the history is empty\n",
+            home.string().c_str());
+        if (arguments.json)
+            PrintJson(view, home, arguments.site.has_value());
+        else if (!arguments.report)
+            PrintText(view, home, arguments.site.has_value());
+        return 0;
+    }
+    records::RunDatabase database;
+    if (!database.Open(path)) {
+        std::fprintf(stderr, "kestrune-courier history: %s\n", database.Message().c_str());
+        if (arguments.json)
+            PrintJson(view, home, false);
+        return 1;
+    }
+    records::History history(database);
+    if (arguments.keepDays) {
+        if (!history.SetRetentionDays(*arguments.keepDays))
+            return Fail("cannot write the retention period into the run database", 1);
+        std::fprintf(stderr,
+            "kestrune-courier history: the rows of single articles are kept %d days from the next run on\n",
+            *arguments.keepDays);
+    }
+
+    int64_t siteId = 0;
+    if (arguments.site) {
+        const auto found = records::FindSites(database, text::FromUtf8(*arguments.site));
+        if (found.empty())
+            return Fail("no site in the history matches '" + *arguments.site + "'");
+        if (found.size() > 1) {
+            std::string names;
+            for (const auto& [id, label] : found)
+                names += (names.empty() ? "" : ", ") + U8(label);
+            return Fail("'" + *arguments.site + "' matches several sites: " + names + " (give domain(user))");
+        }
+        siteId = found.front().first;
+    }
+    const int64_t sinceMs = int64_t{view.fromDay} * 86'400'000 - 86'400'000; // a day early: local days and UTC meet
+    view.runs = records::LastRuns(database, arguments.runs, 0, siteId);
+    view.sites = records::SiteSummaries(database, view.fromDay, view.toDay, siteId);
+    if (siteId != 0)
+        view.attempts = records::SiteAttempts(database, siteId, sinceMs, 50);
+
+    if (arguments.report) {
+        std::string problem;
+        const std::filesystem::path written
+            = run::WriteHistoryDashboard(database, home, {view.fromDay, view.toDay, view.toDay}, problem);
+        if (written.empty())
+            return Fail(problem, 1);
+        std::printf("dashboard: %s\n", written.string().c_str());
+        if (arguments.open)
+            platform::OpenFile(written);
+        return 0;
+    }
+    if (arguments.json)
+        PrintJson(view, home, siteId != 0);
+    else
+        PrintText(view, home, siteId != 0);
+    return 0;
+}
+
+} // namespace
+
+extern const Command kHistoryCommand
+    = {"history", "the last runs and the sites in trouble, from the run database (--report: a dashboard)", ShowHistory};
+
+} // namespace kc::app
