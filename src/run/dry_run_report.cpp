@@ -9,6 +9,7 @@
 #include "text/entities.h"
 #include "text/literal.h"
 #include "text/native_path.h"
+#include "text/redaction.h"
 
 #include <algorithm>
 #include <array>
@@ -444,7 +445,7 @@ std::string ArticleBlock(const ecshop::SandboxArticle& article, const std::map<i
 
 std::string FailureText(const DryRunFailure& failure)
 {
-    const std::string answer = AnswerText(text::ToUtf8(failure.answer));
+    const std::string answer = AnswerText(text::ToUtf8(text::RedactSecrets(failure.answer)));
     return answer.empty() ? HtmlUtf8("（网店没有回答）") : Escape(answer);
 }
 
@@ -513,9 +514,14 @@ std::string DryRunReportPage(const DryRun& run)
         page += "<p class=\"note\">" + HtmlUtf8("试运行拦截了 ") + std::to_string(run.RefusedCount())
             + HtmlUtf8(" 个发往外部地址的请求（都没有发出）：") + "</p>\n<ul>\n";
         for (const std::string& url : run.Refused())
-            page += "<li>" + Html(url) + "</li>\n";
+            page += "<li>" + Html(text::RedactSecrets(url)) + "</li>\n";
         page += "</ul>\n";
     }
+    if (run.StandInPictures() > 0)
+        page += "<p class=\"note\">" + HtmlUtf8("文章中的 ") + std::to_string(run.StandInPictures())
+            + HtmlUtf8(
+                " 张远程图片没有下载，由本机生成的同类型灰色图片代替（命令行 run --dry-run --images 才下载真实图片）。")
+            + "</p>\n";
 
     // ---- each site ----
     for (size_t i = 0; i < list.sites.size(); ++i) {

@@ -212,6 +212,7 @@ bool PublishOne(RunState& run, int n, bool synchronous)
     submitOptions.enhancedSubmit = [&run] { return run.host.Options().enhancedSubmit; };
     submitOptions.log = &run.log;
     submitOptions.stopFlag = &run.stopFlag;
+    submitOptions.pictureNetworks = http::ParseNetworkList(run.host.Options().pictureNetworks);
     submitOptions.random = &composer.Random();
     std::string answer;
     const SubmitOutcome outcome = Submit(run, site, n, title, body, answer, submitOptions);
