@@ -6,6 +6,7 @@
 #include "platform/run_directory.h"
 #include "text/literal.h"
 #include "text/native_path.h"
+#include "text/redaction.h"
 
 #include <system_error>
 
@@ -48,8 +49,10 @@ void RunLog::CloseRunLog()
     m_file.Close();
 }
 
-void RunLog::LogLine(std::string_view message, int site)
+void RunLog::LogLine(std::string_view given, int site)
 {
+    // Lines carry addresses and service answers: a token or key in them goes no further than here.
+    const std::string message = text::RedactSecrets(given);
     {
         std::lock_guard lock(m_mutex);
         LogRow row;
@@ -63,7 +66,7 @@ void RunLog::LogLine(std::string_view message, int site)
         else
             m_file.WriteLine({row.time, "\t", row.site, "\t", message, "\r\n"});
         if (m_view.appendRow) {
-            row.message.assign(message);
+            row.message = message;
             m_view.appendRow(row);
         }
     }
