@@ -1,4 +1,5 @@
 // The run command: one update run over the enabled sites of a run directory, without a window.
+#include "app/command_checks.h"
 #include "app/commands.h"
 #include "app/run_command_parts.h"
 #include "app/site_command_support.h"
@@ -24,7 +25,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -151,8 +151,8 @@ std::optional<int> ParseArguments(const std::vector<std::string>& args, Override
             return Fail(arg + " needs a value (try --help)");
         const std::string& value = args[++i];
         if (arg == "--home") {
-            if (value.empty())
-                return Fail("--home needs a directory");
+            if (const std::string problem = CheckHomeValue(value); !problem.empty())
+                return Fail(problem);
             out.home = value;
         } else if (arg == "--sites") {
             if (!ParseWhole(value, 1, 10000))
@@ -286,21 +286,12 @@ std::optional<int> ParseRunCommandLine(const std::vector<std::string>& args, Run
 
 std::string PrepareRunSettings(const std::optional<std::string>& home)
 {
-    if (home)
-        platform::SetRunDirectory(std::filesystem::absolute(*home));
-    if (std::string problem = platform::PrepareRunDirectory(); !problem.empty())
+    if (std::string problem = UseRunDirectory(home); !problem.empty())
         return problem;
-    const std::filesystem::path folder = platform::RunDirectory();
-    const std::filesystem::path settingsPath = folder / "Kestrune Courier.ini";
-    std::error_code error;
-    if (!std::filesystem::exists(settingsPath, error))
-        return "no settings file 'Kestrune Courier.ini' in '" + folder.string()
-            + "' (add sites in the window first, or try 'kestrune-courier demo')";
-    // A pipe would keep the run waiting for a writer, a device never end.
-    if (!std::filesystem::is_regular_file(settingsPath, error))
-        return "the settings file '" + settingsPath.string() + "' is not a regular file";
-    if (!std::ifstream(settingsPath, std::ios::binary))
-        return "cannot read the settings file '" + settingsPath.string() + "'";
+    const std::filesystem::path settingsPath = platform::RunDirectory() / "Kestrune Courier.ini";
+    if (std::string problem = CheckSettingsFile(settingsPath); !problem.empty())
+        return problem;
+    WarnIfOpenToOthers(settingsPath, "kestrune-courier");
     return {};
 }
 
