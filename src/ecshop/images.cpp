@@ -121,10 +121,17 @@ std::string UploadImage(std::string_view address, kc::sites::SiteConfig& site,
         // The article's own images are the one thing a dry run may fetch from outside. Their addresses come
         // from the article, so they may lead anywhere: the policy keeps them to public addresses.
         const kc::http::ImageDownloadScope download;
+        const auto started = std::chrono::steady_clock::now();
         bytes = SiteClient(site).FetchBytes(address, &picturePolicy);
-        if (bytes.empty() && !kc::http::LastRequestRefused())
-            bytes
-                = kc::http::HttpClient::WorkerRequest(address, false, {}, {}, {}, 0, nullptr, nullptr, &picturePolicy);
+        if (bytes.empty() && !kc::http::LastRequestRefused()) {
+            // The second transport gets what is left of the picture's time, not a time of its own.
+            kc::http::ContentPolicy rest = picturePolicy;
+            if (picturePolicy.timeout.count() > 0)
+                rest.timeout = picturePolicy.timeout
+                    - std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+            if (picturePolicy.timeout.count() <= 0 || rest.timeout.count() > 0)
+                bytes = kc::http::HttpClient::WorkerRequest(address, false, {}, {}, {}, 0, nullptr, nullptr, &rest);
+        }
         if (kc::http::LastRequestRefused()) {
             // A refused picture is a picture that failed: nothing is uploaded in its place.
             if (problem)

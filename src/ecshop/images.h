@@ -44,8 +44,8 @@ std::string ImageUploadBody(std::string_view imageBytes, std::string_view fileNa
 // "http" is made absolute on the site's front end with every "../" removed. Empty when none.
 std::string UploadedImageAddress(std::string_view answer, const kc::sites::SiteConfig& site);
 
-// The limits of a remote picture's download: at most this many bytes, and this long for the whole exchange
-// (redirects included) through either transport.
+// The limits of a remote picture's download: at most this many bytes, and this long for the whole download
+// (redirects included, and the second transport's try when the first got nothing).
 inline constexpr std::size_t kPictureMostBytes = std::size_t{10} << 20;
 inline constexpr std::chrono::seconds kPictureTimeout{30};
 
