@@ -149,7 +149,6 @@ void ServiceSettingsWindow::Build()
     left->addWidget(BuildIflytekGroup());
     left->addWidget(BuildCoreWordsGroup());
     left->addWidget(BuildRewriteGroup());
-    left->addWidget(BuildPictureGroup());
     left->addStretch(1);
     columns->addLayout(left, 0);
     columns->addWidget(BuildPreviewGroup(), 1);
@@ -162,7 +161,9 @@ void ServiceSettingsWindow::Build()
     m_pasteConfiguration->setToolTip(QStringLiteral("用剪贴板中复制的配置替换本窗口的全部设置"));
     bottom->addWidget(m_copyConfiguration);
     bottom->addWidget(m_pasteConfiguration);
-    bottom->addStretch(1);
+    bottom->addSpacing(16);
+    // In the bottom row, so that the service groups and their help links keep their places.
+    bottom->addWidget(BuildPictureRow(), 1);
     outer->addLayout(bottom);
 
     connect(m_start, &QPushButton::clicked, this, [this] { StartPreview(); });
@@ -268,11 +269,11 @@ QGroupBox* ServiceSettingsWindow::BuildRewriteGroup()
     return group;
 }
 
-QGroupBox* ServiceSettingsWindow::BuildPictureGroup()
+QWidget* ServiceSettingsWindow::BuildPictureRow()
 {
-    auto* group = Named(new QGroupBox(QStringLiteral("文章中的远程图片"), this), u"分组框远程图片");
+    auto* group = new QWidget(this);
     auto* grid = new QGridLayout(group);
-    grid->setVerticalSpacing(4);
+    grid->setContentsMargins(0, 0, 0, 0);
     m_pictureNetworks = Edit(group, u"编辑框图片允许网段", u"");
     m_pictureNetworks->setPlaceholderText(QStringLiteral("只从公网下载；内网图片服务器如 192.168.1.0/24"));
     m_pictureNetworks->setToolTip(
@@ -280,7 +281,7 @@ QGroupBox* ServiceSettingsWindow::BuildPictureGroup()
                        "如果图片放在内网的图片服务器上，在这里写它的网段或地址，多个用逗号分隔，"
                        "例如：192.168.1.0/24, 10.0.0.5\n"
                        "每张图片最多 10 MB，最多 30 秒。"));
-    grid->addWidget(Caption(group, u"允许的内网网段："), 0, 0);
+    grid->addWidget(Caption(group, u"文章图片允许的内网网段："), 0, 0);
     grid->addWidget(m_pictureNetworks, 0, 1);
     return group;
 }

@@ -69,7 +69,7 @@ private:
     QGroupBox* BuildIflytekGroup();
     QGroupBox* BuildCoreWordsGroup();
     QGroupBox* BuildRewriteGroup();
-    QGroupBox* BuildPictureGroup();
+    QWidget* BuildPictureRow();
     QGroupBox* BuildPreviewGroup();
     void AddHelpLink(size_t index, QGroupBox* group, const char16_t* helpName, const char16_t* help, const char* url);
     void ShowHelp(size_t index);
