@@ -100,9 +100,14 @@ const char* const kOperations[]
 
 std::optional<int> ParseArguments(const std::vector<std::string>& args, Arguments& out)
 {
-    if (args.empty() || args[0] == "--help" || args[0] == "-h") {
+    if (args.empty()) {
+        // No operation is a usage error: the help goes where errors go.
+        std::fprintf(stderr, kBatchHelp, kScopeHelp);
+        return 2;
+    }
+    if (args[0] == "--help" || args[0] == "-h") {
         std::printf(kBatchHelp, kScopeHelp);
-        return args.empty() ? 2 : 0;
+        return 0;
     }
     out.operation = args[0];
     if (std::find(std::begin(kOperations), std::end(kOperations), out.operation) == std::end(kOperations))
@@ -269,7 +274,11 @@ int CreateCategories(const Arguments& arguments, SettingsFile& settings, const s
         if (read != text::RegularFile::kRead)
             return Fail("cannot read the category list '" + file + "'");
         const int parent = arguments.parentFromName ? ecshop::ParentIdOfFileName(file) : arguments.parent;
-        const auto more = ecshop::CategoryEntriesFromText(text::ReadUserText(bytes), std::to_string(parent));
+        const std::string list = text::ReadUserText(bytes);
+        if (const int line = ecshop::FirstBlankCategoryLine(list); line > 0)
+            return Fail("line " + std::to_string(line) + " of '" + file
+                + "' has no category name (only spaces before the first |); nothing was created");
+        const auto more = ecshop::CategoryEntriesFromText(list, std::to_string(parent));
         entries.insert(entries.end(), more.begin(), more.end());
     }
     if (entries.empty())

@@ -19,14 +19,18 @@ const char* const kCaptchaHelp
       "root folder or a folder holding many shops. In every file named admin.php (in any case) under DIR\n"
       "that holds the setting \"$is_vertify\", the statement up to its \";\" is rewritten: off turns its 1\n"
       "into 0 (\"$is_vertify = 1;\" becomes \"$is_vertify = 0;\"), on turns 0 into 1. Nothing else of the file\n"
-      "changes. Each file is written back in the encoding it was read in, without a byte-order mark, as a\n"
-      "whole: a temporary file beside it is renamed over it, keeping its permissions, so an interrupted\n"
-      "run never leaves half a file. Links are followed; no folder is walked twice.\n\n"
+      "changes. Each file is written back in the encoding it was read in (a UTF-16 file keeps its byte-order\n"
+      "mark, a UTF-8 file loses it), as a whole: a temporary file beside it, readable by nobody else until it\n"
+      "is complete, is renamed over it, keeping its permissions, so an interrupted run never leaves half a\n"
+      "file; temporary files an interrupted run left (.admin.php.tmp.*) are removed by the next one. A file\n"
+      "that someone else changes while it is rewritten is not overwritten: the rewrite starts over on the\n"
+      "new version. Links are followed only when they lead to a place inside DIR; others are skipped and\n"
+      "named on standard error. No folder is walked twice.\n\n"
       "Standard output lists each file rewritten, then the number of files whose captcha is now off (on),\n"
       "those that already were included. Each file or folder that could not be handled is named on\n"
       "standard error with the reason, and is left as it was and not counted: a file that cannot be read,\n"
-      "is read-only, cannot be written, or would not come back byte for byte in its encoding. Ctrl-C stops\n"
-      "after the current file.\n\n"
+      "is larger than 64 MB, is read-only, cannot be written, would not come back byte for byte in its\n"
+      "encoding, or kept changing while it was rewritten. Ctrl-C stops after the current file.\n\n"
       "Options:\n"
       "  --help    show this help\n\n"
       "Exit status: 0 when every file holding the setting now has it as asked, 1 when some file or folder\n"
@@ -54,13 +58,19 @@ const char* Reason(tools::CaptchaProblemKind kind)
         return "folder could not be listed";
     case tools::CaptchaProblemKind::kFileUnreadable:
         return "could not be read";
+    case tools::CaptchaProblemKind::kFileTooLarge:
+        return "larger than 64 MB, more than an admin.php can be; not read, not changed";
     case tools::CaptchaProblemKind::kFileReadOnly:
         return "read-only, not changed";
     case tools::CaptchaProblemKind::kFileNotWritten:
         return "could not be written, not changed";
     case tools::CaptchaProblemKind::kEncodingNotKept:
-        return "its bytes would not survive a rewrite in their encoding (a zero byte or a mixed encoding), "
-               "not changed";
+        return "its bytes would not survive a rewrite in their encoding (a zero byte, a mixed encoding, UTF-16 "
+               "without a byte-order mark), not changed";
+    case tools::CaptchaProblemKind::kChangedMeanwhile:
+        return "someone else kept changing it while it was being rewritten; left with their changes, not switched";
+    case tools::CaptchaProblemKind::kLinkOutside:
+        return "a link that leads outside the folder; skipped";
     }
     return "";
 }
@@ -98,6 +108,12 @@ int SwitchCaptchaCommand(const std::vector<std::string>& args)
         std::printf("%s\n", text::ToUtf8(path).c_str());
     std::printf("captcha %s: %d file%s\n", off ? "off" : "on", report.count, report.count == 1 ? "" : "s");
     std::fflush(stdout);
+    for (const std::string& path : report.removedTemporaries)
+        std::fprintf(stderr, "kestrune-courier captcha: removed %s, left by an interrupted rewrite\n",
+            text::ToUtf8(path).c_str());
+    for (const tools::CaptchaProblem& link : report.skipped)
+        std::fprintf(stderr, "kestrune-courier captcha: skipped %s: a link to %s, outside %s\n",
+            text::ToUtf8(link.path).c_str(), text::ToUtf8(link.target).c_str(), positional[1].c_str());
     for (const tools::CaptchaProblem& problem : report.problems)
         std::fprintf(
             stderr, "kestrune-courier captcha: %s: %s\n", text::ToUtf8(problem.path).c_str(), Reason(problem.kind));

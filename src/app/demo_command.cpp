@@ -9,6 +9,7 @@
 #ifdef KC_HAVE_GUI
 #include "gui/main/gui_app.h"
 #endif
+#include "platform/private_files.h"
 #include "platform/run_directory.h"
 #include "sites/site_list.h"
 #include "text/literal.h"
@@ -369,9 +370,9 @@ int RunDemo(const std::vector<std::string>& args)
     if (home.empty())
         home = platform::RunDirectory() / "demo";
     std::error_code error;
-    std::filesystem::create_directories(home, error);
-    if (!std::filesystem::is_directory(home, error))
-        return Fail("cannot create the demo directory '" + home.string() + "'");
+    // A run directory: its settings file holds the demo shops' passwords, so it is the user's alone.
+    if (!platform::CreatePrivateFolders(home, error))
+        return Fail("cannot create the demo directory '" + home.string() + "': " + error.message());
 
     // Blocked before the shops' threads exist, so that the run's watcher alone takes the stop signals.
     sigset_t stopSignals;

@@ -8,6 +8,7 @@
 #include "http/http_client.h"
 #include "log/run_log.h"
 #include "platform/desktop.h"
+#include "platform/private_files.h"
 #include "platform/run_directory.h"
 #include "run/dry_run.h"
 #include "run/dry_run_report.h"
@@ -38,7 +39,7 @@ struct DryRunArguments {
     std::filesystem::path output;
     bool open = false;
     bool serve = false;
-    bool images = true;
+    bool images = false;
     std::vector<std::string> runArguments; // everything else, for the run command's own reading
 };
 
@@ -52,8 +53,10 @@ std::optional<int> ParseDryRunArguments(const std::vector<std::string>& args, Dr
             out.open = true;
         } else if (arg == "--serve") {
             out.serve = true;
+        } else if (arg == "--images") {
+            out.images = true;
         } else if (arg == "--no-images") {
-            out.images = false;
+            out.images = false; // the default's own name, kept for the command lines that give it
         } else if (arg == "--output") {
             if (i + 1 >= args.size() || args[i + 1].empty())
                 return Fail("--output needs a directory");
@@ -103,7 +106,8 @@ int RunDryRun(const std::vector<std::string>& args)
         return Fail("--output must not be the run directory itself");
     // Found out before the run, not after it when the log and the report have nowhere to go.
     std::error_code error;
-    std::filesystem::create_directories(output, error);
+    // Its log and failure pages are the user's alone, as the run directory's are.
+    platform::CreatePrivateFolders(output, error);
     if (error || access(output.c_str(), W_OK | X_OK) != 0)
         return Fail("cannot write into the dry run's folder '" + output.string() + "'"
             + (error ? ": " + error.message() : std::string()));

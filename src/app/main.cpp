@@ -1,4 +1,5 @@
 // Entry point of kestrune-courier: dispatches to the window or to a headless command.
+#include "app/command_checks.h"
 #include "app/commands.h"
 
 #include "platform/run_directory.h"
@@ -52,8 +53,16 @@ int OpenWindow(int argc, char** argv, const std::vector<std::string>& args)
     if (i < args.size() && args[i] == "jhrw")
         ++i;
     for (; i < args.size(); ++i) {
-        if (args[i] == "--home" && i + 1 < args.size()) {
-            kc::platform::SetRunDirectory(args[++i]);
+        if (args[i] == "--home") {
+            if (i + 1 >= args.size()) {
+                std::fputs("kestrune-courier: --home needs a directory (try --help)\n", stderr);
+                return 2;
+            }
+            if (const std::string problem = kc::app::CheckHomeValue(args[++i]); !problem.empty()) {
+                std::fprintf(stderr, "kestrune-courier: %s\n", problem.c_str());
+                return 2;
+            }
+            kc::platform::SetRunDirectory(args[i]);
             continue;
         }
         std::fprintf(stderr, "kestrune-courier: unknown argument '%s' (try --help)\n", args[i].c_str());

@@ -1,4 +1,5 @@
 // The rewrite command: the service window's batch over a folder (or one file) without the window.
+#include "app/command_checks.h"
 #include "app/commands.h"
 #include "app/site_command_support.h"
 
@@ -118,6 +119,9 @@ int RewriteCommand(const std::vector<std::string>& args)
     if (!input)
         return Fail("name the folder or the file to work on (try --help)");
 
+    // The folder first: with a typing error in it, nothing about the settings file is worth hearing.
+    if (const std::string problem = CheckInputPath(*input, true); !problem.empty())
+        return Fail(problem);
     SettingsFile settings;
     std::string error;
     if (!OpenSettingsFile(home, settings, error))

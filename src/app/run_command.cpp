@@ -1,4 +1,5 @@
 // The run command: one update run over the enabled sites of a run directory, without a window.
+#include "app/command_checks.h"
 #include "app/commands.h"
 #include "app/run_command_parts.h"
 #include "app/site_command_support.h"
@@ -25,7 +26,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -65,14 +65,23 @@ const char* const kRunHelp
       "run at a time works in a run directory.\n\n"
       "Dry run: --dry-run runs the same run over the same sites and article folders, but every site is\n"
       "served by a sandbox shop started in this process on 127.0.0.1 (its encoding, administration\n"
-      "directory, user, password, security code and stored category tree), and no request reaches any\n"
-      "other address. No article file is deleted, no custom title used up, the settings file is not\n"
-      "changed. The log, failure pages and address files go to 试运行/ under the run directory; an HTML\n"
-      "report of what each shop received is written there and its path printed.\n"
+      "directory, user, password, security code and stored category tree). By default it makes no\n"
+      "request outside loopback at all: each remote picture of an article is replaced by a grey picture\n"
+      "made in the process, of the type its file name names, so image localisation still shows in the\n"
+      "report. No article file is deleted, no custom title used up, the settings file is not changed.\n"
+      "The log, failure pages and address files go to 试运行/ under the run directory; an HTML report of\n"
+      "what each shop received is written there and its path printed.\n"
       "  --output DIR             the dry run's folder instead of 试运行/\n"
       "  --open                   open the report in the browser\n"
       "  --serve                  keep the sandbox shops up after the run, until Ctrl-C\n"
-      "  --no-images              do not fetch the articles' remote images (the one outside request)\n\n"
+      "  --images                 fetch the articles' remote pictures from their real addresses, as a\n"
+      "                           run does (public addresses only, or the networks the settings allow);\n"
+      "                           the one request that leaves loopback\n"
+      "  --no-images              the default: made pictures, no request outside loopback\n\n"
+      "Remote pictures (run and dry run): only public addresses are fetched, checked on the address\n"
+      "connected to at every redirect; loopback, private, link-local and similar addresses are refused\n"
+      "unless the service settings window allows their network (编辑框图片允许网段). Each picture may be\n"
+      "at most 10 MB and take at most 30 seconds.\n\n"
       "Exit status: 0 when the run completed, 130 when a stop signal ended it early, 2 for unusable\n"
       "input (bad option, missing run directory or settings file, unreadable settings, another run going\n"
       "in the run directory, a run database that cannot be used), 1 when the\n"
@@ -160,8 +169,8 @@ std::optional<int> ParseArguments(const std::vector<std::string>& args, Override
             return Fail(arg + " needs a value (try --help)");
         const std::string& value = args[++i];
         if (arg == "--home") {
-            if (value.empty())
-                return Fail("--home needs a directory");
+            if (const std::string problem = CheckHomeValue(value); !problem.empty())
+                return Fail(problem);
             out.home = value;
         } else if (arg == "--sites") {
             if (!ParseWhole(value, 1, 10000))
@@ -308,21 +317,12 @@ std::optional<int> ParseRunCommandLine(const std::vector<std::string>& args, Run
 
 std::string PrepareRunSettings(const std::optional<std::string>& home)
 {
-    if (home)
-        platform::SetRunDirectory(std::filesystem::absolute(*home));
-    if (std::string problem = platform::PrepareRunDirectory(); !problem.empty())
+    if (std::string problem = UseRunDirectory(home); !problem.empty())
         return problem;
-    const std::filesystem::path folder = platform::RunDirectory();
-    const std::filesystem::path settingsPath = folder / "Kestrune Courier.ini";
-    std::error_code error;
-    if (!std::filesystem::exists(settingsPath, error))
-        return "no settings file 'Kestrune Courier.ini' in '" + folder.string()
-            + "' (add sites in the window first, or try 'kestrune-courier demo')";
-    // A pipe would keep the run waiting for a writer, a device never end.
-    if (!std::filesystem::is_regular_file(settingsPath, error))
-        return "the settings file '" + settingsPath.string() + "' is not a regular file";
-    if (!std::ifstream(settingsPath, std::ios::binary))
-        return "cannot read the settings file '" + settingsPath.string() + "'";
+    const std::filesystem::path settingsPath = platform::RunDirectory() / "Kestrune Courier.ini";
+    if (std::string problem = CheckSettingsFile(settingsPath); !problem.empty())
+        return problem;
+    WarnIfOpenToOthers(settingsPath, "kestrune-courier");
     return {};
 }
 

@@ -1,5 +1,6 @@
 // The schedule command: the scheduled task without the window, for servers. It ticks once a second and
 // starts the run command as a child process at each due point, one run at a time.
+#include "app/command_checks.h"
 #include "app/commands.h"
 
 #include "platform/run_directory.h"
@@ -104,7 +105,8 @@ void PrintPoints(const std::vector<schedule::TimePoint>& points, std::time_t now
             next = "next " + Stamp(*at);
         else
             next = "past";
-        std::printf("%s  %s\n", Utf8(point.text).c_str(), next.c_str());
+        // The file may hold anything; a control byte must not reach the terminal as one.
+        std::printf("%s  %s\n", EscapeControlBytes(Utf8(point.text)).c_str(), next.c_str());
     }
     std::fflush(stdout);
 }
@@ -183,9 +185,7 @@ int ScheduleCommand(const std::vector<std::string>& args)
         local.tm_isdst = -1;
         clockStart = std::mktime(&local);
     }
-    if (home)
-        platform::SetRunDirectory(std::filesystem::absolute(*home));
-    if (const std::string problem = platform::PrepareRunDirectory(); !problem.empty())
+    if (const std::string problem = UseRunDirectory(home); !problem.empty())
         return Fail(problem);
     const std::filesystem::path runDirectory = platform::RunDirectory();
 
@@ -244,7 +244,7 @@ int ScheduleCommand(const std::vector<std::string>& args)
         const std::vector<size_t> due = matcher.Due(points, clock.Now());
         if (due.empty())
             continue;
-        const std::string point = Utf8(points[due.front()].text);
+        const std::string point = EscapeControlBytes(Utf8(points[due.front()].text));
         if (child > 0) {
             std::printf("%s point %s came during a run: skipped\n", Stamp(clock.Now()).c_str(), point.c_str());
         } else {

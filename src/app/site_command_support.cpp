@@ -1,6 +1,8 @@
 // Options, site choice and settings file of the site commands.
 #include "app/site_command_support.h"
 
+#include "app/command_checks.h"
+
 #include "http/http_client.h"
 #include "platform/run_directory.h"
 #include "run/saved_run_options.h"
@@ -9,7 +11,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <utility>
 
@@ -80,24 +81,17 @@ bool TakeScopeOption(const std::vector<std::string>& args, size_t& i, SiteChoice
 
 bool OpenSettingsFile(const std::optional<std::string>& home, SettingsFile& file, std::string& error)
 {
-    if (home)
-        platform::SetRunDirectory(std::filesystem::absolute(*home));
-    file.home = platform::RunDirectory();
-    if (std::string problem = platform::PrepareRunDirectory(); !problem.empty()) {
+    if (std::string problem = UseRunDirectory(home); !problem.empty()) {
         error = std::move(problem);
         return false;
     }
-    std::error_code ignored;
+    file.home = platform::RunDirectory();
     file.path = file.home / "Kestrune Courier.ini";
-    if (!std::filesystem::is_regular_file(file.path, ignored)) {
-        error
-            = "no settings file 'Kestrune Courier.ini' in '" + file.home.string() + "' (add sites in the window first)";
+    if (std::string problem = CheckSettingsFile(file.path); !problem.empty()) {
+        error = std::move(problem);
         return false;
     }
-    if (!std::ifstream(file.path, std::ios::binary)) {
-        error = "cannot read the settings file '" + file.path.string() + "'";
-        return false;
-    }
+    WarnIfOpenToOthers(file.path, "kestrune-courier");
     file.store.Open(text::InternalPath(file.path), config::OpenMode::InMemory);
     sites::LoadSites(file.store, file.list);
     file.options = run::ReadSavedRunOptions(file.store);

@@ -92,9 +92,41 @@ pid_t TempOwner(const std::string& name)
     return pid;
 }
 
+// The process's umask, read without changing it (umask() would, for a moment, for every thread).
+mode_t CurrentUmask()
+{
+    std::string status;
+    if (ReadWholeFile("/proc/self/status", status)) {
+        const size_t at = status.find("\nUmask:");
+        if (at != std::string::npos) {
+            mode_t mask = 0;
+            size_t i = at + 7;
+            while (i < status.size() && (status[i] == ' ' || status[i] == '\t'))
+                ++i;
+            for (; i < status.size() && status[i] >= '0' && status[i] <= '7'; ++i)
+                mask = static_cast<mode_t>(mask * 8 + static_cast<mode_t>(status[i] - '0'));
+            return mask & 0777;
+        }
+    }
+    return 022; // the usual one, when /proc cannot tell
+}
+
 bool ProcessAlive(pid_t pid)
 {
     return ::kill(pid, 0) == 0 || errno != ESRCH;
+}
+
+bool RemoveIfStale(const std::filesystem::path& file)
+{
+    const pid_t owner = TempOwner(file.filename().string());
+    if (owner <= 0 || owner == ::getpid() || ProcessAlive(owner))
+        return false;
+    // A process on another machine sharing the folder may own it; such a write takes well under a minute.
+    std::error_code error;
+    const auto written = std::filesystem::last_write_time(file, error);
+    if (error || std::filesystem::file_time_type::clock::now() - written < std::chrono::minutes(1))
+        return false;
+    return std::filesystem::remove(file, error) && !error;
 }
 
 void RemoveStaleIn(const std::filesystem::path& folder, const std::string& prefix)
@@ -103,21 +135,13 @@ void RemoveStaleIn(const std::filesystem::path& folder, const std::string& prefi
     std::filesystem::directory_iterator it(folder.empty() ? "." : folder, error);
     if (error)
         return;
-    const auto now = std::filesystem::file_time_type::clock::now();
     for (; it != std::filesystem::directory_iterator(); it.increment(error)) {
         if (error)
             return;
         const std::string name = it->path().filename().string();
         if (!prefix.empty() && name.compare(0, prefix.size(), prefix) != 0)
             continue;
-        const pid_t owner = TempOwner(name);
-        if (owner <= 0 || owner == ::getpid() || ProcessAlive(owner))
-            continue;
-        // A process on another machine sharing the folder may own it; such a write takes well under a minute.
-        const auto written = std::filesystem::last_write_time(it->path(), error);
-        if (error || now - written < std::chrono::minutes(1))
-            continue;
-        std::filesystem::remove(it->path(), error);
+        RemoveIfStale(it->path());
     }
 }
 
@@ -132,18 +156,24 @@ void RemoveStaleTemporaries(const std::filesystem::path& path)
     RemoveStaleIn(path.parent_path() / "inibin", {});
 }
 
+bool RemoveIfStaleTemporary(const std::filesystem::path& file)
+{
+    return RemoveIfStale(file);
+}
+
 void SetWriteFaultHook(std::function<bool(std::string_view stage)> hook)
 {
     std::lock_guard lock(g_hookMutex);
     g_faultHook = std::move(hook);
 }
 
-int OpenAndLock(const std::filesystem::path& path)
+int OpenAndLock(const std::filesystem::path& path, unsigned newFileMode)
 {
     // A writer that renames a new file over path between our open and our lock leaves us holding the old,
     // nameless file; try again on the new one.
     for (int attempt = 0; attempt < 5; ++attempt) {
-        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
+        const int fd
+            = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK, static_cast<mode_t>(newFileMode));
         if (fd < 0)
             return -1;
         // A pipe, a device or a folder is no settings file: hold none rather than replace it on the first save.
@@ -199,7 +229,8 @@ bool ReadWholeFile(const std::filesystem::path& path, std::string& bytes)
     return true;
 }
 
-bool WriteFileAtomically(const std::filesystem::path& target, std::string_view bytes, int* heldFd, bool flush)
+bool WriteFileAtomically(const std::filesystem::path& target, std::string_view bytes, int* heldFd, bool flush,
+    unsigned newFileMode, const std::function<bool()>& beforeRename)
 {
     if (target.empty() || !target.has_filename())
         return false;
@@ -232,7 +263,8 @@ bool WriteFileAtomically(const std::filesystem::path& target, std::string_view b
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         temp = folder / (TempPrefix(path) + std::to_string(::getpid()) + "." + std::to_string(g_tempCounter++));
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        // Owner-only while it is made: the file it replaces may be private.
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0 && errno != EEXIST)
             break;
     }
@@ -247,14 +279,6 @@ bool WriteFileAtomically(const std::filesystem::path& target, std::string_view b
         return false;
     };
 
-    // Keep the permissions, owner and group of the file being replaced. The owner can be kept only by a
-    // privileged writer (a shop's files rewritten by root stay the web server's); otherwise it is the writer's.
-    struct stat old { };
-    if (::stat(path.c_str(), &old) == 0) {
-        if (::fchown(fd, old.st_uid, old.st_gid) != 0 && old.st_gid != ::getegid())
-            (void)!::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
-        ::fchmod(fd, old.st_mode & 07777);
-    }
     if (heldFd && ::flock(fd, LOCK_EX | LOCK_NB) != 0)
         return fail();
 
@@ -262,7 +286,20 @@ bool WriteFileAtomically(const std::filesystem::path& target, std::string_view b
     if (!WriteAll(fd, bytes.data(), half) || FaultAt("write")
         || !WriteAll(fd, bytes.data() + half, bytes.size() - half))
         return fail();
+    // Keep the permissions, owner and group of the file being replaced. The owner can be kept only by a
+    // privileged writer (a shop's files rewritten by root stay the web server's); otherwise it is the writer's.
+    // Only now, with every byte in place: until here the file was its writer's alone.
+    struct stat old { };
+    if (::stat(path.c_str(), &old) == 0) {
+        if (::fchown(fd, old.st_uid, old.st_gid) != 0 && old.st_gid != ::getegid())
+            (void)!::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+        ::fchmod(fd, old.st_mode & 07777);
+    } else {
+        ::fchmod(fd, static_cast<mode_t>(newFileMode & ~CurrentUmask() & 07777));
+    }
     if (FaultAt("sync") || (flush && ::fsync(fd) != 0))
+        return fail();
+    if (beforeRename && !beforeRename())
         return fail();
     if (FaultAt("rename") || ::rename(temp.c_str(), path.c_str()) != 0)
         return fail();

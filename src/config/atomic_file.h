@@ -7,6 +7,9 @@
 
 namespace kc::config {
 
+// The mode of a new file that holds nothing secret, before the umask takes its bits away.
+inline constexpr unsigned kSharedFileMode = 0666;
+
 // Writes bytes as the whole content of path: a temporary file beside it is written, flushed to the disk and
 // renamed over path, so a crash or a full disk at any moment leaves the old file or the new one, never a part.
 // When path is a symbolic link, the file it leads to is replaced and the link stays. The new file keeps the old
@@ -17,13 +20,18 @@ namespace kc::config {
 // it was and no temporary file is left. With flush false the flushes to the disk are skipped: the write is
 // still whole or absent when the process dies, but a power cut may lose it (for files that can be rebuilt,
 // where a flush per file would make writing thousands of them slow).
-bool WriteFileAtomically(
-    const std::filesystem::path& path, std::string_view bytes, int* heldFd = nullptr, bool flush = true);
+// newFileMode is the mode a file that did not exist yet is created with, less the umask; kPrivateFileMode
+// (0600) for files that hold passwords or keys. The temporary file is open to its owner alone while it is
+// written (a writer killed midway leaves nothing others can read); it takes its final mode just before the rename.
+// beforeRename (optional) is asked last, when the new file is complete: false gives up the write (path stays as
+// it is, the temporary file goes), which is how a caller makes sure nobody changed path since it read it.
+bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes, int* heldFd = nullptr,
+    bool flush = true, unsigned newFileMode = kSharedFileMode, const std::function<bool()>& beforeRename = {});
 
-// Opens path for reading and writing, creating it empty when missing, and takes an exclusive lock on it without
-// waiting. The descriptor, or -1 when the file cannot be opened, is no regular file (a pipe, a device, a
-// folder) or another holder has it locked.
-int OpenAndLock(const std::filesystem::path& path);
+// Opens path for reading and writing, creating it empty when missing (with newFileMode less the umask), and takes an
+// exclusive lock on it without waiting. The descriptor, or -1 when the file cannot be opened, is no regular file (a
+// pipe, a device, a folder) or another holder has it locked.
+int OpenAndLock(const std::filesystem::path& path, unsigned newFileMode = kSharedFileMode);
 
 // Releases a descriptor from OpenAndLock or WriteFileAtomically (and with it the lock). -1 is ignored.
 void Unlock(int fd);
@@ -31,6 +39,10 @@ void Unlock(int fd);
 // Removes the temporary files that writes of path by processes that died midway left beside it (and beside
 // the byte files of its inibin folder). A temporary file of a live process, or one younger than a minute, stays.
 void RemoveStaleTemporaries(const std::filesystem::path& path);
+
+// Whether file is a temporary file of WriteFileAtomically ("." + name + ".tmp." + pid + "." + number) left by a
+// writer that died: its process is gone and it is older than a minute. Such a file is removed (true).
+bool RemoveIfStaleTemporary(const std::filesystem::path& file);
 
 // Reads a whole regular file; false when it cannot be read (a missing file, a pipe or a device included).
 bool ReadWholeFile(const std::filesystem::path& path, std::string& bytes);

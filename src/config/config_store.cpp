@@ -3,6 +3,7 @@
 
 #include "config/atomic_file.h"
 #include "platform/event_pump.h"
+#include "platform/private_files.h"
 #include "text/literal.h"
 #include "text/native_path.h"
 #include "text/number_text.h"
@@ -352,7 +353,7 @@ bool ConfigStore::Open(std::string_view path, OpenMode mode)
     const std::filesystem::path native = text::NativePath(path);
     RemoveStaleTemporaries(native);
     if (mode == OpenMode::HeldOpen)
-        m_fd = OpenAndLock(native);
+        m_fd = OpenAndLock(native, platform::kPrivateFileMode);
     std::string bytes;
     ReadWholeFile(native, bytes);
     Parse(ReadableImage(std::move(bytes)));
@@ -368,7 +369,7 @@ void ConfigStore::Close()
 void ConfigStore::CloseLocked()
 {
     if (m_dirty && m_fd >= 0)
-        WriteFileAtomically(text::NativePath(m_path), BuildImage(), &m_fd);
+        WriteFileAtomically(text::NativePath(m_path), BuildImage(), &m_fd, true, platform::kPrivateFileMode);
     Unlock(m_fd);
     m_fd = -1;
     m_dirty = false;
@@ -381,7 +382,9 @@ bool ConfigStore::Save()
     std::lock_guard lock(m_mutex);
     if (m_path.empty())
         return false;
-    const bool ok = WriteFileAtomically(text::NativePath(m_path), BuildImage(), m_fd >= 0 ? &m_fd : nullptr);
+    // Settings files and exported site files hold the shops' passwords: a new one is its owner's alone.
+    const bool ok = WriteFileAtomically(
+        text::NativePath(m_path), BuildImage(), m_fd >= 0 ? &m_fd : nullptr, true, platform::kPrivateFileMode);
     if (ok)
         m_dirty = false;
     return ok;
@@ -411,7 +414,7 @@ bool ConfigStore::Commit()
     // A store whose file could not be held reaches nothing on disk; say so instead of pretending.
     if (m_fd < 0)
         return false;
-    if (!WriteFileAtomically(text::NativePath(m_path), BuildImage(), &m_fd))
+    if (!WriteFileAtomically(text::NativePath(m_path), BuildImage(), &m_fd, true, platform::kPrivateFileMode))
         return false;
     m_dirty = false;
     return true;

@@ -27,6 +27,37 @@ std::vector<CategoryEntry> CategoryEntriesFromText(std::string_view text, std::s
     return entries;
 }
 
+bool HasBlankCategoryName(std::string_view line)
+{
+    std::string_view name = line.substr(0, std::min(line.find('|'), line.size()));
+    while (!name.empty()) {
+        if (name.front() == ' ' || name.front() == '\t')
+            name.remove_prefix(1);
+        else if (name.starts_with("\xA1\xA1")) // the full-width space
+            name.remove_prefix(2);
+        else
+            return false;
+    }
+    return true;
+}
+
+int FirstBlankCategoryLine(std::string_view text)
+{
+    int number = 0;
+    size_t start = 0;
+    for (size_t pos = 0; pos <= text.size(); ++pos) {
+        if (pos < text.size() && text[pos] != '\r' && text[pos] != '\n')
+            continue;
+        ++number;
+        if (pos > start && HasBlankCategoryName(text.substr(start, pos - start)))
+            return number;
+        if (pos + 1 < text.size() && text[pos] == '\r' && text[pos + 1] == '\n')
+            ++pos;
+        start = pos + 1;
+    }
+    return 0;
+}
+
 int ParentIdOfFileName(std::string_view path)
 {
     const size_t slash = path.find_last_of("/\\");
@@ -63,7 +94,7 @@ CategoryCreation CreateCategoriesOnSite(kc::sites::SiteConfig& site, const std::
         if (step && !step({}, creation))
             break;
         const CategoryEntry& entry = entries[k];
-        if (CreateCategory(site, entry.parentId, entry.line, showInNav)) {
+        if (!HasBlankCategoryName(entry.line) && CreateCategory(site, entry.parentId, entry.line, showInNav)) {
             ++creation.successes;
         } else {
             ++creation.failures;

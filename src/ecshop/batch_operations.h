@@ -23,6 +23,11 @@ struct CategoryEntry {
 
 // The lines of a typed list (CR LF, LF or CR end a line), each under parentId. Empty lines are no category.
 std::vector<CategoryEntry> CategoryEntriesFromText(std::string_view text, std::string_view parentId);
+// Whether a "name|keywords|description" line names no category: its name is empty or only blanks (ASCII or
+// full-width), which a shop would store as a category nobody can see or pick.
+bool HasBlankCategoryName(std::string_view line);
+// The 1-based number of the first non-empty line of text whose name is blank; 0 when every one has a name.
+int FirstBlankCategoryLine(std::string_view text);
 // The parent id a category file's name gives: the leading number of the name without folder and extension
 // ("12.txt" gives 12), 0 for a name that is no number.
 int ParentIdOfFileName(std::string_view path);
@@ -41,7 +46,8 @@ struct CategoryCreation {
     std::string failedLines; // the lines that failed, as typed, each followed by CR LF
 };
 // Creates the picked entries on the logged-in site. step runs after each entry with its name; returning
-// false stops the site's work (the stop flag). Also asked before the first entry, with an empty name.
+// false stops the site's work (the stop flag). Also asked before the first entry, with an empty name. An
+// entry with a blank name is refused without a request and counted as a failure.
 CategoryCreation CreateCategoriesOnSite(kc::sites::SiteConfig& site, const std::vector<CategoryEntry>& entries,
     const std::vector<size_t>& picks, bool showInNav,
     const std::function<bool(const std::string& name, const CategoryCreation&)>& step);

@@ -98,19 +98,46 @@ std::string UploadedImageAddress(std::string_view answer, const kc::sites::SiteC
     return FrontEndBase(site) + address;
 }
 
-std::string UploadImage(std::string_view address, kc::sites::SiteConfig& site)
+kc::http::ContentPolicy PicturePolicy(std::vector<kc::http::IpNetwork> allowedNetworks)
 {
+    kc::http::ContentPolicy policy;
+    policy.allowedNetworks = std::move(allowedNetworks);
+    policy.mostBytes = kPictureMostBytes;
+    policy.timeout = kPictureTimeout;
+    return policy;
+}
+
+std::string UploadImage(std::string_view address, kc::sites::SiteConfig& site,
+    const kc::http::ContentPolicy& picturePolicy, std::string* problem)
+{
+    if (problem)
+        problem->clear();
     if (address.empty())
         return {};
     if (address.find("://") == std::string_view::npos)
         return std::string(address);
     std::string bytes;
     {
-        // The article's own images are the one thing a dry run may fetch from outside.
+        // The article's own images are the one thing a dry run may fetch from outside. Their addresses come
+        // from the article, so they may lead anywhere: the policy keeps them to public addresses.
         const kc::http::ImageDownloadScope download;
-        bytes = SiteClient(site).FetchBytes(address);
-        if (bytes.empty())
-            bytes = kc::http::HttpClient::WorkerRequest(address);
+        const auto started = std::chrono::steady_clock::now();
+        bytes = SiteClient(site).FetchBytes(address, &picturePolicy);
+        if (bytes.empty() && !kc::http::LastRequestRefused()) {
+            // The second transport gets what is left of the picture's time, not a time of its own.
+            kc::http::ContentPolicy rest = picturePolicy;
+            if (picturePolicy.timeout.count() > 0)
+                rest.timeout = picturePolicy.timeout
+                    - std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+            if (picturePolicy.timeout.count() <= 0 || rest.timeout.count() > 0)
+                bytes = kc::http::HttpClient::WorkerRequest(address, false, {}, {}, {}, 0, nullptr, nullptr, &rest);
+        }
+        if (kc::http::LastRequestRefused()) {
+            // A refused picture is a picture that failed: nothing is uploaded in its place.
+            if (problem)
+                *problem = KC_TEXT("图片未下载：") + kc::http::LastTransportProblem();
+            return {};
+        }
     }
     const std::string body = ImageUploadBody(bytes, RandomImageFileName(FileNameRandom()));
     int encoding = 0;
@@ -120,8 +147,10 @@ std::string UploadImage(std::string_view address, kc::sites::SiteConfig& site)
 }
 
 LocaliseCounts LocaliseImages(std::string& body, kc::sites::SiteConfig& site, int siteIndex, std::string_view title,
-    kc::log::RunLog* log, const std::atomic<bool>* stopFlag)
+    kc::log::RunLog* log, const std::atomic<bool>* stopFlag, const kc::http::ContentPolicy* picturePolicy)
 {
+    const kc::http::ContentPolicy defaultPolicy = picturePolicy ? kc::http::ContentPolicy() : PicturePolicy();
+    const kc::http::ContentPolicy& policy = picturePolicy ? *picturePolicy : defaultPolicy;
     const auto start = std::chrono::steady_clock::now();
     if (log)
         log->LogLine(KC_TEXT("开始本地化图片：") + std::string(title), siteIndex);
@@ -132,7 +161,10 @@ LocaliseCounts LocaliseImages(std::string& body, kc::sites::SiteConfig& site, in
         const std::string source = reader.GetAttribute(reader.ElementAt(i), "src");
         if (StartsWithHttp(source)) {
             ++counts.uploads;
-            const std::string copy = UploadImage(source, site);
+            std::string problem;
+            const std::string copy = UploadImage(source, site, policy, &problem);
+            if (!problem.empty() && log)
+                log->LogLine(problem, siteIndex);
             if (!copy.empty()) {
                 body = kc::text::ReplaceText(body, source, copy);
                 ++counts.successes;

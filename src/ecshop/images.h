@@ -1,11 +1,16 @@
 // The pictures of an article body: the cover picture, and uploading remote pictures to the shop.
 #pragma once
 
+#include "http/address_policy.h"
+
 #include <atomic>
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kc::sites {
 struct SiteConfig;
@@ -39,10 +44,22 @@ std::string ImageUploadBody(std::string_view imageBytes, std::string_view fileNa
 // "http" is made absolute on the site's front end with every "../" removed. Empty when none.
 std::string UploadedImageAddress(std::string_view answer, const kc::sites::SiteConfig& site);
 
+// The limits of a remote picture's download: at most this many bytes, and this long for the whole download
+// (redirects included, and the second transport's try when the first got nothing).
+inline constexpr std::size_t kPictureMostBytes = std::size_t{10} << 20;
+inline constexpr std::chrono::seconds kPictureTimeout{30};
+
+// How an article's remote pictures are fetched: only from public addresses, or from the networks given
+// (the user's setting; a test's loopback server), within the two limits above.
+kc::http::ContentPolicy PicturePolicy(std::vector<kc::http::IpNetwork> allowedNetworks = {});
+
 // Uploads the picture at address to the shop through the site's logged-in client and returns the
 // address of the copy; an address without "://" is the shop's own and comes back unchanged; empty
-// text when the address is empty or the upload failed.
-std::string UploadImage(std::string_view address, kc::sites::SiteConfig& site);
+// text when the address is empty or the upload failed. The download goes by picturePolicy; a picture it
+// refuses (an address that is not public, an answer over the size limit) is not uploaded at all, and problem
+// (when given) receives the line that says why, naming the address.
+std::string UploadImage(std::string_view address, kc::sites::SiteConfig& site,
+    const kc::http::ContentPolicy& picturePolicy = PicturePolicy(), std::string* problem = nullptr);
 
 struct LocaliseCounts {
     int uploads = 0;
@@ -51,9 +68,11 @@ struct LocaliseCounts {
 
 // Uploads every picture of body whose address starts with "http" and points body at the copies
 // (every occurrence of the old address). Writes a start and an end line to log (when given) as lines
-// of site siteIndex. stopFlag (when given) is read after each picture; a stop skips the rest.
+// of site siteIndex, and between them one line for each picture its policy refused. stopFlag (when given)
+// is read after each picture; a stop skips the rest. picturePolicy null: PicturePolicy().
 LocaliseCounts LocaliseImages(std::string& body, kc::sites::SiteConfig& site, int siteIndex, std::string_view title,
-    kc::log::RunLog* log = nullptr, const std::atomic<bool>* stopFlag = nullptr);
+    kc::log::RunLog* log = nullptr, const std::atomic<bool>* stopFlag = nullptr,
+    const kc::http::ContentPolicy* picturePolicy = nullptr);
 
 // The duration text of a number of elapsed milliseconds: "500 毫秒", "1.5 秒", "2 分", … up to years.
 std::string DurationText(double milliseconds);

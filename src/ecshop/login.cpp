@@ -7,6 +7,7 @@
 #include "http/http_client.h"
 #include "sites/site_config.h"
 #include "text/literal.h"
+#include "text/redaction.h"
 #include "text/regex.h"
 
 #include <fstream>
@@ -69,7 +70,7 @@ bool Login(kc::sites::SiteConfig& site, std::string* failureAnswer)
     if (IsLoginAccepted(answer))
         return true;
     // Without any answer the page names what went wrong instead, so the viewer has a reason to show.
-    const std::string& page = raw.empty() ? kc::http::LastTransportProblem() : raw;
+    const std::string page = kc::text::RedactSecrets(raw.empty() ? kc::http::LastTransportProblem() : raw);
     KeepFailurePage(page);
     if (failureAnswer)
         *failureAnswer = page;

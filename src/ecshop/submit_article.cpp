@@ -269,13 +269,18 @@ bool SubmitArticle(std::string_view title, std::string& body, kc::sites::SiteCon
     form.keywords = site.keywordsChosen;
     form.description = MakeDescription(body, sites::RandomBetween(random, site.descMin, site.descMax));
 
+    const kc::http::ContentPolicy picturePolicy = PicturePolicy(options.pictureNetworks);
     if (site.extractThumb || site.uploadThumb) {
         form.picture = FirstImageSource(body);
-        if (site.uploadThumb)
-            form.picture = UploadImage(form.picture, site);
+        if (site.uploadThumb) {
+            std::string problem;
+            form.picture = UploadImage(form.picture, site, picturePolicy, &problem);
+            if (!problem.empty() && options.log)
+                options.log->LogLine(problem, siteIndex);
+        }
     }
     if (site.localiseImages)
-        LocaliseImages(body, site, siteIndex, title, options.log, options.stopFlag);
+        LocaliseImages(body, site, siteIndex, title, options.log, options.stopFlag, &picturePolicy);
     form.body = body;
 
     form.goodsIds = SplitAtComma(site.goodsChosen);

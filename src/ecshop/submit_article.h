@@ -1,6 +1,8 @@
 // Publishing one composed article to a shop through its back end's article form.
 #pragma once
 
+#include "http/address_policy.h"
+
 #include <atomic>
 #include <functional>
 #include <random>
@@ -90,6 +92,9 @@ struct SubmitOptions {
     std::function<bool()> enhancedSubmit;
     kc::log::RunLog* log = nullptr; // the image steps' lines and the missed edit go here when given
     const std::atomic<bool>* stopFlag = nullptr; // the run's stop flag, read by the image localisation
+    // Networks besides the public ones that the article's remote pictures may be fetched from (the user's
+    // setting); empty: public addresses only.
+    std::vector<kc::http::IpNetwork> pictureNetworks;
     std::mt19937* random = nullptr; // the random source; none: a generator seeded anew for the call
     // Receives the article's id when the first pass stored it and the enhanced second pass then
     // failed: the article is in the shop although the call returns false.

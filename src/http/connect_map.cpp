@@ -127,6 +127,11 @@ ConnectDecision DecideConnection(const std::string& url, bool imageDownload)
     if (!map)
         return decision;
 
+    if (imageDownload && !map->allowImageDownloads && map->imageStandIn) {
+        decision.kind = ConnectDecision::kStandIn;
+        decision.standInBody = map->imageStandIn(url);
+        return decision;
+    }
     decision.kind = ConnectDecision::kRefused;
     const UrlPtr parsed = ParseUrl(url);
     std::optional<ConnectKey> key;

@@ -36,8 +36,12 @@ struct ConnectRoute {
 struct ConnectMap {
     std::vector<ConnectRoute> routes;
     // Requests made inside an ImageDownloadScope to an address no route names go out as usual (a run
-    // fetches an article's remote images from wherever they are). Off: they fail like every other.
+    // fetches an article's remote images from wherever they are), under the content policy they carry.
+    // Off: they fail like every other, unless imageStandIn answers them.
     bool allowImageDownloads = false;
+    // With allowImageDownloads off: every request made inside an ImageDownloadScope, routed or not, is answered
+    // in the process by the bytes this gives for its URL, without any connection (a dry run's made pictures).
+    std::function<std::string(const std::string& url)> imageStandIn;
     // Told of every request the map refused, from the thread that made it (any thread).
     std::function<void(const std::string& url)> refused;
 };
@@ -77,9 +81,10 @@ bool InImageDownloadScope();
 
 // What one hop of a transfer does under the installed map.
 struct ConnectDecision {
-    enum Kind { kDirect, kRouted, kRefused } kind = kDirect;
+    enum Kind { kDirect, kRouted, kRefused, kStandIn } kind = kDirect;
     std::string url; // the URL to hand to libcurl (the same one, or http:// for a routed https URL)
     std::string connectTo; // the CURLOPT_CONNECT_TO entry of a routed hop
+    std::string standInBody; // the answer of a hop the map answers itself
 };
 
 ConnectDecision DecideConnection(const std::string& url, bool imageDownload);

@@ -7,6 +7,7 @@
 #include "http/http_transfer.h"
 #include "text/text_encoding.h"
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <utility>
@@ -16,6 +17,7 @@ namespace kc::http {
 
 // What the last request of this thread met when no answer came (each thread sends its own requests).
 static thread_local std::string t_lastProblem;
+static thread_local bool t_lastRefused = false;
 
 struct HttpClient::Session {
     detail::CookieStore cookies;
@@ -245,9 +247,20 @@ private:
 
 // Access method 2 on the client's session. Its time-outs: a limit of at least one second governs the
 // whole exchange, its halves the resolving and the connecting; below that the defaults hold.
+// A content policy's own time-out caps the transport's limits: the whole exchange and the connecting.
+void ApplyContentLimits(detail::TransferSpec& spec, const ContentPolicy* content)
+{
+    spec.content = content;
+    if (content == nullptr || content->timeout.count() <= 0)
+        return;
+    const milliseconds limit = content->timeout;
+    spec.totalTimeout = spec.totalTimeout.count() > 0 ? std::min(spec.totalTimeout, limit) : limit;
+    spec.connectTimeout = std::min(spec.connectTimeout, limit);
+}
+
 std::string SessionRequest(detail::CookieStore& session, std::string_view url, std::string_view bodyBytes,
     double timeout, std::string_view referer, std::string_view cookies, std::string_view contentType,
-    std::string_view extraHeaders, std::string* headerText)
+    std::string_view extraHeaders, std::string* headerText, const ContentPolicy* content = nullptr)
 {
     const std::string_view trimmed = TrimBlanks(url);
     detail::TransferSpec spec;
@@ -292,8 +305,10 @@ std::string SessionRequest(detail::CookieStore& session, std::string_view url, s
         spec.receiveTimeout = milliseconds(120000);
         spec.totalTimeout = milliseconds(120000);
     }
+    ApplyContentLimits(spec, content);
     detail::TransferResult result = detail::TransferWithPump(spec);
     t_lastProblem = std::move(result.problem);
+    t_lastRefused = result.refused;
     if (headerText)
         *headerText = std::move(result.rawHeaders);
     return std::move(result.body);
@@ -372,12 +387,19 @@ std::string HttpClient::RequestDirect(std::string_view url, std::string_view bod
     return DirectRequest(url, body, encoding, timeout, bodyBytes, referer, cookies, headerText);
 }
 
-std::string HttpClient::FetchBytes(std::string_view url)
+std::string HttpClient::FetchBytes(std::string_view url, const ContentPolicy* content)
 {
     const std::shared_ptr<Session> session = m_session;
-    std::string bytes = SessionRequest(session->cookies, url, {}, 0, {}, {}, {}, {}, nullptr);
+    std::string bytes = SessionRequest(session->cookies, url, {}, 0, {}, {}, {}, {}, nullptr, content);
     if (bytes.size() >= 2 && bytes[0] == '\x1F' && bytes[1] == '\x8B') {
-        std::string inflated = text::GunzipBytes(bytes);
+        const size_t most = content ? content->mostBytes : 0;
+        std::string inflated = text::GunzipBytes(bytes, most);
+        if (most > 0 && inflated.size() > most) {
+            // Unpacked, it is over the limit as much as a long answer would be.
+            t_lastProblem = detail::TooLargeProblemLine(most, url);
+            t_lastRefused = true;
+            return {};
+        }
         if (!inflated.empty())
             bytes = std::move(inflated);
     }
@@ -386,12 +408,13 @@ std::string HttpClient::FetchBytes(std::string_view url)
 
 std::string HttpClient::WorkerRequest(std::string_view url, bool post, std::string_view headerText,
     std::string_view bodyBytes, std::string_view cookies, int timeoutSeconds, std::string* responseHeaders,
-    std::string* cookieList)
+    std::string* cookieList, const ContentPolicy* content)
 {
     if (responseHeaders)
         responseHeaders->clear();
     if (cookieList)
         cookieList->clear();
+    t_lastRefused = false;
     if (TrimBlanks(url).empty())
         return {};
 
@@ -415,9 +438,11 @@ std::string HttpClient::WorkerRequest(std::string_view url, bool post, std::stri
     spec.connectTimeout = limit;
     spec.sendTimeout = limit;
     spec.receiveTimeout = limit;
+    ApplyContentLimits(spec, content);
 
     detail::TransferResult result = detail::TransferWithPump(spec);
     t_lastProblem = std::move(result.problem);
+    t_lastRefused = result.refused;
     if (result.rawHeaders.size() >= kRawHeaderArea)
         result.rawHeaders.clear();
     if (cookieList)
@@ -430,6 +455,11 @@ std::string HttpClient::WorkerRequest(std::string_view url, bool post, std::stri
 std::string LastTransportProblem()
 {
     return t_lastProblem;
+}
+
+bool LastRequestRefused()
+{
+    return t_lastRefused;
 }
 
 } // namespace kc::http

@@ -6,6 +6,8 @@
 // certificates. No operation reports an error: a failed request yields an empty or partial body.
 #pragma once
 
+#include "http/address_policy.h"
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -32,8 +34,13 @@ inline constexpr std::string_view kDefaultUserAgent = "Mozilla/5.0 (Windows NT 6
 inline constexpr std::string_view kDefaultContentType = "application/x-www-form-urlencoded";
 
 // When the last request this thread sent got no answer at all (refused, name not resolved, timed out,
-// certificate refused): one line of internal text naming what happened and the address; else empty.
+// certificate refused, stopped by its content policy): one line of internal text naming what happened and the
+// address (tokens and keys in it hidden); else empty.
 std::string LastTransportProblem();
+
+// Whether the last request this thread sent was stopped by its ContentPolicy: an address it may not reach, or
+// an answer over its size limit. LastTransportProblem names which.
+bool LastRequestRefused();
 
 class HttpClient {
 public:
@@ -63,17 +70,19 @@ public:
         std::string_view cookies = {}, std::string_view headerText = {});
 
     // Downloads the answer body as bytes through this client's session (GET, default time-outs),
-    // whichever access method is selected; a gzip body is returned decoded.
-    std::string FetchBytes(std::string_view url);
+    // whichever access method is selected; a gzip body is returned decoded. content (optional) is the policy of
+    // a URL that came from article content: the addresses it may connect to, its size and time limits.
+    std::string FetchBytes(std::string_view url, const ContentPolicy* content = nullptr);
 
     // Access method 1's transport: a GET, or a POST with bodyBytes, with the header text completed by
     // the default lines. A URL that is blank gives empty bytes without touching the network.
     // timeoutSeconds <= 0 means 60 seconds. responseHeaders receives the final answer's raw header
     // text (status line included, CR LF separated) when it is shorter than 2048 bytes, else nothing;
-    // cookieList receives the cookies it sets as "a=1;b=2;".
+    // cookieList receives the cookies it sets as "a=1;b=2;". content as for FetchBytes.
     static std::string WorkerRequest(std::string_view url, bool post = false, std::string_view headerText = {},
         std::string_view bodyBytes = {}, std::string_view cookies = {}, int timeoutSeconds = 0,
-        std::string* responseHeaders = nullptr, std::string* cookieList = nullptr);
+        std::string* responseHeaders = nullptr, std::string* cookieList = nullptr,
+        const ContentPolicy* content = nullptr);
 
 private:
     struct Session;

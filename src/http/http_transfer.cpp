@@ -8,14 +8,17 @@
 #include "http/http_client.h"
 #include "platform/event_pump.h"
 #include "text/literal.h"
+#include "text/redaction.h"
 
 #include <curl/curl.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace kc::http {
@@ -64,12 +67,35 @@ struct HopState {
     Clock::time_point lastMove = Clock::now();
     curl_off_t lastDown = -1;
     curl_off_t lastUp = -1;
+    // What the content policy stopped: the first address it refused, an answer over its limit.
+    std::optional<IpAddress> refusedAddress;
+    bool tooLarge = false;
 };
 
 size_t OnBody(char* data, size_t size, size_t count, void* user)
 {
-    static_cast<HopState*>(user)->body.append(data, size * count);
+    auto* state = static_cast<HopState*>(user);
+    const ContentPolicy* content = state->spec->content;
+    if (content && content->mostBytes > 0 && state->body.size() + size * count > content->mostBytes) {
+        state->tooLarge = true;
+        return 0; // curl ends the transfer with a write error
+    }
+    state->body.append(data, size * count);
     return size * count;
+}
+
+// Called by curl for every connection it is about to open, with the address it resolved: the one place where
+// the address really connected to is known, whatever the URL said and wherever a redirect led.
+curl_socket_t OpenCheckedSocket(void* user, curlsocktype purpose, curl_sockaddr* address)
+{
+    auto* state = static_cast<HopState*>(user);
+    const std::optional<IpAddress> ip = IpAddress::FromSockaddr(&address->addr);
+    if (purpose != CURLSOCKTYPE_IPCXN || !ip || !state->spec->content->Allows(*ip)) {
+        if (ip && !state->refusedAddress)
+            state->refusedAddress = ip;
+        return CURL_SOCKET_BAD; // curl tries the name's next address, if any, and else fails to connect
+    }
+    return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
 }
 
 size_t OnHeader(char* data, size_t size, size_t count, void* user)
@@ -146,6 +172,11 @@ HopOutcome RunHop(const TransferSpec& spec, const std::string& url, bool post, s
     const ConnectDecision decision = DecideConnection(url, spec.imageDownload);
     if (decision.kind == ConnectDecision::kRefused)
         return outcome;
+    if (decision.kind == ConnectDecision::kStandIn) {
+        // Answered in the process: no connection is made at all.
+        result.body = decision.standInBody;
+        return outcome;
+    }
     ListPtr connectTo;
     if (decision.kind == ConnectDecision::kRouted) {
         connectTo.reset(curl_slist_append(nullptr, decision.connectTo.c_str()));
@@ -186,6 +217,13 @@ HopOutcome RunHop(const TransferSpec& spec, const std::string& url, bool post, s
     curl_easy_setopt(h, CURLOPT_HEADERDATA, &state);
     if (!spec.userAgent.empty())
         curl_easy_setopt(h, CURLOPT_USERAGENT, spec.userAgent.c_str());
+    // A hop the connect map routed goes to its own stand-in on loopback, which the policy has no say over.
+    if (spec.content && decision.kind == ConnectDecision::kDirect) {
+        curl_easy_setopt(h, CURLOPT_OPENSOCKETFUNCTION, &OpenCheckedSocket);
+        curl_easy_setopt(h, CURLOPT_OPENSOCKETDATA, &state);
+        if (spec.content->mostBytes > 0)
+            curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(spec.content->mostBytes));
+    }
 
     if (spec.cookies) {
         curl_easy_setopt(h, CURLOPT_COOKIEFILE, ""); // switches the cookie engine on, reading no file
@@ -235,6 +273,19 @@ HopOutcome RunHop(const TransferSpec& spec, const std::string& url, bool post, s
 
     result.body = std::move(state.body);
     result.rawHeaders = std::move(state.headers);
+    if (code != CURLE_OK && (state.tooLarge || code == CURLE_FILESIZE_EXCEEDED)) {
+        // Never half a picture: what arrived of an answer over the limit is dropped.
+        result.body.clear();
+        result.refused = true;
+        result.problem = TooLargeProblemLine(spec.content ? spec.content->mostBytes : 0, url);
+        return outcome;
+    }
+    if (code != CURLE_OK && state.refusedAddress) {
+        result.body.clear();
+        result.refused = true;
+        result.problem = RefusedProblemLine(*state.refusedAddress, url);
+        return outcome;
+    }
     if (code != CURLE_OK) {
         // A partial answer is still an answer; the line is for the page that never came.
         if (result.body.empty() && result.rawHeaders.empty())
@@ -305,8 +356,21 @@ std::string TransportProblemLine(int curlCode, std::string_view url)
         what = KC_TEXT("网络出错（") + curl_easy_strerror(static_cast<CURLcode>(curlCode)) + KC_TEXT("）");
         break;
     }
-    // The address goes in as bytes: a URL sent through curl is ASCII after encoding.
-    return KC_TEXT("没有收到网站的回答：") + what + KC_TEXT("：") + std::string(url);
+    // The address goes in as bytes: a URL sent through curl is ASCII after encoding. Tokens and keys in it are
+    // not the reader's business.
+    return KC_TEXT("没有收到网站的回答：") + what + KC_TEXT("：") + text::RedactSecrets(url);
+}
+
+std::string RefusedProblemLine(const IpAddress& address, std::string_view url)
+{
+    return KC_TEXT("拒绝连接 ") + address.ToString() + KC_TEXT("（") + AddressKindText(ClassifyAddress(address))
+        + KC_TEXT("，不是公网地址，未在允许的网段中）：") + text::RedactSecrets(url);
+}
+
+std::string TooLargeProblemLine(std::size_t mostBytes, std::string_view url)
+{
+    return KC_TEXT("回答超过 ") + std::to_string(mostBytes / (1024 * 1024)) + KC_TEXT(" MB 的上限，已停止接收：")
+        + text::RedactSecrets(url);
 }
 
 struct CookieStore::Impl {

@@ -2,7 +2,10 @@
 // that keeps the GUI thread's events turning. Internal to the http library.
 #pragma once
 
+#include "http/address_policy.h"
+
 #include <chrono>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -47,6 +50,10 @@ struct TransferSpec {
     bool storeOnly = false;
     bool suppressDefaultAccept = false; // curl's own "Accept: */*" is not sent
     bool imageDownload = false; // made inside an ImageDownloadScope (a connect map may let it leave loopback)
+    // The rules of a request whose address came from content (null: none): every hop that connects out may
+    // reach only the addresses the policy allows, checked on the address each connection is about to be made
+    // to, after name resolution; an answer body longer than its limit stops the transfer.
+    const ContentPolicy* content = nullptr;
     std::chrono::milliseconds connectTimeout{60000};
     std::chrono::milliseconds sendTimeout{60000}; // longest stall while the body goes out
     std::chrono::milliseconds receiveTimeout{60000}; // longest stall while waiting for or reading the answer
@@ -59,10 +66,16 @@ struct TransferResult {
     // When the last hop got no answer at all: what happened and to which address, one line of internal
     // text ("无法连接到网站（连接被拒绝）：http://…"); empty when an answer arrived.
     std::string problem;
+    // The content policy stopped the transfer (an address it may not reach, an answer over its limit); problem
+    // names it, and body is empty.
+    bool refused = false;
 };
 
 // The line TransferResult::problem holds for a transfer that ended with curl's code on url.
 std::string TransportProblemLine(int curlCode, std::string_view url);
+// The lines of a transfer the content policy stopped: an address it may not reach, an answer over its limit.
+std::string RefusedProblemLine(const IpAddress& address, std::string_view url);
+std::string TooLargeProblemLine(std::size_t mostBytes, std::string_view url);
 
 // Runs one request and follows its redirects (301, 302 and 303 turn a POST into a GET; 307 and 308 keep
 // it). Never throws; every failure leaves an empty or partial body. Runs on the calling thread.

@@ -7,6 +7,7 @@
 #include "platform/run_directory.h"
 #include "text/literal.h"
 #include "text/native_path.h"
+#include "text/redaction.h"
 
 #include <fstream>
 #include <string>
@@ -46,7 +47,8 @@ std::filesystem::path FailureRecordPath(std::string_view siteLabel, std::string_
 bool WriteFailureRecord(
     std::string_view siteLabel, std::string_view title, std::string_view answerPage, config::ConfigStore* store)
 {
-    const std::string page = http::PageCharsetToGb2312(answerPage);
+    // The page is the shop's answer, which may echo what was sent; no secret goes into the records.
+    const std::string page = text::RedactSecrets(http::PageCharsetToGb2312(answerPage));
     std::error_code ignored;
     std::filesystem::create_directories(FailureRecordFolder(), ignored);
     bool written = WritePage(FailureRecordPath(siteLabel, title), page);

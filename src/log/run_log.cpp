@@ -7,6 +7,7 @@
 #include "text/char_helpers.h"
 #include "text/literal.h"
 #include "text/native_path.h"
+#include "text/redaction.h"
 
 #include <system_error>
 
@@ -49,8 +50,10 @@ void RunLog::CloseRunLog()
     m_file.Close();
 }
 
-void RunLog::LogLine(std::string_view message, int site)
+void RunLog::LogLine(std::string_view given, int site)
 {
+    // Lines carry addresses and service answers: a token or key in them goes no further than here.
+    const std::string message = text::RedactSecrets(given);
     {
         std::lock_guard lock(m_mutex);
         LogRow row;

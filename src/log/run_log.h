@@ -46,7 +46,8 @@ public:
     void CloseRunLog();
 
     // Appends one line: site 0 is a global line ("全局"). An empty message writes the 35-hyphen separator
-    // to the file and a row with an empty message to the list. Safe from any thread.
+    // to the file and a row with an empty message to the list. Tokens, keys and passwords in the message
+    // (text::RedactSecrets) reach neither. Safe from any thread.
     void LogLine(std::string_view message, int site = 0);
 
     // The current file (empty before the first run).

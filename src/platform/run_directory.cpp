@@ -2,6 +2,8 @@
 // or the executable's folder.
 #include "platform/run_directory.h"
 
+#include "platform/private_files.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -126,13 +128,16 @@ std::string PrepareRunDirectory()
 {
     const std::filesystem::path folder = RunDirectory();
     std::error_code error;
-    if (CurrentRunDirectorySource() == RunDirectorySource::kUserData) {
-        std::filesystem::create_directories(folder, error);
-        if (error)
-            return "cannot create the run directory '" + folder.string() + "': " + error.message();
-    }
-    if (!std::filesystem::is_directory(folder, error))
+    // Created for the user alone: it will hold every shop's password.
+    if (CurrentRunDirectorySource() == RunDirectorySource::kUserData && !CreatePrivateFolders(folder, error))
+        return "cannot create the run directory '" + folder.string() + "': " + error.message();
+    const std::filesystem::file_status status = std::filesystem::status(folder, error);
+    if (status.type() == std::filesystem::file_type::not_found)
         return "the run directory '" + folder.string() + "' does not exist";
+    if (error)
+        return "the run directory '" + folder.string() + "' cannot be used: " + error.message();
+    if (status.type() != std::filesystem::file_type::directory)
+        return "the run directory '" + folder.string() + "' is not a directory";
     if (!Writable(folder))
         return "the run directory '" + folder.string() + "' cannot be written: " + std::strerror(errno);
     return {};

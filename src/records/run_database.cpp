@@ -1,6 +1,8 @@
 // Opening, creating and bringing forward the run database.
 #include "records/run_database.h"
 
+#include "platform/private_files.h"
+
 #include <sqlite3.h>
 
 #include <cerrno>
@@ -140,17 +142,9 @@ bool RunDatabase::Open(const std::filesystem::path& path, int busyWaitMs)
     m_message.clear();
     // Created by us with owner-only access: it names every shop and user. SQLite's own log files take the
     // database file's mode.
-    std::error_code error;
-    if (!std::filesystem::exists(path, error)) {
-        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0 && errno != EEXIST)
-            return Fail(OpenProblem::kCannotOpen,
-                "cannot create the run database " + Quoted(path) + ": " + std::generic_category().message(errno));
-        if (fd >= 0)
-            ::close(fd);
-    } else if (!std::filesystem::is_regular_file(path, error)) {
-        return Fail(OpenProblem::kCannotOpen, "the run database " + Quoted(path) + " is not a regular file");
-    }
+    std::string error;
+    if (!platform::CreatePrivateFile(path, &error))
+        return Fail(OpenProblem::kCannotOpen, "the run database: " + error);
     if (!m_db.Open(path, false))
         return Fail(OpenProblem::kCannotOpen, "cannot open the run database " + Quoted(path) + ": " + m_db.LastError());
     sqlite3_busy_timeout(m_db.Handle(), busyWaitMs);

@@ -7,10 +7,12 @@
 #include "ecshop/back_end_address.h"
 #include "ecshop/category_tree.h"
 #include "ecshop/sandbox/sandbox_shop.h"
+#include "ecshop/sandbox/stand_in_picture.h"
 #include "log/run_log.h"
 #include "platform/run_directory.h"
 #include "text/literal.h"
 #include "text/native_path.h"
+#include "text/redaction.h"
 
 #include <algorithm>
 #include <set>
@@ -276,7 +278,7 @@ void DryRun::Refuse(const std::string& url)
         }
     }
     if (first)
-        m_log.LogLine(KC_TEXT("试运行已拦截发往外部地址的请求：") + url);
+        m_log.LogLine(KC_TEXT("试运行已拦截发往外部地址的请求：") + text::RedactSecrets(url));
 }
 
 bool DryRun::Run(std::string* problem)
@@ -297,6 +299,12 @@ bool DryRun::Run(std::string* problem)
     for (const StandInShop& standIn : m_shops)
         map.routes.push_back({standIn.key, standIn.shop->Port()});
     map.allowImageDownloads = m_options.imageDownloads;
+    if (!m_options.imageDownloads) {
+        map.imageStandIn = [this](const std::string& url) {
+            ++m_standInPictures;
+            return ecshop::StandInPictureFor(url);
+        };
+    }
     map.refused = [this](const std::string& url) { Refuse(url); };
     const http::ScopedConnectMap guard(std::move(map));
     if (!guard.Installed())
@@ -308,8 +316,11 @@ bool DryRun::Run(std::string* problem)
                 "不改动配置文件。"));
     preamble.emplace_back(
         0, KC_TEXT("试运行的日志、失败记录和文章地址保存在：") + text::InternalPath(m_options.outputFolder));
-    if (!m_options.imageDownloads)
-        preamble.emplace_back(0, KC_TEXT("试运行不下载文章中的远程图片。"));
+    if (m_options.imageDownloads)
+        preamble.emplace_back(0, KC_TEXT("试运行从真实地址下载文章中的远程图片（只限公网地址和允许的网段）。"));
+    else
+        preamble.emplace_back(
+            0, KC_TEXT("试运行不下载文章中的远程图片，用本机生成的同类型图片代替，图片本地化照常进行。"));
     for (const LeftOutSite& left : m_leftOut)
         preamble.emplace_back(left.site, KC_TEXT("试运行无法代替该站点：") + left.reason + KC_TEXT("，本次不更新"));
     for (size_t i = 0; i < m_sites.sites.size(); ++i) {

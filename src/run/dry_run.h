@@ -8,6 +8,7 @@
 #include "run/update_run.h"
 #include "sites/site_list.h"
 
+#include <atomic>
 #include <cstddef>
 #include <filesystem>
 #include <memory>
@@ -32,8 +33,10 @@ namespace kc::run {
 struct DryRunOptions {
     // Where the run's log, failure pages and article-address files go instead of the run directory.
     std::filesystem::path outputFolder;
-    // An article's remote images are fetched from where they are, as a real run does; off: not at all.
-    bool imageDownloads = true;
+    // An article's remote images are fetched from where they are, as a real run does (public addresses only,
+    // or the networks the settings allow). Off (the default): no request leaves loopback; each remote picture is
+    // a picture made in the process, of the type its file name names, so localisation still runs and shows.
+    bool imageDownloads = false;
 };
 
 // One stand-in: a sandbox shop on 127.0.0.1 that answers for one address (host and port) of the sites.
@@ -99,6 +102,8 @@ public:
     // The addresses the connect map refused (the first ones, each once) and how many requests it refused.
     std::vector<std::string> Refused() const;
     size_t RefusedCount() const;
+    // How many remote pictures were answered by a made picture instead of a download.
+    size_t StandInPictures() const { return m_standInPictures.load(); }
     const RunSummary& Summary() const { return m_run->LastSummary(); }
 
 private:
@@ -120,6 +125,7 @@ private:
     std::vector<DryRunFailure> m_failures;
     std::vector<std::string> m_refused;
     size_t m_refusedCount = 0;
+    std::atomic<size_t> m_standInPictures{0};
 };
 
 } // namespace kc::run

@@ -11,6 +11,7 @@
 #include "text/entities.h"
 #include "text/literal.h"
 #include "text/native_path.h"
+#include "text/redaction.h"
 
 #include <algorithm>
 #include <array>
@@ -161,9 +162,13 @@ std::string DryRunReportPage(const DryRun& run)
         std::string refused = HtmlUtf8("试运行拦截了 ") + std::to_string(run.RefusedCount())
             + HtmlUtf8(" 个发往外部地址的请求（都没有发出）：");
         for (const std::string& url : run.Refused())
-            refused += "<br>" + Html(url);
+            refused += "<br>" + Html(text::RedactSecrets(url));
         report.notesHtml.push_back(refused);
     }
+    if (run.StandInPictures() > 0)
+        report.notesHtml.push_back(HtmlUtf8("文章中的 ") + std::to_string(run.StandInPictures())
+            + HtmlUtf8(" 张远程图片没有下载，由本机生成的同类型灰色图片代替（命令行 run --dry-run --images "
+                       "才下载真实图片）。"));
 
     // Sites that could not be stood in for took no part in the run: shown with the reason.
     for (const LeftOutSite& left : run.LeftOut()) {

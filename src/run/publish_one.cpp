@@ -18,6 +18,7 @@
 #include "sites/site_config.h"
 #include "text/literal.h"
 #include "text/native_path.h"
+#include "text/redaction.h"
 
 #include <chrono>
 #include <cmath>
@@ -252,6 +253,7 @@ bool PublishOne(RunState& run, int n, bool synchronous)
     submitOptions.enhancedSubmit = [&run] { return run.host.Options().enhancedSubmit; };
     submitOptions.log = &run.log;
     submitOptions.stopFlag = &run.stopFlag;
+    submitOptions.pictureNetworks = http::ParseNetworkList(run.host.Options().pictureNetworks);
     submitOptions.random = &composer.Random();
     std::string answer;
 
@@ -299,7 +301,7 @@ bool PublishOne(RunState& run, int n, bool synchronous)
         siteOutcome.failed += 1;
         if (siteOutcome.failures.size() < kFailuresKeptPerSite)
             siteOutcome.failures.push_back({false, title, why.group,
-                AnswerText(text::ToUtf8(answer.empty() ? http::LastTransportProblem() : answer))});
+                AnswerText(text::ToUtf8(text::RedactSecrets(answer.empty() ? http::LastTransportProblem() : answer)))});
         records::AttemptEnd end;
         end.outcome = outcome.mayBeInShop ? records::Outcome::kUnsettled
                                           : (outcome.refused ? records::Outcome::kRefused : records::Outcome::kFailed);

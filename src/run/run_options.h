@@ -19,6 +19,9 @@ struct RunOptions {
     int accessMethod = 0; // 组合框访问方式: 1 → access method 2, else method 1
     bool enhancedSubmit = false; // 选择框增强提交
     bool skipOnRewriteFailure = false; // 选择框失败跳过更新 (service settings)
+    // 编辑框图片允许网段 (service settings): networks besides the public ones that articles' remote pictures
+    // may come from; empty: public addresses only.
+    std::string pictureNetworks;
 };
 
 } // namespace kc::run

@@ -14,6 +14,7 @@ RunOptions ReadSavedRunOptions(config::ConfigStore& store)
     RunOptions options;
     store.SelectSection(KC_TEXT("外调接口"));
     options.skipOnRewriteFailure = store.ReadBool(KC_TEXT("选择框失败跳过更新"), defaults.skipOnRewriteFailure);
+    options.pictureNetworks = store.ReadText(KC_TEXT("编辑框图片允许网段"), defaults.pictureNetworks);
 
     store.SelectSection(KC_TEXT("基本配置"));
     // The two radio buttons are saved side by side; either one decides when the other is missing.

@@ -10,8 +10,8 @@ class ConfigStore;
 namespace kc::run {
 
 // Reads the options from section "基本配置" (the main window's controls under their names) and the
-// skip-on-rewrite-failure box from section "外调接口" (the service settings window), each control's
-// default when its key is missing. Leaves the store's current section on "基本配置".
+// skip-on-rewrite-failure and picture-network boxes from section "外调接口" (the service settings window), each
+// control's default when its key is missing. Leaves the store's current section on "基本配置".
 RunOptions ReadSavedRunOptions(config::ConfigStore& store);
 
 } // namespace kc::run

@@ -16,6 +16,7 @@
 #include "run/title_write_back.h"
 #include "sites/site_config.h"
 #include "text/literal.h"
+#include "text/redaction.h"
 
 #include <string>
 
@@ -75,7 +76,7 @@ void NoteLogin(RunState& run, int n, records::Login result, const std::string& a
         const FailureReason why = ReasonOf(answer, {}, false);
         reason = why.reason;
         if (outcome.failures.size() < kFailuresKeptPerSite)
-            outcome.failures.push_back({true, {}, why.group, AnswerText(text::ToUtf8(answer))});
+            outcome.failures.push_back({true, {}, why.group, AnswerText(text::ToUtf8(text::RedactSecrets(answer)))});
     } else if (result == records::Login::kIncomplete) {
         reason = KC_TEXT("站点配置信息不足");
     }

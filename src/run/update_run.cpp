@@ -4,6 +4,7 @@
 #include "config/config_store.h"
 #include "config/item_list.h"
 #include "ecshop/images.h"
+#include "http/address_policy.h"
 #include "log/format_time.h"
 #include "log/run_log.h"
 #include "platform/event_pump.h"
@@ -21,6 +22,7 @@
 #include <chrono>
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace kc::run {
 
@@ -177,6 +179,11 @@ void UpdateRun::StartPhase(int& stoppedAt)
     run.log.LogLine(KC_TEXT("站群更新开始，当前时间点是：") + log::FormatTime(0));
     for (const auto& [site, line] : run.preamble)
         run.log.LogLine(line, site);
+    // A network the user typed wrongly would otherwise leave pictures refused without a word why.
+    std::vector<std::string> badNetworks;
+    http::ParseNetworkList(run.host.Options().pictureNetworks, &badNetworks);
+    for (const std::string& bad : badNetworks)
+        run.log.LogLine(KC_TEXT("图片允许网段中的“") + bad + KC_TEXT("”不是网段（如 192.168.1.0/24），已忽略"));
 
     // A new context carries a new run lock; the previous run's workers have all been joined.
     run.source.reset();

@@ -17,7 +17,7 @@ std::string_view Trim(std::string_view text)
     return text;
 }
 
-// The numbers of a text split at sep; nothing when a part is empty, not all digits or too long.
+// The numbers of a text split at sep; nothing when a part is empty, not all digits (a sign included) or too long.
 std::optional<std::vector<int>> Numbers(std::string_view text, char sep, size_t mostDigits)
 {
     std::vector<int> numbers;
@@ -29,6 +29,11 @@ std::optional<std::vector<int>> Numbers(std::string_view text, char sep, size_t 
         int value = 0;
         if (part.empty() || part.size() > mostDigits)
             return std::nullopt;
+        // from_chars would take "-1": a time of minus one second exists nowhere on the clock.
+        for (const char c : part) {
+            if (c < '0' || c > '9')
+                return std::nullopt;
+        }
         const auto [ptr, error] = std::from_chars(part.data(), part.data() + part.size(), value);
         if (error != std::errc() || ptr != part.data() + part.size())
             return std::nullopt;

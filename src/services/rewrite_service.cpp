@@ -8,6 +8,7 @@
 #include "text/char_helpers.h"
 #include "text/json_doc.h"
 #include "text/literal.h"
+#include "text/redaction.h"
 #include "text/tag_shield.h"
 
 namespace kc::services {
@@ -78,6 +79,8 @@ std::string Call5118Rewrite(const RewriteOptions& options, std::string& title, s
         // No answer at all: the line says why (refused, not resolved, timed out) instead of nothing.
         if (lastAnswer.empty())
             lastAnswer = http::LastTransportProblem();
+        // The answer goes to the log and to the caller's screens: never with a key in it.
+        lastAnswer = text::RedactSecrets(lastAnswer);
         Log(KC_TEXT("无法调用5118智能原创：") + lastAnswer);
         body = originalBody;
         return {};

@@ -29,6 +29,7 @@ ServiceSettings LoadServiceSettings(config::ConfigStore& store)
     settings.rewrite.apiKey = store.ReadText(KC_TEXT("编辑框5118智能原创APIKey"));
     settings.rewrite.rewriteTitle = store.ReadBool(KC_TEXT("选择框同时伪原创标题"), true);
     settings.skipOnFailure = store.ReadBool(KC_TEXT("选择框失败跳过更新"), false);
+    settings.pictureNetworks = store.ReadText(KC_TEXT("编辑框图片允许网段"));
     settings.rewrite.lengthLimit = LengthLimitFromText(store.ReadText(KC_TEXT("编辑框超出字数"), "5000"));
     if (store.ReadBool(KC_TEXT("单选框超出截断"), false))
         settings.rewrite.overLength = kCutToLimit;

@@ -18,6 +18,9 @@ namespace kc::services {
 struct ServiceSettings {
     RewriteOptions rewrite;
     bool skipOnFailure = false;
+    // The networks besides the public ones that articles' remote pictures may be fetched from, as the box
+    // "编辑框图片允许网段" holds them ("192.168.1.0/24, 10.0.0.5"); empty: public addresses only.
+    std::string pictureNetworks;
 };
 
 // Every service's credentials and choices.

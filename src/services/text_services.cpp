@@ -9,6 +9,7 @@
 #include "text/char_helpers.h"
 #include "text/json_doc.h"
 #include "text/json_text.h"
+#include "text/redaction.h"
 #include "text/regex.h"
 #include "text/tag_shield.h"
 
@@ -176,7 +177,7 @@ std::string CallKeywordService(const std::string& url, const std::string& header
     json.Parse(answer);
     const std::string words = JoinWords(json, list, member);
     if (words.empty()) {
-        lastAnswer = answer.empty() ? http::LastTransportProblem() : answer;
+        lastAnswer = text::RedactSecrets(answer.empty() ? http::LastTransportProblem() : answer);
         WriteBack(answer, title, body, target, false);
         return {};
     }
@@ -219,7 +220,7 @@ std::string CallBaiduSegmentation(const std::string& appId, const std::string& a
         for (const std::string_view item : {",\\n,", "\\n,", ",\\n", "\\n"})
             ReplaceAll(result, item, "\r\n");
     } else {
-        lastAnswer = answer.empty() ? http::LastTransportProblem() : answer;
+        lastAnswer = text::RedactSecrets(answer.empty() ? http::LastTransportProblem() : answer);
     }
     WriteBack(result, title, body, target, true);
     return result;

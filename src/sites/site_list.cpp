@@ -2,6 +2,7 @@
 #include "sites/site_list.h"
 
 #include "config/config_store.h"
+#include "text/domain.h"
 
 #include <algorithm>
 #include <charconv>
@@ -223,6 +224,10 @@ SiteConfig ReadSite(config::ConfigStore& store)
     site.titleInsertPercent = ToInt32(store.ReadNumber(keys::kKeyTitleInsertPercent));
     site.titleInsertPlace = ToInt32(store.ReadNumber(keys::kKeyTitleInsertPlace));
     site.titleInsertSeparator = store.ReadText(keys::kKeyTitleInsertSeparator, "\xA3\xBA" /* ： */);
+    // As the panel takes what is typed into it: a domain saved as "http://host" or "host/cn/" by hand, an
+    // older version or another program would otherwise become "http://http://host" in every request.
+    site.domain = text::NormaliseDomain(site.domain);
+    site.adminDir = text::NormaliseDomain(site.adminDir);
     if (site.adminDir.empty())
         site.adminDir = kDefaultAdminDir;
     return site;

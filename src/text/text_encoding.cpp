@@ -340,7 +340,7 @@ int DeclaredCharset(std::string_view html)
     }
 }
 
-std::string GunzipBytes(std::string_view bytes)
+std::string GunzipBytes(std::string_view bytes, size_t mostBytes)
 {
     std::string out;
     z_stream stream{};
@@ -354,6 +354,8 @@ std::string GunzipBytes(std::string_view bytes)
         stream.avail_out = static_cast<uInt>(buffer.size());
         const int status = inflate(&stream, Z_NO_FLUSH);
         out.append(buffer.data(), buffer.size() - stream.avail_out);
+        if (mostBytes > 0 && out.size() > mostBytes)
+            break; // a small download must not unpack into gigabytes
         if (status == Z_STREAM_END && stream.avail_in > 0) {
             // Concatenated members decode as one stream.
             inflateReset(&stream);

@@ -61,7 +61,8 @@ int DeclaredCharset(std::string_view html);
 // 7-bit or such a sequence (four-byte sequences make it false; overlong two-byte forms pass).
 bool LooksLikeUtf8(std::string_view bytes);
 
-// The decoded bytes of a gzip stream; as much as could be decoded when the stream is damaged.
-std::string GunzipBytes(std::string_view bytes);
+// The decoded bytes of a gzip stream; as much as could be decoded when the stream is damaged. With mostBytes
+// above 0 the decoding stops soon after the output grows past it (the result is then longer than mostBytes).
+std::string GunzipBytes(std::string_view bytes, size_t mostBytes = 0);
 
 } // namespace kc::text

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <fcntl.h>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,8 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kSetting = "$is_vertify";
-// An admin.php larger than this is no PHP source worth reading whole; it is reported as unreadable.
-constexpr size_t kMostFileBytes = size_t{64} << 20;
 
 // The statement with every single-byte from digit turned into to; the bytes of a two- or four-byte character
 // (a four-byte one holds digit bytes) stay as they are.
@@ -75,6 +74,40 @@ size_t ByteOrderMarkLength(std::string_view bytes, int encoding)
     return 0;
 }
 
+// Whether path lies in folder or below it; both are resolved paths without "." or "..".
+bool IsInside(const fs::path& path, const fs::path& folder)
+{
+    auto p = path.begin();
+    for (auto f = folder.begin(); f != folder.end(); ++f, ++p) {
+        if (f->empty())
+            continue; // the trailing empty part of a folder written with a final "/"
+        if (p == path.end() || *p != *f)
+            return false;
+    }
+    return true;
+}
+
+// Whether a name is that of a temporary file a rewrite of an admin.php leaves beside it: ".admin.php.tmp.*".
+bool IsAdminPhpTemporary(const std::string& name)
+{
+    return name.size() > 15 && name[0] == '.' && IsAdminPhp(name.substr(1, 9)) && name.compare(10, 5, ".tmp.") == 0;
+}
+
+// The text "$is_vertify" as UTF-16 in either byte order: a file holding it so, which detection did not read as
+// UTF-16 (no byte-order mark), cannot be switched without damage.
+bool HoldsSettingAsUtf16(std::string_view bytes)
+{
+    std::string little;
+    std::string big;
+    for (const char c : kSetting) {
+        little += c;
+        little += '\0';
+        big += '\0';
+        big += c;
+    }
+    return bytes.find(little) != std::string_view::npos || bytes.find(big) != std::string_view::npos;
+}
+
 class Walk {
 public:
     Walk(CaptchaMode mode, const CaptchaWalkHooks& hooks)
@@ -87,17 +120,24 @@ public:
     {
         const fs::path root = text::NativePath(folder);
         struct stat info { };
+        std::error_code error;
         if (root.empty() || ::stat(root.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
             Problem(root, CaptchaProblemKind::kFolderMissing);
             return std::move(m_report);
         }
-        std::vector<fs::path> pending{root};
+        // Everything the walk touches must resolve to a place below this.
+        m_root = fs::canonical(root, error);
+        if (error) {
+            Problem(root, CaptchaProblemKind::kFolderUnreadable);
+            return std::move(m_report);
+        }
+        std::vector<Entry> pending{{root, m_root}};
         while (!pending.empty()) {
             if (StopRequested())
                 break;
-            const fs::path folder = pending.back();
+            const Entry folder = pending.back();
             pending.pop_back();
-            std::vector<fs::path> subfolders;
+            std::vector<Entry> subfolders;
             if (!Visit(folder, subfolders))
                 break;
             pending.insert(pending.end(), subfolders.rbegin(), subfolders.rend());
@@ -106,6 +146,13 @@ public:
     }
 
 private:
+    // A path as the walk found it (what the report names) and the place it resolves to (what is read and
+    // written, so that a link cannot be swapped between the check and the write).
+    struct Entry {
+        fs::path shown;
+        fs::path real;
+    };
+
     bool StopRequested()
     {
         if (m_hooks.stopRequested && m_hooks.stopRequested()) {
@@ -117,15 +164,33 @@ private:
 
     void Problem(const fs::path& path, CaptchaProblemKind kind)
     {
-        m_report.problems.push_back({text::InternalPath(path), kind});
+        m_report.problems.push_back({text::InternalPath(path), kind, {}});
+    }
+
+    // Resolves a path found in a listing. A link that leads out of the root is skipped and listed; one that
+    // cannot be resolved (it leads nowhere) is a problem of the kind given.
+    std::optional<Entry> Resolve(const fs::path& found, CaptchaProblemKind unresolved)
+    {
+        std::error_code error;
+        fs::path real = fs::canonical(found, error);
+        if (error) {
+            Problem(found, unresolved);
+            return std::nullopt;
+        }
+        if (!IsInside(real, m_root)) {
+            m_report.skipped.push_back(
+                {text::InternalPath(found), CaptchaProblemKind::kLinkOutside, text::InternalPath(real)});
+            return std::nullopt;
+        }
+        return Entry{found, std::move(real)};
     }
 
     // Lists one folder, switches its admin.php files and hands back its subfolders. False when a stop ended it.
-    bool Visit(const fs::path& folder, std::vector<fs::path>& subfolders)
+    bool Visit(const Entry& folder, std::vector<Entry>& subfolders)
     {
         struct stat info { };
-        if (::stat(folder.c_str(), &info) != 0) {
-            Problem(folder, CaptchaProblemKind::kFolderUnreadable);
+        if (::stat(folder.real.c_str(), &info) != 0) {
+            Problem(folder.shown, CaptchaProblemKind::kFolderUnreadable);
             return true;
         }
         // A folder reached a second time (through a link) is not walked again, which also ends link loops.
@@ -134,23 +199,36 @@ private:
         platform::PumpEvents();
 
         std::vector<fs::path> files;
+        std::vector<fs::path> folders;
         std::error_code error;
-        fs::directory_iterator it(folder, error);
+        fs::directory_iterator it(folder.real, error);
         for (; !error && it != fs::directory_iterator(); it.increment(error)) {
+            const std::string name = it->path().filename().string();
             std::error_code typeError;
             if (it->is_directory(typeError))
-                subfolders.push_back(it->path());
-            else if (IsAdminPhp(it->path().filename().string()))
-                files.push_back(it->path());
+                folders.push_back(folder.shown / name);
+            else if (IsAdminPhp(name))
+                files.push_back(folder.shown / name);
+            else if (IsAdminPhpTemporary(name) && config::RemoveIfStaleTemporary(it->path()))
+                m_report.removedTemporaries.push_back(text::InternalPath(folder.shown / name));
         }
         ++m_report.folders;
         if (error)
-            Problem(folder, CaptchaProblemKind::kFolderUnreadable);
+            Problem(folder.shown, CaptchaProblemKind::kFolderUnreadable);
         std::sort(files.begin(), files.end());
-        std::sort(subfolders.begin(), subfolders.end());
+        std::sort(folders.begin(), folders.end());
+        for (const fs::path& found : folders) {
+            if (std::optional<Entry> entry = Resolve(found, CaptchaProblemKind::kFolderUnreadable))
+                subfolders.push_back(std::move(*entry));
+        }
 
-        for (const fs::path& file : files) {
-            if (!SwitchFile(file))
+        for (const fs::path& found : files) {
+            const std::optional<Entry> file = Resolve(found, CaptchaProblemKind::kFileUnreadable);
+            // One file under two names (a link beside it) is switched and counted once. By its resolved path, not
+            // its inode: the rewrite gives the file a new one.
+            if (!file || !m_visitedFiles.insert(file->real).second)
+                continue;
+            if (!SwitchFile(*file))
                 continue;
             platform::PumpEvents();
             if (StopRequested())
@@ -160,62 +238,95 @@ private:
     }
 
     // Switches one file. True when the file holds the setting (whatever then became of it).
-    bool SwitchFile(const fs::path& file)
+    bool SwitchFile(const Entry& file)
     {
-        const std::string path = text::InternalPath(file);
-        std::string bytes;
-        switch (text::ReadRegularFile(path, bytes, kMostFileBytes)) {
-        case text::RegularFile::kRead:
-            break;
-        case text::RegularFile::kNotRegular:
-            return false; // a pipe or a device under that name is no source file
-        default:
-            Problem(file, CaptchaProblemKind::kFileUnreadable);
-            return false;
-        }
-        int detected = text::kEncodingGbk;
-        const std::string original = text::LoadText({}, text::kEncodingAuto, &detected, bytes);
-        if (text::FindText(original, kSetting, 0, false) == std::string::npos)
-            return false;
-        if (m_hooks.onFile)
-            m_hooks.onFile(path);
+        const std::string path = text::InternalPath(file.shown);
+        const std::string real = text::InternalPath(file.real);
+        bool announced = false;
+        // Another writer's change between the read and the rename makes the rewrite start over on its version.
+        for (int attempt = 0; attempt < kRewriteAttempts; ++attempt) {
+            std::string bytes;
+            switch (text::ReadRegularFile(real, bytes, kMostCaptchaFileBytes)) {
+            case text::RegularFile::kRead:
+                break;
+            case text::RegularFile::kNotRegular:
+                return false; // a pipe or a device under that name is no source file
+            case text::RegularFile::kTooLarge:
+                Problem(file.shown, CaptchaProblemKind::kFileTooLarge);
+                return false;
+            default:
+                Problem(file.shown, CaptchaProblemKind::kFileUnreadable);
+                return false;
+            }
+            int detected = text::kEncodingGbk;
+            const std::string original = text::LoadText({}, text::kEncodingAuto, &detected, bytes);
+            if (text::FindText(original, kSetting, 0, false) == std::string::npos) {
+                if (!HoldsSettingAsUtf16(bytes))
+                    return false;
+                // The setting is there, in an encoding that was not recognised: any rewrite would damage it.
+                Problem(file.shown, CaptchaProblemKind::kEncodingNotKept);
+                return true;
+            }
+            if (m_hooks.onFile && !announced)
+                m_hooks.onFile(path);
+            announced = true;
 
-        SwitchedText switched = SwitchCaptchaText(original, m_mode);
-        if (switched.state != CaptchaState::kSwitched) {
-            ++m_report.count;
-            return true;
+            SwitchedText switched = SwitchCaptchaText(original, m_mode);
+            if (switched.state != CaptchaState::kSwitched) {
+                ++m_report.count;
+                return true;
+            }
+            // A UTF-16 file keeps its byte-order mark: without it, the next reading would not know the file for
+            // UTF-16 and find no setting in it. A UTF-8 file loses its mark, which PHP would send as output.
+            const size_t mark = ByteOrderMarkLength(bytes, detected);
+            const bool keepMark = mark > 0 && detected != text::kEncodingUtf8;
+            // What was read must come back byte for byte when written unchanged, or the rewrite would damage the
+            // rest of the file (a zero byte ends the text; a misread encoding loses characters).
+            std::string unchanged;
+            text::SaveText({}, original, detected, &unchanged, !keepMark);
+            if (std::string_view(bytes).substr(keepMark ? 0 : mark) != unchanged) {
+                Problem(file.shown, CaptchaProblemKind::kEncodingNotKept);
+                return true;
+            }
+            // The rename that makes the write whole would also replace a file the owner made read-only. A file
+            // without any write permission counts as read-only even for root, who may write anything.
+            struct stat info { };
+            if (::stat(file.real.c_str(), &info) != 0 || (info.st_mode & 0222) == 0
+                || ::faccessat(AT_FDCWD, file.real.c_str(), W_OK, AT_EACCESS) != 0) {
+                Problem(file.shown, CaptchaProblemKind::kFileReadOnly);
+                return true;
+            }
+            std::string encoded;
+            text::SaveText({}, switched.text, detected, &encoded, !keepMark);
+            bool changedMeanwhile = false;
+            const auto stillAsRead = [&] {
+                std::string now;
+                changedMeanwhile = text::ReadRegularFile(real, now, kMostCaptchaFileBytes) != text::RegularFile::kRead
+                    || now != bytes;
+                return !changedMeanwhile;
+            };
+            if (config::WriteFileAtomically(file.real, encoded, nullptr, true, config::kSharedFileMode, stillAsRead)) {
+                ++m_report.count;
+                m_report.changed.push_back(path);
+                return true;
+            }
+            if (!changedMeanwhile) {
+                Problem(file.shown, CaptchaProblemKind::kFileNotWritten);
+                return true;
+            }
         }
-        // What was read must come back byte for byte when written unchanged, or the rewrite would damage the
-        // rest of the file (a zero byte ends the text; a misread encoding loses characters).
-        std::string unchanged;
-        text::SaveText({}, original, detected, &unchanged, true);
-        if (std::string_view(bytes).substr(ByteOrderMarkLength(bytes, detected)) != unchanged) {
-            Problem(file, CaptchaProblemKind::kEncodingNotKept);
-            return true;
-        }
-        // The rename that makes the write whole would also replace a file the owner made read-only. A file
-        // without any write permission counts as read-only even for root, who may write anything.
-        struct stat info { };
-        if (::stat(file.c_str(), &info) != 0 || (info.st_mode & 0222) == 0
-            || ::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) != 0) {
-            Problem(file, CaptchaProblemKind::kFileReadOnly);
-            return true;
-        }
-        std::string encoded;
-        text::SaveText({}, switched.text, detected, &encoded, true);
-        if (!config::WriteFileAtomically(file, encoded)) {
-            Problem(file, CaptchaProblemKind::kFileNotWritten);
-            return true;
-        }
-        ++m_report.count;
-        m_report.changed.push_back(path);
+        Problem(file.shown, CaptchaProblemKind::kChangedMeanwhile);
         return true;
     }
+
+    static constexpr int kRewriteAttempts = 3;
 
     CaptchaMode m_mode;
     const CaptchaWalkHooks& m_hooks;
     CaptchaReport m_report;
+    fs::path m_root;
     std::set<std::pair<dev_t, ino_t>> m_visited;
+    std::set<fs::path> m_visitedFiles;
 };
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "gui/main/qt_translations.h"
 #include "http/http_client.h"
 #include "platform/event_pump.h"
+#include "platform/private_files.h"
 #include "platform/run_directory.h"
 #include "text/native_path.h"
 
@@ -37,6 +38,21 @@ void KeepToFirstProcessor()
         }
     }
 }
+
+namespace {
+
+// The settings file can be read by other users of the machine: what that means and how to end it.
+QString OpenToOthersMessage(const std::filesystem::path& file)
+{
+    QString quoted = ToQString(text::InternalPath(file));
+    quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+    return QStringLiteral("设置文件“") + ToQString(text::InternalPath(file))
+        + QStringLiteral("”保存着各网站的后台密码和接口密钥，但本机的其他用户也能读取（或修改）它。\n\n"
+                         "要让它只有你自己能读写，请在终端执行：\nchmod 600 '")
+        + quoted + QStringLiteral("'");
+}
+
+} // namespace
 
 bool DisplayAvailable()
 {
@@ -77,6 +93,9 @@ int RunGui(int argc, char** argv)
     {
         MainWindow window(store);
         window.show();
+        // Once, over the window: the file keeps the mode the user gave it, but the user hears what it means.
+        if (platform::OpenToOthersBits(file) != 0)
+            ShowMessage(&window, OpenToOthersMessage(file), Buttons::Ok, Icon::Warning);
         status = QApplication::exec();
     }
     config::SetConfigWarningHandler({});

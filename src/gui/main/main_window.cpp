@@ -252,7 +252,9 @@ void MainWindow::UpdateRunOptions()
     options.publishInReadOrder = m_c.publishInReadOrder->isChecked();
     options.accessMethod = m_c.accessMethod->currentIndex();
     options.enhancedSubmit = m_c.enhancedSubmit->isChecked();
-    options.skipOnRewriteFailure = m_rewriter.Get().skipOnFailure;
+    const services::ServiceSettings services = m_rewriter.Get();
+    options.skipOnRewriteFailure = services.skipOnFailure;
+    options.pictureNetworks = services.pictureNetworks;
     g_accessMethod.store(options.accessMethod);
     m_host.SetOptions(options);
 }

@@ -161,7 +161,9 @@ void ServiceSettingsWindow::Build()
     m_pasteConfiguration->setToolTip(QStringLiteral("用剪贴板中复制的配置替换本窗口的全部设置"));
     bottom->addWidget(m_copyConfiguration);
     bottom->addWidget(m_pasteConfiguration);
-    bottom->addStretch(1);
+    bottom->addSpacing(16);
+    // In the bottom row, so that the service groups and their help links keep their places.
+    bottom->addWidget(BuildPictureRow(), 1);
     outer->addLayout(bottom);
 
     connect(m_start, &QPushButton::clicked, this, [this] { StartPreview(); });
@@ -264,6 +266,23 @@ QGroupBox* ServiceSettingsWindow::BuildRewriteGroup()
         u"注册后请到'一键智能原创API' - '获取应用',购买调用\r\n再到右上角'用户图标' - '我的API',可看到APIKey。\r\n"
         u"具体费用自行查询。",
         k5118Site);
+    return group;
+}
+
+QWidget* ServiceSettingsWindow::BuildPictureRow()
+{
+    auto* group = new QWidget(this);
+    auto* grid = new QGridLayout(group);
+    grid->setContentsMargins(0, 0, 0, 0);
+    m_pictureNetworks = Edit(group, u"编辑框图片允许网段", u"");
+    m_pictureNetworks->setPlaceholderText(QStringLiteral("只从公网下载；内网图片服务器如 192.168.1.0/24"));
+    m_pictureNetworks->setToolTip(
+        QStringLiteral("文章中的图片地址来自采集的网页，只从公网地址下载，本机、内网和链路本地地址一律拒绝。\n"
+                       "如果图片放在内网的图片服务器上，在这里写它的网段或地址，多个用逗号分隔，"
+                       "例如：192.168.1.0/24, 10.0.0.5\n"
+                       "每张图片最多 10 MB，最多 30 秒。"));
+    grid->addWidget(Caption(group, u"文章图片允许的内网网段："), 0, 0);
+    grid->addWidget(m_pictureNetworks, 0, 1);
     return group;
 }
 
@@ -408,6 +427,7 @@ services::ServiceCredentials ServiceSettingsWindow::CurrentCredentials() const
     settings.rewrite.apiKey = FromQString(m_rewriteApiKey->text());
     settings.rewrite.rewriteTitle = m_rewriteTitle->isChecked();
     settings.skipOnFailure = m_skipOnFailure->isChecked();
+    settings.pictureNetworks = FromQString(m_pictureNetworks->text());
     settings.rewrite.lengthLimit = services::LengthLimitFromText(FromQString(m_lengthLimit->text()));
     if (m_overLength[1]->isChecked())
         settings.rewrite.overLength = services::kCutToLimit;

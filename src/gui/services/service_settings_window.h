@@ -69,6 +69,7 @@ private:
     QGroupBox* BuildIflytekGroup();
     QGroupBox* BuildCoreWordsGroup();
     QGroupBox* BuildRewriteGroup();
+    QWidget* BuildPictureRow();
     QGroupBox* BuildPreviewGroup();
     void AddHelpLink(size_t index, QGroupBox* group, const char16_t* helpName, const char16_t* help, const char* url);
     void ShowHelp(size_t index);
@@ -103,6 +104,7 @@ private:
     QCheckBox* m_rewriteTitle = nullptr;
     std::array<QRadioButton*, 3> m_overLength{};
     QLineEdit* m_lengthLimit = nullptr;
+    QLineEdit* m_pictureNetworks = nullptr;
 
     QLineEdit* m_sourceTitle = nullptr;
     QPlainTextEdit* m_sourceBody = nullptr;

@@ -122,12 +122,14 @@ TEST(UploadImage, DownloadsThePictureAndPostsItToTheConnector)
         Page("<script type=\"text/javascript\">window.parent.OnUploadCompleted(0,\"/images/upload/Image/k.jpg\","
              "\"k.jpg\", \"\") ;</script>"));
     kc::sites::SiteConfig site = SiteAt(shop.BaseUrl());
+    // The picture server stands for a public one: the test's explicit allowance.
+    const kc::http::ContentPolicy allowance = PicturePolicy(kc::http::ParseNetworkList("127.0.0.9/32"));
 
-    EXPECT_EQ(UploadImage("", site), "");
-    EXPECT_EQ(UploadImage("/images/own.jpg", site), "/images/own.jpg");
+    EXPECT_EQ(UploadImage("", site, allowance), "");
+    EXPECT_EQ(UploadImage("/images/own.jpg", site, allowance), "/images/own.jpg");
     EXPECT_EQ(shop.RequestCount(), 0u);
 
-    EXPECT_EQ(UploadImage(pictures.Url("/p.gif"), site), shop.BaseUrl() + "/images/upload/Image/k.jpg");
+    EXPECT_EQ(UploadImage(pictures.Url("/p.gif"), site, allowance), shop.BaseUrl() + "/images/upload/Image/k.jpg");
     ASSERT_EQ(shop.RequestCount(), 1u);
     const kc::test::RecordedRequest post = shop.LastRequest();
     EXPECT_EQ(post.method, "POST");
@@ -138,8 +140,18 @@ TEST(UploadImage, DownloadsThePictureAndPostsItToTheConnector)
     EXPECT_EQ(*image, gif);
 
     // A picture that cannot be fetched is still sent, empty; the shop's answer decides.
-    EXPECT_EQ(UploadImage(pictures.Url("/gone.gif"), site), shop.BaseUrl() + "/images/upload/Image/k.jpg");
+    EXPECT_EQ(UploadImage(pictures.Url("/gone.gif"), site, allowance), shop.BaseUrl() + "/images/upload/Image/k.jpg");
     EXPECT_EQ(PictureOfUploadForm(shop.LastRequest().body), std::optional<std::string>(""));
+
+    // Without the allowance the same address is no public one: nothing is fetched, nothing uploaded, and the
+    // line says which address was refused.
+    pictures.ClearRequests();
+    shop.ClearRequests();
+    std::string problem;
+    EXPECT_EQ(UploadImage(pictures.Url("/p.gif"), site, PicturePolicy(), &problem), "");
+    EXPECT_EQ(pictures.RequestCount(), 0u);
+    EXPECT_EQ(shop.RequestCount(), 0u);
+    EXPECT_NE(problem.find(U("图片未下载：拒绝连接 127.0.0.9（本机回环地址")), std::string::npos) << problem;
 }
 
 TEST(DurationText, UnitsFromMillisecondsToYears)
@@ -174,6 +186,8 @@ protected:
 
     RunDirectoryScope m_runDirectory;
     kc::test::FakeHttpServer m_pictures{"127.0.0.9"};
+    // The picture server stands for a public one: the test's explicit allowance.
+    const kc::http::ContentPolicy m_allowance = PicturePolicy(kc::http::ParseNetworkList("127.0.0.9/32"));
     SandboxShop m_shop;
     kc::sites::SiteConfig m_site;
     LogCapture m_log;
@@ -185,7 +199,7 @@ TEST_F(LocaliseImagesTest, RemotePicturesAreUploadedAndEveryOccurrenceRewritten)
     const std::string b = m_pictures.Url("/b.png");
     std::string body = "<p><img src=\"" + a + "\" /></p><p>" + a + "</p><img src='" + b + "'><img src=\"/own.jpg\">"
         + "<img src=\"" + a + "\" />";
-    const LocaliseCounts counts = LocaliseImages(body, m_site, 3, U("标题"), m_log.Log());
+    const LocaliseCounts counts = LocaliseImages(body, m_site, 3, U("标题"), m_log.Log(), nullptr, &m_allowance);
 
     // The repeated address is uploaded for each of its elements; the first copy already took every
     // occurrence, so the second finds nothing left to replace.
@@ -238,7 +252,7 @@ TEST_F(LocaliseImagesTest, CasesWithoutUploadsOrWithFailures)
             kc::http::SetAccessMethodProvider([] { return 1; });
         }
         std::string body = c.body;
-        const LocaliseCounts counts = LocaliseImages(body, site, 1, "t", log.Log(), &stop);
+        const LocaliseCounts counts = LocaliseImages(body, site, 1, "t", log.Log(), &stop, &m_allowance);
         kc::http::SetAccessMethodProvider({});
         EXPECT_EQ(counts.uploads, c.counts.uploads) << c.name;
         EXPECT_EQ(counts.successes, c.counts.successes) << c.name;
@@ -250,6 +264,24 @@ TEST_F(LocaliseImagesTest, CasesWithoutUploadsOrWithFailures)
                 + std::to_string(c.counts.successes))
             << c.name;
     }
+}
+
+TEST_F(LocaliseImagesTest, ARefusedPictureFailsAloneWithOneLineNamingItsAddress)
+{
+    const std::string inner = m_pictures.Url("/a.jpg");
+    const std::string body = "<img src=\"" + inner + "\"><img src=\"/own.jpg\">";
+    std::string localised = body;
+    // No allowance: the loopback picture server is what a crafted article would point at.
+    const LocaliseCounts counts = LocaliseImages(localised, m_site, 2, U("标题"), m_log.Log());
+    EXPECT_EQ(counts.uploads, 1);
+    EXPECT_EQ(counts.successes, 0);
+    EXPECT_EQ(localised, body);
+    EXPECT_EQ(m_pictures.RequestCount(), 0u);
+    EXPECT_TRUE(m_shop.Uploads().empty());
+    const std::vector<std::string> lines = m_log.Lines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1].find("2|" + U("图片未下载：拒绝连接 127.0.0.9（本机回环地址")), 0u) << lines[1];
+    EXPECT_NE(lines[1].find(inner), std::string::npos) << lines[1];
 }
 
 } // namespace

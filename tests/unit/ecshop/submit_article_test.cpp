@@ -309,13 +309,16 @@ TEST_P(SubmitToSandbox, CoverPictureAndLocalisedBody)
         {"upload", false, true, false, true, ""},
         {"extract+upload+localise", true, true, true, true, ""},
     };
+    // The picture server stands for a public one: the test's explicit allowance.
+    SubmitOptions options;
+    options.pictureNetworks = kc::http::ParseNetworkList("127.0.0.9");
     int next = 4;
     for (const Case& c : cases) {
         m_site.extractThumb = c.extract;
         m_site.uploadThumb = c.upload;
         m_site.localiseImages = c.localise;
         const size_t uploadsBefore = m_shop->Uploads().size();
-        ASSERT_TRUE(Submit(U("封面") + c.name, body)) << c.name;
+        ASSERT_TRUE(Submit(U("封面") + c.name, body, options)) << c.name;
         const SandboxArticle article = *m_shop->Article(next++);
         const std::vector<SandboxUpload> uploads = m_shop->Uploads();
         if (c.coverUploaded) {
@@ -348,7 +351,9 @@ TEST(SubmitArticle, FailedCoverUploadLeavesThePictureEmpty)
     site.uploadThumb = true;
     std::string body = "<img src=\"" + shop.Url("/p.jpg") + "\" />";
     std::string response;
-    EXPECT_TRUE(SubmitArticle("t", body, site, 1, response));
+    SubmitOptions options;
+    options.pictureNetworks = kc::http::ParseNetworkList("127.0.0.1");
+    EXPECT_TRUE(SubmitArticle("t", body, site, 1, response, options));
     const kc::test::RecordedRequest post = shop.LastRequest();
     EXPECT_TRUE(Contains(post.body, "name=\"article_pic\"\r\n\r\n\r\n")) << post.body;
 }

@@ -59,7 +59,7 @@ TEST(RunDatabase, RefusesWhatCannotServeARunWithOneLine)
         {"newer layout", [](const std::filesystem::path& path) { Sql(path, "PRAGMA user_version=99"); },
             OpenProblem::kNewerLayout, "layout 99, this version knows up to 2"},
         {"a folder", [](const std::filesystem::path& path) { std::filesystem::create_directory(path); },
-            OpenProblem::kCannotOpen, "is not a regular file"},
+            OpenProblem::kCannotOpen, "it is a folder"},
     };
     for (const auto& c : cases) {
         test::TempDir dir;

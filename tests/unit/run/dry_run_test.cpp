@@ -241,12 +241,12 @@ TEST_F(DryRunTest, PublishesToStandInsAndChangesNothingOfTheUsers)
     EXPECT_EQ(kc::test::ReadFileBytes(report), page);
 }
 
-TEST_F(DryRunTest, RequestsNoStandInServesAreRefusedAndShown)
+TEST_F(DryRunTest, RemotePicturesAreMadeInTheProcessUnlessImagesAreAskedFor)
 {
-    // The article's image lies outside and downloads are off: the one outside request is refused.
     const fs::path folder = m_dir.Path() / "images";
     fs::create_directories(folder);
-    const std::string image = "http://127.0.0.1:" + std::to_string(m_real.Port()) + "/picture.jpg";
+    m_real.On("/picture.png", kc::test::FakeAnswer::Text("REAL"));
+    const std::string image = "http://127.0.0.1:" + std::to_string(m_real.Port()) + "/picture.png";
     kc::test::WriteFileBytes(folder / "a.htm", "<html><body><p>text</p><img src=\"" + image + "\"></body></html>");
     kc::sites::SiteList list;
     kc::sites::SiteConfig site = m_list.sites[1];
@@ -257,14 +257,43 @@ TEST_F(DryRunTest, RequestsNoStandInServesAreRefusedAndShown)
     site.localiseImages = true;
     list.Append(site);
 
-    kc::run::DryRun dry(list, m_log, m_host, nullptr, {m_output, false});
-    std::string error;
-    ASSERT_TRUE(dry.StartShops(error));
-    ASSERT_TRUE(dry.Run());
-    EXPECT_EQ(m_real.RequestCount(), 0u);
-    EXPECT_EQ(dry.Refused(), std::vector<std::string>{image});
-    EXPECT_NE(kc::run::DryRunReportPage(dry).find(image), std::string::npos);
-    EXPECT_TRUE(Logged(U("试运行已拦截发往外部地址的请求：") + image));
+    struct Case {
+        const char* name;
+        bool images; // --images
+        const char* allowed; // the settings' picture networks
+        size_t realRequests;
+        std::string uploaded; // the first bytes of what the shop received as the picture; empty: nothing
+        const char* logged;
+    };
+    const Case cases[] = {
+        // By default nothing leaves loopback: a PNG made in the process stands in, and is uploaded.
+        {"default", false, "", 0, "\x89PNG", "用本机生成的同类型图片代替"},
+        // Asked for, the real picture is fetched under the rules of a run: loopback is no public address ...
+        {"images", true, "", 0, "", "图片未下载：拒绝连接 127.0.0.1"},
+        // ... unless the settings allow its network.
+        {"images, allowed", true, "127.0.0.1/32", 1, "REAL", "试运行从真实地址下载文章中的远程图片"},
+    };
+    for (const Case& c : cases) {
+        m_real.ClearRequests();
+        kc::run::RunOptions options = m_host.Options();
+        options.pictureNetworks = c.allowed;
+        m_host.SetOptions(options);
+        kc::run::DryRun dry(list, m_log, m_host, nullptr, {m_output, c.images});
+        std::string error;
+        ASSERT_TRUE(dry.StartShops(error));
+        ASSERT_TRUE(dry.Run());
+        EXPECT_EQ(m_real.RequestCount(), c.realRequests) << c.name;
+        EXPECT_TRUE(dry.Refused().empty()) << c.name;
+        EXPECT_EQ(dry.StandInPictures(), c.images ? 0u : 1u) << c.name;
+        const std::vector<kc::ecshop::SandboxUpload> uploads = dry.ShopOf(1)->shop->Uploads();
+        if (c.uploaded.empty()) {
+            EXPECT_TRUE(uploads.empty()) << c.name;
+        } else {
+            ASSERT_EQ(uploads.size(), 1u) << c.name;
+            EXPECT_TRUE(uploads[0].bytes.starts_with(c.uploaded)) << c.name;
+        }
+        EXPECT_TRUE(Logged(U(c.logged))) << c.name;
+    }
 }
 
 } // namespace

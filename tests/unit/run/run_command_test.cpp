@@ -44,7 +44,7 @@ TEST(RunCommand, UnusableInputGivesOneLineAndStatus2)
     } cases[] = {
         {{"run", "--home", (empty.Path() / "missing").string()}, "does not exist"},
         {{"run", "--home", empty.Path().string()}, "no settings file"},
-        {{"run", "--home", piped.Path().string()}, "is not a regular file"},
+        {{"run", "--home", piped.Path().string()}, "is a pipe (FIFO), not a regular file"},
         {{"run", "--sites", "x"}, "--sites needs a number"},
         {{"run", "--bogus"}, "unknown option"},
     };

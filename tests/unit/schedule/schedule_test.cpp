@@ -61,6 +61,9 @@ TEST_F(ScheduleTest, PointsAreReadAsTimesThatExist)
         {"1:2:3:4", false, false, ""},
         {"", false, false, ""},
         {"2026-12-24", false, false, ""},
+        // Signs are no digits: these name no second on any clock.
+        {"-1:-1:-1", false, false, ""},
+        {"+8:05:00", false, false, ""},
     };
     for (const auto& c : cases) {
         const auto point = ParsePoint(c.text);

@@ -207,6 +207,21 @@ TEST_F(TextServices, AServiceThatGivesNoAnswerSaysWhyInItsAnswer)
     EXPECT_NE(ToUtf8(lastAnswer).find("http://127.0.0.1:1/"), std::string::npos) << ToUtf8(lastAnswer);
 }
 
+TEST_F(TextServices, AFailingBaiduCallNamesItsAddressWithoutTheAccessToken)
+{
+    std::string title = FromUtf8("标题");
+    std::string body;
+    std::string lastAnswer;
+    ASSERT_NE(CallBaiduSegmentation("app", "bk", "bs", title, body, kTargetTitle, lastAnswer), "");
+    // The token is cached; the analysis endpoint now refuses every connection. The fake's teardown unsets it.
+    setenv("KC_BAIDU_AIP_URL", "http://127.0.0.1:1", 1);
+    title = FromUtf8("标题");
+    EXPECT_EQ(CallBaiduSegmentation("app", "bk", "bs", title, body, kTargetTitle, lastAnswer), "");
+    const std::string line = ToUtf8(lastAnswer);
+    EXPECT_NE(line.find("http://127.0.0.1:1/rpc/2.0/nlp/v1/lexer?access_token=***"), std::string::npos) << line;
+    EXPECT_EQ(line.find("token-1"), std::string::npos) << line;
+}
+
 TEST_F(TextServices, SettingsComeFromTheWindowsSectionWithTheirDefaults)
 {
     kc::test::TempDir dir;

@@ -211,6 +211,32 @@ TEST(SiteKeys, AHandWrittenFileLoadsAndSavesBackByteForByte)
     EXPECT_EQ(ReadFileBytes(other.Path() / "inibin" / "站点序号_1-分类数据.ibn"), tree);
 }
 
+TEST(SiteKeys, ADomainOrDirectoryTypedWithSchemeOrSlashesLoadsAsThePanelTakesIt)
+{
+    struct Case {
+        const char* domain;
+        const char* adminDir;
+        const char* loadedDomain;
+        const char* loadedAdminDir;
+    };
+    const Case cases[] = {
+        {"http://shop.example.com", "admin", "shop.example.com", "admin"},
+        {"HTTPS://shop.example.com/", "/admin/", "shop.example.com", "admin"},
+        {"shop.example.com/cn/", "shop/admin", "shop.example.com/cn", "shop/admin"},
+        {" shop.example.com　", "/", "shop.example.com", "dede"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        SiteList list;
+        WriteAndLoad(dir,
+            Gbk("[站点配置]\r\n站点数=1\r\n[站点序号_1]\r\n域名=") + Gbk(c.domain) + Gbk("\r\n目录=") + Gbk(c.adminDir),
+            list);
+        ASSERT_EQ(list.Count(), 1u) << c.domain;
+        EXPECT_EQ(list.sites[0].domain, Gbk(c.loadedDomain)) << c.domain;
+        EXPECT_EQ(list.sites[0].adminDir, Gbk(c.loadedAdminDir)) << c.domain;
+    }
+}
+
 TEST(SiteNumbers, StoredFormsAndTheirReading)
 {
     // Hand-edited numbers: int fields truncate towards zero (saturating), float fields round to single precision.
