@@ -3,7 +3,8 @@
 // run over thousands of sites.
 //
 //   kc_history_bench generate DIR [--sites N] [--days N] [--per-day N]   a run directory with its run database
-//   kc_history_bench measure DIR [--trials N]                           the queries and the page on it
+//   kc_history_bench measure DIR [--trials N] [--keep-days N]            the queries and the page on it; then
+//                                                                       the retention (default 363 days: a day goes)
 //   kc_history_bench report [--sites N] [--trials N]                    the report page of one large run
 #include "records/history.h"
 #include "records/history_queries.h"
@@ -186,7 +187,7 @@ template <class F> double Best(int trials, F&& work)
     return best;
 }
 
-int Measure(const std::filesystem::path& home, int trials)
+int Measure(const std::filesystem::path& home, int trials, int argc, char** argv)
 {
     kc::records::RunDatabase database;
     const auto opening = Clock::now();
@@ -214,7 +215,7 @@ int Measure(const std::filesystem::path& home, int trials)
     });
     std::printf("one site (history --site): %.3f s\n", site);
     kc::records::History history(database);
-    history.SetRetentionDays(364);
+    history.SetRetentionDays(Option(argc, argv, "--keep-days", 363));
     const auto retaining = Clock::now();
     const int64_t deleted = history.ApplyRetention(kc::records::NowMs());
     std::printf(
@@ -266,7 +267,7 @@ int main(int argc, char** argv)
         return Generate(argv[2], Option(argc, argv, "--sites", 1000), Option(argc, argv, "--days", 365),
             Option(argc, argv, "--per-day", 20));
     if (command == "measure" && argc > 2)
-        return Measure(argv[2], Option(argc, argv, "--trials", 3));
+        return Measure(argv[2], Option(argc, argv, "--trials", 3), argc, argv);
     if (command == "report")
         return Report(Option(argc, argv, "--sites", 5000), Option(argc, argv, "--trials", 3));
     std::fputs("Usage: kc_history_bench generate DIR [--sites N] [--days N] [--per-day N]\n"

@@ -62,7 +62,8 @@ const char* const kRunHelp
       "Every submission is written to the run database 运行记录.db of the run directory before it goes out, so a\n"
       "run that was killed leaves behind which articles may be in which shop: the next run looks them up in the\n"
       "shops first, finishes those it finds (address, deleted file, used title) and frees the others. Only one\n"
-      "run at a time works in a run directory.\n\n"
+      "run at a time works in a run directory. Every run writes a report page into 更新报告/ and prints its path\n"
+      "(\"report: PATH\"); 'kestrune-courier history' shows the runs kept in the run database.\n\n"
       "Dry run: --dry-run runs the same run over the same sites and article folders, but every site is\n"
       "served by a sandbox shop started in this process on 127.0.0.1 (its encoding, administration\n"
       "directory, user, password, security code and stored category tree). By default it makes no\n"
@@ -282,6 +283,11 @@ int RunUpdate(const std::vector<std::string>& args)
         signals.Unwatch();
         if (signals.Signalled())
             status = 130;
+        // The report's path, also with --quiet: the one line a script needs to find what the run did.
+        if (const std::filesystem::path& report = run.LastSummary().reportPath; !report.empty()) {
+            std::printf("report: %s\n", report.string().c_str());
+            std::fflush(stdout);
+        }
     }
     http::SetAccessMethodProvider({});
 

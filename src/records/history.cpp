@@ -112,13 +112,17 @@ int64_t History::ApplyRetention(int64_t nowMs)
     SqliteDb& db = m_database.Db();
     if (!db.Exec("BEGIN"))
         return -1;
-    Statement& attempts
-        = m_database.Cached("DELETE FROM attempts WHERE started_at < ? AND outcome IS NOT NULL AND outcome != 4");
+    // Rows come in time order, so the old ones are those below the first young id: found by walking the ids from
+    // the start, which reads only what is deleted (and the few old unsettled rows), not the whole table.
+    Statement& attempts = m_database.Cached(
+        "DELETE FROM attempts WHERE id < coalesce((SELECT id FROM attempts WHERE started_at >= ? ORDER BY id LIMIT 1), "
+        "(SELECT max(id) + 1 FROM attempts)) AND outcome IS NOT NULL AND outcome != 4");
     attempts.Bind(1, cutoff);
     bool ok = attempts.Run();
     const int64_t deleted = ok ? db.Changes() : 0;
     if (ok) {
-        Statement& siteRuns = m_database.Cached("DELETE FROM site_runs WHERE started_at < ?");
+        Statement& siteRuns
+            = m_database.Cached("DELETE FROM site_runs WHERE run_id IN (SELECT id FROM runs WHERE started_at < ?)");
         siteRuns.Bind(1, cutoff);
         ok = siteRuns.Run();
     }

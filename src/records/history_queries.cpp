@@ -46,8 +46,10 @@ std::vector<SiteSummary> SiteSummaries(RunDatabase& database, int fromDay, int t
     const std::lock_guard lock(database.Mutex());
     std::map<int64_t, SiteSummary> sites;
     {
-        Statement& select = database.Cached("SELECT id, domain, user FROM sites WHERE ? = 0 OR id = ?");
-        select.Bind(1, siteId).Bind(2, siteId);
+        // One site reads its own rows by their keys; all sites read each table once.
+        Statement& select = siteId != 0 ? database.Cached("SELECT id, domain, user FROM sites WHERE id = ?")
+                                        : database.Cached("SELECT id, domain, user FROM sites WHERE ? = 0");
+        select.Bind(1, siteId);
         while (select.Step()) {
             SiteSummary& site = sites[select.Int(0)];
             site.siteId = select.Int(0);
@@ -58,9 +60,12 @@ std::vector<SiteSummary> SiteSummaries(RunDatabase& database, int fromDay, int t
     }
     // The period's days, and over all time the first, last and last published days.
     {
-        Statement& select = database.Cached(
-            "SELECT site_id, day, published, failed, login_failures, runs FROM site_days WHERE ? = 0 OR site_id = ?");
-        select.Bind(1, siteId).Bind(2, siteId);
+        Statement& select = siteId != 0
+            ? database.Cached(
+                "SELECT site_id, day, published, failed, login_failures, runs FROM site_days WHERE site_id = ?")
+            : database.Cached(
+                "SELECT site_id, day, published, failed, login_failures, runs FROM site_days WHERE ? = 0");
+        select.Bind(1, siteId);
         while (select.Step()) {
             const auto found = sites.find(select.Int(0));
             if (found == sites.end())
@@ -90,11 +95,12 @@ std::vector<SiteSummary> SiteSummaries(RunDatabase& database, int fromDay, int t
     }
     // The logins of each site's last three runs, and the answer times of the period's runs.
     {
-        Statement& select
-            = database.Cached("SELECT site_id, login FROM (SELECT site_id, login, ROW_NUMBER() OVER (PARTITION BY "
-                              "site_id ORDER BY run_id "
-                              "DESC) AS n FROM site_runs WHERE ? = 0 OR site_id = ?) WHERE n <= 3 ORDER BY site_id, n");
-        select.Bind(1, siteId).Bind(2, siteId);
+        Statement& select = siteId != 0
+            ? database.Cached("SELECT site_id, login FROM site_runs WHERE site_id = ? ORDER BY run_id DESC LIMIT 3")
+            : database.Cached("SELECT site_id, login FROM (SELECT site_id, login, ROW_NUMBER() OVER (PARTITION BY "
+                              "site_id ORDER BY run_id DESC) AS n FROM site_runs WHERE ? = 0) WHERE n <= 3 "
+                              "ORDER BY site_id, n");
+        select.Bind(1, siteId);
         while (select.Step()) {
             const auto found = sites.find(select.Int(0));
             if (found != sites.end())
@@ -103,10 +109,14 @@ std::vector<SiteSummary> SiteSummaries(RunDatabase& database, int fromDay, int t
         select.Reset();
     }
     {
-        // The period in ms from its days: the runs rows carry times, not days.
-        Statement& select = database.Cached("SELECT site_id, answer_ms FROM site_runs WHERE answer_ms IS NOT NULL "
-                                            "AND (? = 0 OR site_id = ?) ORDER BY site_id");
-        select.Bind(1, siteId).Bind(2, siteId);
+        // The period in ms from its days (a day early: local days and UTC need not meet).
+        const int64_t fromMs = (int64_t{fromDay} - 1) * 86'400'000;
+        Statement& select = siteId != 0
+            ? database.Cached("SELECT site_id, answer_ms FROM site_runs WHERE site_id = ? AND started_at >= ? "
+                              "AND answer_ms IS NOT NULL")
+            : database.Cached("SELECT site_id, answer_ms FROM site_runs WHERE ? = 0 AND started_at >= ? "
+                              "AND answer_ms IS NOT NULL");
+        select.Bind(1, siteId).Bind(2, fromMs);
         std::map<int64_t, std::vector<int64_t>> times;
         while (select.Step())
             times[select.Int(0)].push_back(select.Int(1));

@@ -7,6 +7,7 @@
 #include "gui/log/log_window.h"
 #include "gui/main/main_window.h"
 #include "gui/sites/site_list_editor.h"
+#include "platform/desktop.h"
 #include "platform/event_pump.h"
 #include "platform/run_lock.h"
 #include "sites/site_list.h"
@@ -71,6 +72,7 @@ private slots:
     void startButtonRunsEveryEnabledSite();
     void secondPressStopsTheRun();
     void aRunGoingInTheFolderKeepsTheButtonFromStartingAnother();
+    void theRunsReportAndTheHistoryOpenFromTheWindow();
 };
 
 void RunFromWindowTest::startButtonRunsEveryEnabledSite()
@@ -167,6 +169,50 @@ void RunFromWindowTest::aRunGoingInTheFolderKeepsTheButtonFromStartingAnother()
     QTest::mouseClick(start, Qt::LeftButton);
     QCOMPARE(shop.Articles().size(), seeded + 2);
     QVERIFY(std::filesystem::exists(home.Dir() / "运行记录.db"));
+}
+
+void RunFromWindowTest::theRunsReportAndTheHistoryOpenFromTheWindow()
+{
+    kc::test::GuiHome home;
+    kc::ecshop::SandboxShop shop;
+    QVERIFY(shop.Start());
+    SeedSites(home, shop, 1);
+    std::vector<std::string> opened;
+    kc::platform::SetLauncher([&opened](const std::vector<kc::platform::CommandLine>& alternatives) {
+        opened.push_back(alternatives.front().back());
+    });
+    kc::gui::MainWindow window(home.Store());
+    window.show();
+    auto* history = Find<QPushButton>(&window, u"按钮运行历史");
+    QCOMPARE(history->text(), Q(u"运行历史"));
+
+    // Before any run there is no history to show: the button says so and opens nothing.
+    QTest::mouseClick(history, Qt::LeftButton);
+    std::vector<kc::gui::MessageRequest> asked = kc::gui::hooks::TakeMessages();
+    QCOMPARE(asked.size(), size_t(1));
+    QVERIFY2(asked[0].text.startsWith(Q(u"还没有运行记录")), qPrintable(asked[0].text));
+    QVERIFY(opened.empty());
+
+    // The completion message offers the run's report.
+    kc::gui::hooks::PushAnswer(kc::gui::Answer::Open);
+    QTest::mouseClick(Find<QPushButton>(&window, u"按钮开始更新"), Qt::LeftButton);
+    asked = kc::gui::hooks::TakeMessages();
+    QCOMPARE(asked.size(), size_t(1));
+    QCOMPARE(asked[0].buttons, kc::gui::Buttons::OkOpen);
+    QCOMPARE(opened.size(), size_t(1));
+    QVERIFY2(QString::fromStdString(opened[0]).contains(Q(u"更新报告")), opened[0].c_str());
+    QVERIFY(std::filesystem::exists(opened[0]));
+
+    // And the history button now makes the dashboard and opens it.
+    QTest::mouseClick(history, Qt::LeftButton);
+    QVERIFY(kc::gui::hooks::TakeMessages().empty());
+    QCOMPARE(opened.size(), size_t(2));
+    QVERIFY2(QString::fromStdString(opened[1]).contains(Q(u"运行历史")), opened[1].c_str());
+    const std::string page = kc::test::ReadFileBytes(opened[1]);
+    QVERIFY(page.find("<svg") != std::string::npos);
+    QCOMPARE(history->text(), Q(u"运行历史"));
+    QVERIFY(history->isEnabled());
+    kc::platform::SetLauncher({});
 }
 
 QTEST_MAIN(RunFromWindowTest)
