@@ -19,6 +19,10 @@ packages=(
 if [ "${1:-}" = "--fuzz" ]; then
   packages+=(clang libclang-rt-14-dev)
 fi
+# With --screenshots also the browser that renders the report pages (scripts/screenshot.sh).
+if [ "${1:-}" = "--screenshots" ]; then
+  packages+=(chromium)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Renders the main window, the log window, the list editor and the tool windows under Xvfb into PNG files
-# for review (not part of ctest):
+# Renders the main window, the log window, the list editor and the tool windows under Xvfb into PNG files,
+# and the history dashboard in headless Chromium, for review (not part of ctest):
 #   scripts/screenshot.sh [BUILD_DIR] [OUT_DIR]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -16,3 +16,16 @@ if command -v openbox >/dev/null; then
 else
   QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x1024x24" "$build/tests/gui/kc_gui_screenshot" "$out"
 fi
+
+# The history dashboard of a generated site group (40 sites, 45 days, five of them in trouble), as a browser
+# shows it.
+"$root/scripts/install-deps.sh" --screenshots
+cmake --build "$build" --target kc_history_bench kestrune-courier >/dev/null
+history=$(mktemp -d)
+trap 'rm -rf "$history"' EXIT
+"$build/bench/kc_history_bench" generate "$history" --sites 40 --days 45 --per-day 6 >/dev/null
+page=$("$build/src/app/kestrune-courier" history --home "$history" --report | sed -n 's/^dashboard: //p')
+chromium --headless --no-sandbox --disable-gpu --disable-quic --no-first-run --disable-background-networking \
+  --disable-component-update --disable-sync --user-data-dir="$history/browser" --hide-scrollbars \
+  --window-size=1280,2000 --screenshot="$out/history-dashboard.png" "file://$page" >/dev/null 2>&1
+echo "screenshots in $out"

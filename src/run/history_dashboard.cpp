@@ -105,6 +105,14 @@ std::string HistoryDashboardPage(
         days.push_back(day);
     std::vector<records::SiteSummary> sites = records::SiteSummaries(database, period.fromDay, period.toDay);
 
+    // The trends end at the last day any site ran: a day not run yet (today, early) is no drop to nothing.
+    int lastRunDay = period.fromDay;
+    for (const records::SiteSummary& site : sites) {
+        for (const records::DayTotals& day : site.days)
+            lastRunDay = day.runs > 0 ? std::max(lastRunDay, day.day) : lastRunDay;
+    }
+    const std::vector<int> trendDays(days.begin(), days.begin() + (lastRunDay - period.fromDay + 1));
+
     std::string page = ReportHead("运行历史", kDashboardStyle);
     page += "<h1>" + Escape("运行历史") + " " + records::DayText(period.fromDay) + Escape(" 至 ")
         + records::DayText(period.toDay) + "</h1>\n";
@@ -204,13 +212,13 @@ std::string HistoryDashboardPage(
         + "</th></tr>\n";
     page += "<h2>" + Escape("各站点（") + std::to_string(active.size()) + Escape(" 个）") + "</h2>\n" + head;
     for (size_t i = 0; i < active.size() && i < kOpenSites; ++i)
-        page += SiteRow(*active[i], days);
+        page += SiteRow(*active[i], trendDays);
     page += "</table>\n";
     if (active.size() > kOpenSites) {
         page += "<details><summary>" + Escape("其余 ") + std::to_string(active.size() - kOpenSites) + Escape(" 个站点")
             + "</summary>\n" + head;
         for (size_t i = kOpenSites; i < active.size(); ++i)
-            page += SiteRow(*active[i], days);
+            page += SiteRow(*active[i], trendDays);
         page += "</table>\n</details>\n";
     }
 

@@ -48,7 +48,7 @@ double NiceCeiling(double max)
     if (!(max > 1))
         return 1;
     const double power = std::pow(10.0, std::floor(std::log10(max)));
-    for (const double step : {1.0, 2.0, 5.0, 10.0}) {
+    for (const double step : {1.0, 2.0, 2.5, 5.0, 10.0}) {
         if (step * power >= max - 1e-9)
             return step * power;
     }
@@ -81,10 +81,18 @@ std::string DayBarsSvg(const std::vector<int>& days, const std::vector<ChartSeri
         return svg;
     }
     const double scale = NiceCeiling(max);
-    // Grid lines and their values: five steps of the rounded scale.
-    for (int step = 0; step <= 4; ++step) {
-        const double value = scale * step / 4;
-        const double y = top + plotHeight - plotHeight * step / 4;
+    // Grid lines at whole values of the rounded scale: five, four or two steps, whichever divides it.
+    int steps = 1;
+    for (const int candidate : {5, 4, 2}) {
+        const double each = scale / candidate;
+        if (each >= 1 && std::fabs(each - std::round(each)) < 1e-9) {
+            steps = candidate;
+            break;
+        }
+    }
+    for (int step = 0; step <= steps; ++step) {
+        const double value = scale * step / steps;
+        const double y = top + plotHeight - plotHeight * step / steps;
         svg += "<line x1=\"" + Coordinate(left) + "\" y1=\"" + Coordinate(y) + "\" x2=\"" + Coordinate(left + plotWidth)
             + "\" y2=\"" + Coordinate(y) + "\" class=\"" + (step == 0 ? "axis" : "grid") + "\"/>\n";
         svg += "<text x=\"" + Coordinate(left - 6) + "\" y=\"" + Coordinate(y + 4)

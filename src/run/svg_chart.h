@@ -27,7 +27,7 @@ std::string SparklineSvg(const std::vector<double>& values, int width = 120, int
 std::string HorizontalBarsSvg(const std::vector<std::string>& labels, const std::vector<double>& values,
     std::string_view utf8Title, std::string_view utf8Unit, int width = 920);
 
-// The top of a scale that holds max: 1, 2 or 5 times a power of ten (at least 1).
+// The top of a scale that holds max: 1, 2, 2.5 or 5 times a power of ten (at least 1).
 double NiceCeiling(double max);
 
 } // namespace kc::run
