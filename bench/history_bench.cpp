@@ -5,7 +5,7 @@
 //   kc_history_bench generate DIR [--sites N] [--days N] [--per-day N]   a run directory with its run database
 //   kc_history_bench measure DIR [--trials N] [--keep-days N]            the queries and the page on it; then
 //                                                                       the retention (default 363 days: a day goes)
-//   kc_history_bench report [--sites N] [--trials N]                    the report page of one large run
+//   kc_history_bench report [--sites N] [--trials N] [--write FILE]      the report page of one large run
 #include "records/history.h"
 #include "records/history_queries.h"
 #include "records/journal.h"
@@ -223,7 +223,7 @@ int Measure(const std::filesystem::path& home, int trials, int argc, char** argv
     return 0;
 }
 
-int Report(int sites, int trials)
+int Report(int sites, int trials, const char* output)
 {
     kc::run::RunReport report;
     report.title = "更新报告";
@@ -252,9 +252,17 @@ int Report(int sites, int trials)
         report.failedTotal += site.failed;
         report.sites.push_back(std::move(site));
     }
-    size_t bytes = 0;
-    const double best = Best(trials, [&] { bytes = kc::run::RunReportPage(report).size(); });
-    std::printf("report page of %d sites: %.3f s (%.1f MB)\n", sites, best, static_cast<double>(bytes) / 1e6);
+    std::string page;
+    const double best = Best(trials, [&] { page = kc::run::RunReportPage(report); });
+    std::printf("report page of %d sites: %.3f s (%.1f MB)\n", sites, best, static_cast<double>(page.size()) / 1e6);
+    if (output != nullptr) {
+        std::FILE* file = std::fopen(output, "wb");
+        if (file == nullptr || std::fwrite(page.data(), 1, page.size(), file) != page.size()) {
+            std::fprintf(stderr, "kc_history_bench: cannot write %s\n", output);
+            return 1;
+        }
+        std::fclose(file);
+    }
     return 0;
 }
 
@@ -269,10 +277,11 @@ int main(int argc, char** argv)
     if (command == "measure" && argc > 2)
         return Measure(argv[2], Option(argc, argv, "--trials", 3), argc, argv);
     if (command == "report")
-        return Report(Option(argc, argv, "--sites", 5000), Option(argc, argv, "--trials", 3));
+        return Report(Option(argc, argv, "--sites", 5000), Option(argc, argv, "--trials", 3),
+            argc > 2 && std::string(argv[argc - 2]) == "--write" ? argv[argc - 1] : nullptr);
     std::fputs("Usage: kc_history_bench generate DIR [--sites N] [--days N] [--per-day N]\n"
                "       kc_history_bench measure DIR [--trials N]\n"
-               "       kc_history_bench report [--sites N] [--trials N]\n",
+               "       kc_history_bench report [--sites N] [--trials N] [--write FILE]\n",
         stderr);
     return 2;
 }

@@ -25,7 +25,6 @@ constexpr size_t kOpenItems = 20;
 
 const char* const kReportStyle = R"(
 details > summary { cursor: pointer; color: #036; }
-ul.addresses { columns: 2; } ul.addresses li { break-inside: avoid; }
 span.reason { font-weight: bold; }
 )";
 
@@ -72,9 +71,13 @@ std::string AddressItem(const std::string& address)
     const std::string utf8 = text::ToUtf8(address);
     if (!SafeLink(utf8))
         return "<li>" + Escape(utf8) + "</li>\n";
-    // Kept short: a run over thousands of sites lists a hundred thousand of them (the page sends no referrer).
+    // Kept short: a run over thousands of sites lists a hundred thousand of them (the page sends no referrer),
+    // and the site's heading names the host, so the link shows the path alone.
+    const size_t scheme = utf8.find("://");
+    const size_t path = scheme == std::string::npos ? std::string::npos : utf8.find('/', scheme + 3);
     const std::string escaped = Escape(utf8);
-    return "<li><a href=\"" + escaped + "\">" + escaped + "</a></li>\n";
+    return "<li><a href=\"" + escaped + "\">" + (path == std::string::npos ? escaped : Escape(utf8.substr(path)))
+        + "</a></li>\n";
 }
 
 std::string FailureItem(const ReportSite& site, const ReportFailure& failure, bool withAnswer)
@@ -87,18 +90,21 @@ std::string FailureItem(const ReportSite& site, const ReportFailure& failure, bo
     return item + "</li>\n";
 }
 
-// A list of items, the first few open and the rest in a closed section.
-std::string FoldedList(const std::vector<std::string>& items, const char* listClass = nullptr)
+// A list of items, the first few open (openItems) and the rest in a closed section, which a browser does not lay
+// out until it is opened.
+std::string FoldedList(const std::vector<std::string>& items, size_t openItems = kOpenItems)
 {
-    const std::string open = listClass ? "<ul class=\"" + std::string(listClass) + "\">\n" : "<ul>\n";
-    std::string html = open;
-    for (size_t i = 0; i < items.size() && i < kOpenItems; ++i)
-        html += items[i];
-    html += "</ul>\n";
-    if (items.size() > kOpenItems) {
-        html += "<details><summary>" + Escape("其余 ") + std::to_string(items.size() - kOpenItems) + Escape(" 项")
-            + "</summary>\n" + open;
-        for (size_t i = kOpenItems; i < items.size(); ++i)
+    std::string html;
+    if (openItems > 0) {
+        html += "<ul>\n";
+        for (size_t i = 0; i < items.size() && i < openItems; ++i)
+            html += items[i];
+        html += "</ul>\n";
+    }
+    if (items.size() > openItems) {
+        html += "<details><summary>" + Escape(openItems > 0 ? "其余 " : "共 ")
+            + std::to_string(items.size() - openItems) + Escape(" 项") + "</summary>\n<ul>\n";
+        for (size_t i = openItems; i < items.size(); ++i)
             html += items[i];
         html += "</ul>\n</details>\n";
     }
@@ -189,7 +195,9 @@ std::string RunReportPage(const RunReport& report)
             std::vector<std::string> items;
             for (const std::string& address : site.addresses)
                 items.push_back(AddressItem(address));
-            page += FoldedList(items, "addresses");
+            // A run of hundreds of sites lists each site's addresses folded: a page of a hundred thousand open
+            // links takes a browser seconds to show.
+            page += FoldedList(items, report.sites.size() > kOpenSites ? 0 : kOpenItems);
         }
         if (!site.failures.empty()) {
             page += "<h3>" + Escape("失败") + "</h3>\n";
