@@ -17,12 +17,13 @@ extern const Command kCaptchaCommand;
 extern const Command kPinyinCommand;
 extern const Command kRandomTextCommand;
 extern const Command kHistoryCommand;
+extern const Command kPushCommand;
 
 std::span<const Command> Commands()
 {
-    static const std::array<Command, 11> kCommands
-        = {kDemoCommand, kRunCommand, kHistoryCommand, kCategoriesCommand, kBatchCommand, kRewriteCommand,
-            kScheduleCommand, kCaptchaCommand, kPinyinCommand, kRandomTextCommand, kDemoShopCommand};
+    static const std::array<Command, 12> kCommands = {kDemoCommand, kRunCommand, kHistoryCommand, kPushCommand,
+        kCategoriesCommand, kBatchCommand, kRewriteCommand, kScheduleCommand, kCaptchaCommand, kPinyinCommand,
+        kRandomTextCommand, kDemoShopCommand};
     return kCommands;
 }
 

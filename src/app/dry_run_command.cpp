@@ -4,6 +4,7 @@
 #include "app/stop_signals.h"
 
 #include "config/config_store.h"
+#include "services/search_push.h"
 #include "ecshop/sandbox/sandbox_shop.h"
 #include "http/http_client.h"
 #include "log/run_log.h"
@@ -143,6 +144,8 @@ int RunDryRun(const std::vector<std::string>& args)
             return Fail(text::ToUtf8(startError), 1);
         }
         run::UpdateRun& controller = dry.Controller();
+        // What a run would tell the search engines is listed in the report; nothing is pushed.
+        controller.SetSearchPushDefaults(services::LoadSearchPushDefaults(store));
         signals.Watch([&controller] { controller.RequestStop(); }, "kestrune-courier run");
         std::string problem;
         const bool ran = dry.Run(&problem);

@@ -91,6 +91,8 @@ public:
 
     // SQLite's words for the last failure.
     std::string LastError();
+    // The database the journal writes (the history and the pushes share it).
+    RunDatabase& Database() { return m_database; }
 
 private:
     RunDatabase& m_database;

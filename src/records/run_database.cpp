@@ -99,6 +99,27 @@ CREATE TABLE reason_days(
 ) WITHOUT ROWID;
 )sql";
 
+// Layout 3: what the search engines were told. Per published attempt and engine its push's result (so that an
+// address is pushed once, and one that failed is pushed again later), and each rebuild of a shop's sitemap.
+constexpr const char* kLayout3 = R"sql(
+CREATE TABLE pushes(
+    attempt_id INTEGER NOT NULL,
+    engine INTEGER NOT NULL,
+    state INTEGER NOT NULL,
+    reason BLOB,
+    at INTEGER NOT NULL,
+    PRIMARY KEY(attempt_id, engine)
+) WITHOUT ROWID;
+CREATE TABLE sitemaps(
+    site_id INTEGER NOT NULL,
+    at INTEGER NOT NULL,
+    rebuilt INTEGER NOT NULL,
+    address BLOB,
+    reason BLOB,
+    PRIMARY KEY(site_id, at)
+) WITHOUT ROWID;
+)sql";
+
 bool IsDamage(int code)
 {
     return code == SQLITE_CORRUPT || code == SQLITE_NOTADB || code == SQLITE_FORMAT;
@@ -201,6 +222,8 @@ bool RunDatabase::CreateOrMigrate()
         ok = m_db.Exec(kLayout1);
     if (ok && layout < 2)
         ok = m_db.Exec(kLayout2);
+    if (ok && layout < 3)
+        ok = m_db.Exec(kLayout3);
     if (ok && layout < kRunDatabaseLayout)
         ok = m_db.Exec("PRAGMA user_version=" + std::to_string(kRunDatabaseLayout));
     // A row is written at every open: a database that cannot take one is refused here, not at the first article.

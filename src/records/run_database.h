@@ -29,7 +29,7 @@ enum class OpenProblem {
 };
 
 // The layout this program writes; a database of a later layout is refused, an earlier one brought forward.
-inline constexpr int kRunDatabaseLayout = 2;
+inline constexpr int kRunDatabaseLayout = 3;
 
 // One open database, shared by every thread of a run: each operation takes the database's lock for one short
 // transaction, so sites never wait on each other's writes for longer than one row takes.

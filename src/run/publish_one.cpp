@@ -293,8 +293,10 @@ bool PublishOne(RunState& run, int n, bool synchronous)
 
     if (outcome.published) {
         const std::string address = Succeeded(run, site, n, article, title, answer, outcome.lookedUpId);
-        if (!address.empty())
+        if (!address.empty()) {
             siteOutcome.addresses.push_back(address);
+            siteOutcome.addressAttempts.push_back(attemptId);
+        }
         FinishAttempt(run, n, attemptId, {records::Outcome::kPublished, address, {}, {}, {}});
     } else {
         const FailureReason why = ReasonOf(answer, title, outcome.mayBeInShop);

@@ -62,8 +62,10 @@ void FinishRecovered(RunState& run, int n, const records::OpenAttempt& attempt, 
         KC_TEXT("找回上次中断时已发布的文章：") + article.title + (address.empty() ? "" : " " + address), n);
     SiteOutcome& outcome = run.Outcome(n);
     outcome.recovered += 1;
-    if (!address.empty())
+    if (!address.empty()) {
         outcome.addresses.push_back(address);
+        outcome.addressAttempts.push_back(attempt.id);
+    }
     if (!run.journal->Finish(attempt.id, {records::Outcome::kRecovered, address, {}, {}, {}}, records::NowMs()))
         StopForJournal(run, n);
 }

@@ -25,6 +25,8 @@ struct SiteOutcome {
     int failed = 0;
     int recovered = 0;
     std::vector<std::string> addresses; // the published articles' addresses (internal text), in order
+    std::vector<int64_t> addressAttempts; // parallel to addresses: the journal's attempt (0 without a journal)
+    std::string pushNote; // internal text: what the search engines were told (or would have been, in a dry run)
     std::vector<ReportFailure> failures; // the first ones with the shop's answer
     std::vector<int64_t> answerMs; // how long the shop took to answer each article
 };

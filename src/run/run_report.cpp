@@ -210,6 +210,8 @@ std::string RunReportPage(const RunReport& report)
                     + std::to_string(site.failed - static_cast<int>(site.failures.size()))
                     + Escape(" 篇失败只计数，见日志和失败记录。") + "</p>\n";
         }
+        if (!site.pushNote.empty())
+            page += "<p class=\"note\">" + Escape("搜索引擎：") + Html(site.pushNote) + "</p>\n";
         page += site.extraHtml;
     }
     page += "</body>\n</html>\n";
@@ -243,6 +245,7 @@ RunReport ReportOfRun(const RunState& run, const RunSummary& summary)
         entry.answerMs = MedianMs(outcome.answerMs);
         entry.addresses = outcome.addresses;
         entry.failures = outcome.failures;
+        entry.pushNote = outcome.pushNote;
         report.sites.push_back(std::move(entry));
     }
     return report;

@@ -28,6 +28,7 @@ struct ReportSite {
     int64_t answerMs = -1;
     std::vector<std::string> addresses; // internal text
     std::vector<ReportFailure> failures;
+    std::string pushNote; // internal text: the sitemap and the search engines told
     std::string extraCellHtml; // the extra column's cell (a dry run's stand-in shop)
     std::string extraHtml; // shown at the end of the site's section (a dry run's received articles)
 };

@@ -9,6 +9,7 @@
 #include "records/journal.h"
 #include "run/run_host.h"
 #include "run/run_outcomes.h"
+#include "services/search_push.h"
 #include "sites/site_list.h"
 
 #include <atomic>
@@ -75,6 +76,12 @@ struct RunState {
     records::Journal* journal = nullptr;
     records::History* history = nullptr; // the history rows of the sites, beside the journal
     records::StartedBy startedBy = records::StartedBy::kWindow;
+    // The search-engine settings of every site (the service settings' defaults); read from the store at the start
+    // of a run that has one, else as set (a dry run's).
+    services::SearchPushDefaults pushDefaults;
+    // IndexNow pushes answered "too many requests": tried once more at the end of the run.
+    std::mutex deferredMutex;
+    std::vector<std::pair<int, std::vector<std::pair<int64_t, std::string>>>> deferredPushes;
     // Lines the run's log opens with, right after its start line (global 0 or a site's number).
     std::vector<std::pair<int, std::string>> preamble;
 

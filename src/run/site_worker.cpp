@@ -12,6 +12,7 @@
 #include "run/publish_one.h"
 #include "run/report_html.h"
 #include "run/run_journal.h"
+#include "run/search_engines_step.h"
 #include "run/run_state.h"
 #include "run/title_write_back.h"
 #include "sites/site_config.h"
@@ -197,6 +198,9 @@ void EndSite(RunState& run, int n)
     // writing would empty the user's list. A dry run keeps every title for the real run.
     if (site.customTitles && site.customTitlesDelete && site.titleGroup >= 1)
         WriteBackCustomTitles(run, n);
+    // The search engines hear of what it published while its session is still the shop's.
+    if (site.running)
+        TellSearchEngines(run, n);
     const SiteOutcome& outcome = run.Outcome(n);
     if (outcome.started && run.history != nullptr && run.runId >= 1 && !site.domain.empty())
         run.history->SiteEnded(run.runId, site.domain, site.user, site.publishedCount, outcome.failed,

@@ -13,6 +13,7 @@
 #include "run/publish_one.h"
 #include "run/run_journal.h"
 #include "run/run_report.h"
+#include "run/search_engines_step.h"
 #include "run/site_worker.h"
 #include "sites/site_config.h"
 #include "sites/site_list.h"
@@ -200,6 +201,8 @@ void UpdateRun::StartPhase(int& stoppedAt)
 
     ResetSites();
     run.outcomes.assign(static_cast<size_t>(run.SiteCount()), SiteOutcome{});
+    if (run.store != nullptr && !run.dryRun)
+        run.pushDefaults = services::LoadSearchPushDefaults(*run.store);
     if (run.journal != nullptr) {
         // The rows of single articles past the retention period go first; the daily totals stay.
         if (run.history != nullptr)
@@ -308,6 +311,8 @@ void UpdateRun::SynchronousRounds()
 void UpdateRun::WriteSummary()
 {
     RunState& run = m_state;
+    // Every site has ended: the pushes a search engine asked to repeat later go once more, before the summary.
+    RetryDeferredPushes(run);
     for (int i = 1; i <= run.SiteCount(); ++i)
         run.host.SetSiteLineEnabled(i, true);
     run.log.LogLine(KC_TEXT("站群更新结束，当前时间点是：") + log::FormatTime(0));

@@ -54,6 +54,8 @@ public:
         m_state.history = history;
         m_state.startedBy = startedBy;
     }
+    // The search-engine settings of later runs that have no settings store to read them from (a dry run).
+    void SetSearchPushDefaults(services::SearchPushDefaults defaults) { m_state.pushDefaults = std::move(defaults); }
     // Lines logged right after the start line of later runs.
     void SetPreamble(std::vector<std::pair<int, std::string>> lines) { m_state.preamble = std::move(lines); }
     // Makes every random draw of later runs repeat for the same seed (tests).

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,14 @@ struct SiteConfig {
     int32_t titleInsertCount = 0;
     int32_t titleInsertPlace = 0; // 标题关键词插入方式
     std::string titleInsertSeparator; // 标题关键词插入间隔
+
+    // The site's own choice for telling search engines of its new articles; none: the service settings' default
+    // for all sites (section "外调接口"). Written to the site's section only when set.
+    std::optional<bool> rebuildSitemap; // 更新站点地图
+    std::optional<bool> baiduPush; // 百度推送
+    std::optional<std::string> baiduPushToken; // 百度推送Token
+    std::optional<bool> indexNowPush; // IndexNow推送
+    std::optional<std::string> indexNowKey; // IndexNowKey
     bool customTitles = false; // 指定标题
     std::string customTitlesSource; // 指定标题数据
     int32_t customTitlesCount = 0;

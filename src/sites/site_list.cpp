@@ -109,6 +109,11 @@ inline constexpr std::string_view kKeyTitleInsertPlace
     = "\xB1\xEA\xCC\xE2\xB9\xD8\xBC\xFC\xB4\xCA\xB2\xE5\xC8\xEB\xB7\xBD\xCA\xBD" /* 标题关键词插入方式 */;
 inline constexpr std::string_view kKeyTitleInsertSeparator
     = "\xB1\xEA\xCC\xE2\xB9\xD8\xBC\xFC\xB4\xCA\xB2\xE5\xC8\xEB\xBC\xE4\xB8\xF4" /* 标题关键词插入间隔 */;
+inline constexpr std::string_view kKeyRebuildSitemap = "\xB8\xFC\xD0\xC2\xD5\xBE\xB5\xE3\xB5\xD8\xCD\xBC" /* 更新站点地图 */;
+inline constexpr std::string_view kKeyBaiduPush = "\xB0\xD9\xB6\xC8\xCD\xC6\xCB\xCD" /* 百度推送 */;
+inline constexpr std::string_view kKeyBaiduPushToken = "\xB0\xD9\xB6\xC8\xCD\xC6\xCB\xCDToken" /* 百度推送Token */;
+inline constexpr std::string_view kKeyIndexNowPush = "IndexNow\xCD\xC6\xCB\xCD" /* IndexNow推送 */;
+inline constexpr std::string_view kKeyIndexNowKey = "IndexNowKey";
 } // namespace keys
 
 // int32 fields take a stored number truncated towards zero (out-of-range and unreadable numbers saturate or
@@ -224,6 +229,21 @@ SiteConfig ReadSite(config::ConfigStore& store)
     site.titleInsertPercent = ToInt32(store.ReadNumber(keys::kKeyTitleInsertPercent));
     site.titleInsertPlace = ToInt32(store.ReadNumber(keys::kKeyTitleInsertPlace));
     site.titleInsertSeparator = store.ReadText(keys::kKeyTitleInsertSeparator, "\xA3\xBA" /* ： */);
+    // The search-engine choices are the site's own only when its section holds them.
+    const std::string_view absent = "\x01";
+    const auto optionalText = [&](std::string_view key) -> std::optional<std::string> {
+        std::string value = store.ReadText(key, absent);
+        return value == absent ? std::nullopt : std::optional<std::string>(std::move(value));
+    };
+    const auto optionalBool = [&](std::string_view key) -> std::optional<bool> {
+        const std::optional<std::string> value = optionalText(key);
+        return value ? std::optional<bool>(*value == config::kTrueText) : std::nullopt;
+    };
+    site.rebuildSitemap = optionalBool(keys::kKeyRebuildSitemap);
+    site.baiduPush = optionalBool(keys::kKeyBaiduPush);
+    site.baiduPushToken = optionalText(keys::kKeyBaiduPushToken);
+    site.indexNowPush = optionalBool(keys::kKeyIndexNowPush);
+    site.indexNowKey = optionalText(keys::kKeyIndexNowKey);
     // As the panel takes what is typed into it: a domain saved as "http://host" or "host/cn/" by hand, an
     // older version or another program would otherwise become "http://http://host" in every request.
     site.domain = text::NormaliseDomain(site.domain);
@@ -297,6 +317,16 @@ bool WriteSite(config::ConfigStore& store, const SiteConfig& site)
     ok &= store.WriteNumber(keys::kKeyTitleInsertPercent, site.titleInsertPercent);
     ok &= store.WriteNumber(keys::kKeyTitleInsertPlace, site.titleInsertPlace);
     ok &= store.WriteText(keys::kKeyTitleInsertSeparator, site.titleInsertSeparator);
+    for (const auto& [key, value] : {std::pair{keys::kKeyRebuildSitemap, site.rebuildSitemap},
+             std::pair{keys::kKeyBaiduPush, site.baiduPush}, std::pair{keys::kKeyIndexNowPush, site.indexNowPush}}) {
+        if (value)
+            ok &= store.WriteBool(key, *value);
+    }
+    for (const auto& [key, value] : {std::pair{keys::kKeyBaiduPushToken, &site.baiduPushToken},
+             std::pair{keys::kKeyIndexNowKey, &site.indexNowKey}}) {
+        if (*value)
+            ok &= store.WriteText(key, **value);
+    }
     return ok;
 }
 

@@ -198,6 +198,12 @@ struct SandboxShop::Impl {
     std::vector<int> pendingGoods;
     SandboxFaults faults;
     bool captcha;
+    std::vector<std::pair<std::string, std::string>> sitemapSettings = {{"homepage_changefreq", "hourly"},
+        {"homepage_priority", "0.9"}, {"category_changefreq", "hourly"}, {"category_priority", "0.8"},
+        {"content_changefreq", "weekly"}, {"content_priority", "0.7"}};
+    int sitemapRebuilds = 0;
+    std::string sitemapXml;
+    std::map<std::string, std::string> frontFiles;
     std::mt19937 random;
     int nextArticleId = 1;
     int nextCategoryId = 1;
@@ -901,7 +907,8 @@ struct SandboxShop::Impl {
             Privilege(call);
             return;
         }
-        if (page != "" && page != "index.php" && page != "article.php" && page != "articlecat.php") {
+        if (page != "" && page != "index.php" && page != "article.php" && page != "articlecat.php"
+            && page != "sitemap.php") {
             SendHtml(call, SandboxNotFoundPage(Charset()), 404);
             return;
         }
@@ -913,9 +920,66 @@ struct SandboxShop::Impl {
             Article(call);
         else if (page == "articlecat.php")
             ArticleCategory(call);
+        else if (page == "sitemap.php")
+            Sitemap(call);
         else
             Index(call);
     }
+
+    // ---- the sitemap page: its settings form, and the rebuild that posting it makes ----
+
+    void Sitemap(Call& call)
+    {
+        if (call.request.method != "POST") {
+            std::vector<std::pair<std::string, std::string>> settings;
+            {
+                const std::lock_guard lock(mutex);
+                settings = sitemapSettings;
+            }
+            std::string form = "<form method=\"post\" action=\"sitemap.php\" name=\"theForm\">\r\n<table>\r\n";
+            for (const auto& [name, value] : settings) {
+                const bool priority = name.find("priority") != std::string::npos;
+                std::vector<std::string> choices;
+                if (priority) {
+                    for (int tenth = 1; tenth <= 10; ++tenth)
+                        choices.push_back(tenth == 10 ? "1.0" : "0." + std::to_string(tenth));
+                } else {
+                    choices = {"always", "hourly", "daily", "weekly", "monthly", "yearly", "never"};
+                }
+                form += "<tr><td>" + SandboxHtmlEscape(name) + "</td><td><select name=\"" + SandboxHtmlEscape(name) + "\">";
+                for (const std::string& choice : choices)
+                    form += "<option value=\"" + choice + "\"" + (choice == value ? " selected=\"selected\"" : "") + ">"
+                        + choice + "</option>";
+                form += "</select></td></tr>\r\n";
+            }
+            form += "</table>\r\n<input type=\"hidden\" name=\"act\" value=\"edit\" />\r\n"
+                    "<input type=\"submit\" value=\" OK \" />\r\n</form>\r\n";
+            SendHtml(call, SandboxMessagePage(Charset(), KC_TEXT("站点地图"), {}, form));
+            return;
+        }
+        if (!options.sitemapWritable) {
+            SendMessage(call, KC_TEXT("生成站点地图失败，请检查站点根目录和 data 目录是否可写。"),
+                {{KC_TEXT("返回上一页"), "javascript:history.back()"}});
+            return;
+        }
+        std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<urlset>\n";
+        {
+            const std::lock_guard lock(mutex);
+            for (auto& [name, value] : sitemapSettings) {
+                const std::string posted = Param(call, name);
+                if (!posted.empty())
+                    value = posted;
+            }
+            for (const auto& [id, article] : articles)
+                xml += "<url><loc>" + ShopUrlOf() + "/article.php?id=" + std::to_string(id) + "</loc></url>\n";
+            sitemapXml = xml + "</urlset>\n";
+            ++sitemapRebuilds;
+        }
+        const std::string address = ShopUrlOf() + "/sitemaps.xml";
+        SendMessage(call, KC_TEXT("站点地图已经生成到相应目录下。"), {{address, address}});
+    }
+
+    std::string ShopUrlOf() const { return "http://" + options.host + ":" + std::to_string(port); }
 
     // ---- the editor's upload connector ----
 
@@ -980,6 +1044,12 @@ struct SandboxShop::Impl {
 
     // ---- the front end ----
 
+    bool frontFileOf(const std::string& path) const
+    {
+        const std::lock_guard lock(mutex);
+        return frontFiles.count(path) != 0;
+    }
+
     void Front(Call& call)
     {
         const std::string& path = call.path;
@@ -994,6 +1064,17 @@ struct SandboxShop::Impl {
             }
             if (bytes) {
                 call.response.set_content(*bytes, ImageContentType(name));
+                return;
+            }
+        } else if (path == "/sitemaps.xml" || frontFileOf(path)) {
+            std::string bytes;
+            {
+                const std::lock_guard lock(mutex);
+                const auto file = frontFiles.find(path);
+                bytes = file != frontFiles.end() ? file->second : sitemapXml;
+            }
+            if (!bytes.empty() || path != "/sitemaps.xml") {
+                call.response.set_content(bytes, path.ends_with(".xml") ? "application/xml" : "text/plain");
                 return;
             }
         } else if (path == "/" || path == "/index.php") {
@@ -1303,6 +1384,30 @@ bool SandboxShop::Running() const
 int SandboxShop::Port() const
 {
     return m_impl->port;
+}
+
+std::vector<std::pair<std::string, std::string>> SandboxShop::SitemapSettings() const
+{
+    const std::lock_guard lock(m_impl->mutex);
+    return m_impl->sitemapSettings;
+}
+
+void SandboxShop::SetSitemapSettings(std::vector<std::pair<std::string, std::string>> settings)
+{
+    const std::lock_guard lock(m_impl->mutex);
+    m_impl->sitemapSettings = std::move(settings);
+}
+
+int SandboxShop::SitemapRebuilds() const
+{
+    const std::lock_guard lock(m_impl->mutex);
+    return m_impl->sitemapRebuilds;
+}
+
+void SandboxShop::SetFrontFile(const std::string& path, std::string bytes)
+{
+    const std::lock_guard lock(m_impl->mutex);
+    m_impl->frontFiles[path] = std::move(bytes);
 }
 
 std::string SandboxShop::ShopUrl() const

@@ -60,6 +60,9 @@ struct SandboxOptions {
     // 1 to 20 exist either way.
     bool demoData = true;
     bool recordRequests = true; // off for long benchmarks: Requests() then stays empty
+    // The sitemap page's rebuild writes sitemaps.xml; off: the shop's folders cannot be written and it says
+    // "生成站点地图失败".
+    bool sitemapWritable = true;
     int threads = 16; // requests served at once; a hanging answer holds one until it ends
 };
 
@@ -169,6 +172,13 @@ public:
     // ids continue above it. Unlike the back end's form, any type goes anywhere, so a test can lay out
     // whatever tree it needs.
     int AddCategory(std::string_view name, int parentId = 0, int type = kCategoryOrdinary, int id = 0);
+
+    // The sitemap settings the shop keeps (the six fields of sitemap.php), and how often it was rebuilt.
+    std::vector<std::pair<std::string, std::string>> SitemapSettings() const;
+    void SetSitemapSettings(std::vector<std::pair<std::string, std::string>> settings);
+    int SitemapRebuilds() const;
+    // A file the front end serves at path ("/abc123.txt", an IndexNow key file).
+    void SetFrontFile(const std::string& path, std::string bytes);
 
     void SetFaults(const SandboxFaults& faults);
     void SetCaptcha(bool on);

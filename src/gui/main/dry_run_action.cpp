@@ -12,6 +12,7 @@
 #include "platform/run_directory.h"
 #include "run/dry_run.h"
 #include "run/dry_run_report.h"
+#include "services/search_push.h"
 #include "text/literal.h"
 #include "text/native_path.h"
 
@@ -142,6 +143,8 @@ void DryRunAction::Toggle()
     run::DryRunOptions options;
     options.outputFolder = platform::RunDirectory() / text::NativePath(KC_TEXT("试运行"));
     m_dry = std::make_unique<run::DryRun>(sites, m_window.Log(), *m_host, &m_window.PrepareKeywordExtractor(), options);
+    // What a run would tell the search engines is listed in the report; nothing is pushed.
+    m_dry->Controller().SetSearchPushDefaults(services::LoadSearchPushDefaults(m_window.Store()));
     std::string error;
     if (!m_dry->StartShops(error)) {
         m_dry.reset();

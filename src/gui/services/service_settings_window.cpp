@@ -151,7 +151,11 @@ void ServiceSettingsWindow::Build()
     left->addWidget(BuildRewriteGroup());
     left->addStretch(1);
     columns->addLayout(left, 0);
-    columns->addWidget(BuildPreviewGroup(), 1);
+    auto* right = new QVBoxLayout;
+    right->setSpacing(8);
+    right->addWidget(BuildPreviewGroup(), 1);
+    right->addWidget(BuildSearchPushGroup(), 0);
+    columns->addLayout(right, 1);
     outer->addLayout(columns, 1);
 
     auto* bottom = new QHBoxLayout;
@@ -283,6 +287,38 @@ QWidget* ServiceSettingsWindow::BuildPictureRow()
                        "每张图片最多 10 MB，最多 30 秒。"));
     grid->addWidget(Caption(group, u"文章图片允许的内网网段："), 0, 0);
     grid->addWidget(m_pictureNetworks, 0, 1);
+    return group;
+}
+
+QGroupBox* ServiceSettingsWindow::BuildSearchPushGroup()
+{
+    auto* group = Named(new QGroupBox(QStringLiteral("搜索引擎推送"), this), u"分组框搜索引擎推送");
+    auto* grid = new QGridLayout(group);
+    grid->setVerticalSpacing(4);
+    m_rebuildSitemap = Check(group, u"选择框更新站点地图", u"发布后更新网站的站点地图");
+    m_rebuildSitemap->setToolTip(
+        QStringLiteral("站点发布了文章后，用它的后台重新生成 sitemaps.xml（按网站自己的频率和优先级）"));
+    grid->addWidget(m_rebuildSitemap, 0, 0, 1, 4);
+    m_baiduPush = Check(group, u"选择框百度推送", u"百度推送");
+    m_baiduPushToken = Edit(group, u"编辑框百度推送Token", u"");
+    m_baiduPushToken->setPlaceholderText(QStringLiteral("百度搜索资源平台“普通收录”的 token"));
+    grid->addWidget(m_baiduPush, 1, 0);
+    grid->addWidget(Caption(group, u"Token："), 1, 1);
+    grid->addWidget(m_baiduPushToken, 1, 2, 1, 2);
+    m_indexNowPush = Check(group, u"选择框IndexNow推送", u"IndexNow推送");
+    m_indexNowKey = Edit(group, u"编辑框IndexNowKey", u"");
+    m_indexNowKey->setPlaceholderText(QStringLiteral("8 到 128 个字母、数字或减号"));
+    m_indexNowKey->setToolTip(QStringLiteral("网站根目录要有一个以密钥命名的 .txt 文件，内容就是密钥"));
+    m_indexNowEndpoint = Edit(group, u"编辑框IndexNow接口", u"");
+    m_indexNowEndpoint->setPlaceholderText(QStringLiteral("https://api.indexnow.org/indexnow"));
+    grid->addWidget(m_indexNowPush, 2, 0);
+    grid->addWidget(Caption(group, u"Key："), 2, 1);
+    grid->addWidget(m_indexNowKey, 2, 2);
+    grid->addWidget(m_indexNowEndpoint, 2, 3);
+    grid->setColumnStretch(2, 1);
+    grid->setColumnStretch(3, 1);
+    group->setToolTip(QStringLiteral("所有站点的默认设置；站点配置中可以单独设置“更新站点地图”“百度推送”“百度推送Token”"
+                                     "“IndexNow推送”“IndexNowKey”"));
     return group;
 }
 

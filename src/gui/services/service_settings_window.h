@@ -70,6 +70,7 @@ private:
     QGroupBox* BuildCoreWordsGroup();
     QGroupBox* BuildRewriteGroup();
     QWidget* BuildPictureRow();
+    QGroupBox* BuildSearchPushGroup();
     QGroupBox* BuildPreviewGroup();
     void AddHelpLink(size_t index, QGroupBox* group, const char16_t* helpName, const char16_t* help, const char* url);
     void ShowHelp(size_t index);
@@ -105,6 +106,12 @@ private:
     std::array<QRadioButton*, 3> m_overLength{};
     QLineEdit* m_lengthLimit = nullptr;
     QLineEdit* m_pictureNetworks = nullptr;
+    QCheckBox* m_rebuildSitemap = nullptr;
+    QCheckBox* m_baiduPush = nullptr;
+    QLineEdit* m_baiduPushToken = nullptr;
+    QCheckBox* m_indexNowPush = nullptr;
+    QLineEdit* m_indexNowKey = nullptr;
+    QLineEdit* m_indexNowEndpoint = nullptr;
 
     QLineEdit* m_sourceTitle = nullptr;
     QPlainTextEdit* m_sourceBody = nullptr;
