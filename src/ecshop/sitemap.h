@@ -23,8 +23,8 @@ struct SitemapResult {
     std::string reason; // internal text: why not, in one line
 };
 
-// The form's fields as the page holds them: each input's value and each select's selected option (its first when
-// none is selected), the hidden ones included, in page order.
+// The form's fields as the page holds them: each input's value (the hidden ones included, the buttons left out),
+// then each select's selected option (its first when none is selected).
 std::vector<std::pair<std::string, std::string>> SitemapFormFields(std::string_view page);
 
 // Reads the sitemap form with the site's session (the site is logged in) and posts it back; the shop then writes

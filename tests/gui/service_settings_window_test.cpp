@@ -118,6 +118,7 @@ private slots:
     void helpShowsAfterAPauseOnTheLinkAndGoesAfterLeaving();
     void previewRunsTheChosenServiceWithTheValuesShown();
     void closingSavesAndReloadsOnlyWhenSomethingChanged();
+    void searchEngineSettingsAreTheDefaultsOfEverySite();
     void batchWritesEachSuccessUnderTheServiceInItsEncoding();
     void batchNeverWritesTwoFilesUnderOneName();
     void aPressDuringABatchOnlyStopsIt();
@@ -324,6 +325,29 @@ void ServiceSettingsWindowTest::closingSavesAndReloadsOnlyWhenSomethingChanged()
     f.window = f.main->findChild<ServiceSettingsWindow*>();
     QCOMPARE(f.Get<QLineEdit>(u"编辑框5118智能原创APIKey")->text(), Q(u"新的key"));
     QVERIFY(f.Get<QRadioButton>(u"单选框超出截断")->isChecked());
+}
+
+void ServiceSettingsWindowTest::searchEngineSettingsAreTheDefaultsOfEverySite()
+{
+    Fixture f;
+    QVERIFY(f.window->findChild<QGroupBox*>(Q(u"分组框搜索引擎推送")));
+    f.Choose(u"选择框更新站点地图");
+    f.Choose(u"选择框百度推送");
+    f.Type(u"编辑框百度推送Token", u"tok");
+    f.Choose(u"选择框IndexNow推送");
+    f.Type(u"编辑框IndexNowKey", u"key-12345678");
+    f.Type(u"编辑框IndexNow接口", u"https://indexnow.example/indexnow");
+    f.window->close();
+    const kc::services::SearchPushDefaults saved = kc::services::LoadSearchPushDefaults(f.home.Store());
+    QVERIFY(saved.rebuildSitemap);
+    QVERIFY(saved.baiduPush);
+    QCOMPARE(saved.baiduToken, std::string("tok"));
+    QVERIFY(saved.indexNow);
+    QCOMPARE(saved.indexNowKey, std::string("key-12345678"));
+    QCOMPARE(saved.indexNowEndpoint, std::string("https://indexnow.example/indexnow"));
+    // Kept as the control-state rules keep check boxes: "真".
+    f.home.Store().SelectSection(In("外调接口"));
+    QCOMPARE(f.home.Store().GetValue(In("外调接口"), In("选择框百度推送")), In("真"));
 }
 
 void ServiceSettingsWindowTest::batchWritesEachSuccessUnderTheServiceInItsEncoding()
