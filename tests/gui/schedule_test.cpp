@@ -273,8 +273,8 @@ void ScheduleTest::theTaskStartsWithTheProgramWhenAsked()
 {
     ScheduleFixture f(true);
     QVERIFY(!kc::gui::ScheduleWindowOf(*f.window, false));
+    // Shown, as a session starts it at login: it need not be activated for the task to start.
     f.window->show();
-    f.window->activateWindow();
     QVERIFY(QTest::qWaitFor([&] { return kc::gui::ScheduleWindowOf(*f.window, false) != nullptr; }));
     kc::gui::ScheduleWindow* schedule = kc::gui::ScheduleWindowOf(*f.window, false);
     QVERIFY(schedule->TaskRunning());
@@ -291,7 +291,10 @@ void ScheduleTest::startAtLoginWritesAndRemovesTheEntry()
         auto* box = f.Get<QCheckBox>(u"选择框开机启动");
         box->click();
         QVERIFY(kc::platform::StartsAtLogin());
-        QVERIFY(kc::test::ReadFileBytes(kc::platform::AutostartEntryPath()).find(" jhrw\n") != std::string::npos);
+        // The entry opens the window on this run directory, wherever it came from (--home, KESTRUNE_HOME).
+        QVERIFY(kc::test::ReadFileBytes(kc::platform::AutostartEntryPath())
+                    .find(" jhrw --home \"" + f.home.Dir().string() + "\"\n")
+            != std::string::npos);
         box->click();
         QVERIFY(!kc::platform::StartsAtLogin());
         QVERIFY(MessageTexts().empty());

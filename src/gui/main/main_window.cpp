@@ -484,6 +484,21 @@ void MainWindow::changeEvent(QEvent* event)
     }
 }
 
+void MainWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // A window the session starts at login may never be activated (the desktop keeps the focus where the user
+    // has it); the task the user asked to start with the program starts once the window is up, all the same.
+    if (!m_activated) {
+        QTimer::singleShot(0, this, [this] {
+            if (!m_activated && isVisible()) {
+                m_activated = true;
+                OnFirstActivation();
+            }
+        });
+    }
+}
+
 void MainWindow::OnFirstActivation()
 {
     m_store.SelectSection(MainSection());

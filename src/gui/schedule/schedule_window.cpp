@@ -9,6 +9,7 @@
 #include "gui/main/main_window.h"
 #include "gui/state/control_state.h"
 #include "platform/autostart.h"
+#include "platform/run_directory.h"
 #include "schedule/time_point.h"
 #include "text/literal.h"
 
@@ -235,7 +236,8 @@ void ScheduleWindow::ReadCurrentTime()
 
 void ScheduleWindow::SetStartAtLogin(bool on)
 {
-    const bool done = platform::SetStartAtLogin(on, ThisExecutable());
+    // The entry opens the window on the run directory this window works in, wherever that came from.
+    const bool done = platform::SetStartAtLogin(on, ThisExecutable(), platform::RunDirectory());
     if (done)
         return;
     const QSignalBlocker quiet(m_startAtLogin);
