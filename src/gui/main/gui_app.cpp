@@ -13,6 +13,7 @@
 #include "text/native_path.h"
 
 #include <QApplication>
+#include <QSettings>
 
 #include <cstdio>
 #include <cstdlib>
@@ -48,6 +49,13 @@ bool DisplayAvailable()
     return false;
 }
 
+void KeepQtSettingsInRunDirectory()
+{
+    const QString folder = ToQString(text::InternalPath(platform::RunDirectory()));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder);
+}
+
 int RunGui(int argc, char** argv)
 {
     QApplication app(argc, argv);
@@ -65,6 +73,7 @@ int RunGui(int argc, char** argv)
             Buttons::Ok, Icon::Warning);
         return 2;
     }
+    KeepQtSettingsInRunDirectory();
     http::InitHttp();
     platform::SetEventPump([] { QCoreApplication::processEvents(); });
     config::SetConfigWarningHandler([](std::string_view text) { ShowMessage(nullptr, ToQString(text)); });
