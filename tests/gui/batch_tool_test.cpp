@@ -117,6 +117,7 @@ private slots:
     void categoriesSpreadOverTheSitesAndFailuresAreListed();
     void categoriesFromFilesNamedAfterTheirParent();
     void aPressStopsTheRunningDeletion();
+    void refusedDeletionsAreListedWithTheShopsReason();
     void aSecondOperationWaitsForTheFirst();
     void importAddsSitesAndListsTheLinesItCouldNotAdd();
     void importedSitesWhoseReadFailsGetNoTree();
@@ -267,6 +268,21 @@ void BatchToolTest::aPressStopsTheRunningDeletion()
     const std::vector<QString> views = kc::gui::hooks::TakeDialogs();
     QCOMPARE(views.size(), size_t(1));
     QVERIFY2(views[0].contains(Q(u" 成功 5 个")), qPrintable(views[0]));
+}
+
+void BatchToolTest::refusedDeletionsAreListedWithTheShopsReason()
+{
+    BatchFixture f(1);
+    const int kept = f.shops[0]->AddCategory(In("父"));
+    f.shops[0]->AddCategory(In("子"), kept);
+    f.Get<QLineEdit>(u"编辑框起始ID1")->setText(QString::number(kept));
+    f.Get<QLineEdit>(u"编辑框终止ID1")->setText(QString::number(kept));
+    f.Get<QPushButton>(u"按钮删除分类")->click();
+    const QString domain = kc::gui::ToQString(f.window->Sites().sites[0].domain);
+    QCOMPARE(kc::gui::hooks::TakeDialogs(),
+        (std::vector<QString>{Q(u"全部删除完成！|") + domain + Q(u" 成功 0 个；失败 1 个\n"),
+            Q(u"删除失败的分类：|") + domain + Q(u" 分类ID ") + QString::number(kept)
+                + Q(u"：该分类下还有子分类，不能删除。\n")}));
 }
 
 void BatchToolTest::aSecondOperationWaitsForTheFirst()

@@ -419,18 +419,26 @@ void BatchToolWindow::DeleteArticles()
     if (!ConfirmDeletion(m_articleFrom, m_articleTo, QStringLiteral("文章")))
         return;
     m_summary.clear();
+    std::string failures;
     WalkSites(m_deleteArticles, QStringLiteral(" 登录中..."), [&](sites::SiteConfig& site, const QString&) {
-        const std::int64_t batches = ecshop::DeleteArticlesOnSite(
-            site, IntegerOf(m_articleFrom), IntegerOf(m_articleTo), [&](std::int64_t sent) {
-                m_deleteArticles->setText(
-                    Caption(site.domain + "\r\n" + KC_TEXT(" 已删除第 ") + std::to_string(sent) + KC_TEXT(" 批文章")));
+        const ecshop::ArticleDeletion deletion = ecshop::DeleteArticlesOnSite(
+            site, IntegerOf(m_articleFrom), IntegerOf(m_articleTo),
+            [&] {
                 PumpWindowEvents();
                 return !m_stop;
+            },
+            [&](std::int64_t sent) {
+                m_deleteArticles->setText(
+                    Caption(site.domain + "\r\n" + KC_TEXT(" 已删除第 ") + std::to_string(sent) + KC_TEXT(" 批文章")));
+                return !m_stop;
             });
-        m_summary += ecshop::BatchesLine(site.domain, batches);
+        m_summary += ecshop::BatchesLine(site.domain, deletion.batchesSent);
+        failures += ecshop::FailureLines(site.domain, KC_TEXT("文章ID "), deletion.failed);
     });
     m_deleteArticles->setText(QStringLiteral("批量删除文章"));
     ShowResult(m_summary + "\r\n\r\n" + KC_TEXT("(每批 100 篇)"), QStringLiteral("全部删除完成！"));
+    if (!failures.empty())
+        ShowResult(failures, QStringLiteral("没有送达的文章批次："));
 }
 
 void BatchToolWindow::DeleteCategories()
@@ -438,6 +446,7 @@ void BatchToolWindow::DeleteCategories()
     if (!ConfirmDeletion(m_categoryFrom, m_categoryTo, QStringLiteral("分类")))
         return;
     m_summary.clear();
+    std::string failures;
     WalkSites(m_deleteCategories, QStringLiteral("\n登录中..."), [&](sites::SiteConfig& site, const QString&) {
         const ecshop::CategoryDeletion deletion = ecshop::DeleteCategoriesOnSite(
             site, IntegerOf(m_categoryFrom), IntegerOf(m_categoryTo), [&](const ecshop::CategoryDeletion& sofar) {
@@ -448,9 +457,12 @@ void BatchToolWindow::DeleteCategories()
                 return !m_stop;
             });
         m_summary += ecshop::CountsLine(site.domain, deletion.successes, deletion.failures);
+        failures += ecshop::FailureLines(site.domain, KC_TEXT("分类ID "), deletion.failed);
     });
     m_deleteCategories->setText(QStringLiteral("批量删除分类"));
     ShowResult(m_summary, QStringLiteral("全部删除完成！"));
+    if (!failures.empty())
+        ShowResult(failures, QStringLiteral("删除失败的分类："));
 }
 
 void BatchToolWindow::ImportSiteLines()
