@@ -267,4 +267,51 @@ TEST_F(DryRunTest, RequestsNoStandInServesAreRefusedAndShown)
     EXPECT_TRUE(Logged(U("试运行已拦截发往外部地址的请求：") + image));
 }
 
+TEST_F(DryRunTest, ShopsOnOneHostFailAsTheRealRunWouldUnderAccessMethodOne)
+{
+    // Two shops on one host, told apart by the port only. Access method 1 keeps cookies per host, so the second
+    // login replaces the first one's session cookie (both back ends name it alike): in the synchronous mode
+    // both log in before either publishes, and the first site's submissions then carry the other shop's
+    // session. Access method 2 keeps a session per site and both publish.
+    const struct {
+        int accessMethod; // the combo box's index: 1 is access method 2
+        int firstPublished;
+        bool warned;
+    } cases[] = {{0, 0, true}, {1, 2, false}};
+    for (const auto& c : cases) {
+        kc::http::SetAccessMethodProvider([&] { return c.accessMethod; });
+        kc::run::RunOptions options;
+        options.independent = false;
+        options.accessMethod = c.accessMethod;
+        m_host.SetOptions(options);
+        kc::sites::SiteList list;
+        for (const char* domain : {"ports.invalid:8081", "ports.invalid:8082"}) {
+            kc::sites::SiteConfig site = m_list.sites[1];
+            site.domain = domain;
+            site.useHttps = false;
+            site.customTitles = false;
+            list.Append(site);
+        }
+        {
+            const std::lock_guard lock(m_rowsMutex);
+            m_rows.clear();
+        }
+        // A folder each: the first case's articles that could not be settled stay open in its journal.
+        kc::run::DryRun dry(list, m_log, m_host, nullptr, {m_output / std::to_string(c.accessMethod), false});
+        std::string error;
+        ASSERT_TRUE(dry.StartShops(error)) << error;
+        ASSERT_EQ(dry.Shops().size(), 2u);
+        ASSERT_TRUE(dry.Run());
+        EXPECT_EQ(dry.ShopOf(1)->shop->Articles().size(), static_cast<size_t>(c.firstPublished)) << c.accessMethod;
+        EXPECT_EQ(dry.ShopOf(2)->shop->Articles().size(), 2u) << c.accessMethod;
+        // The dry run says so before it starts, and the report with it.
+        EXPECT_EQ(dry.Warnings().size(), c.warned ? 1u : 0u);
+        EXPECT_EQ(Logged(U("访问方式1 按主机保存登录 Cookie")), c.warned) << c.accessMethod;
+        if (c.warned) {
+            EXPECT_EQ(dry.Warnings()[0].site, 2);
+            EXPECT_NE(kc::run::DryRunReportPage(dry).find("访问方式1 按主机保存登录 Cookie"), std::string::npos);
+        }
+    }
+}
+
 } // namespace
