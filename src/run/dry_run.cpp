@@ -370,6 +370,20 @@ std::vector<DryRunFailure> DryRun::Failures() const
     return m_failures;
 }
 
+log::LastFailure DryRun::LastFailure() const
+{
+    log::LastFailure last{m_options.outputFolder, {}};
+    const std::lock_guard lock(m_mutex);
+    // The observer hears of failures in the order their pages were written (both under the run lock).
+    for (auto failure = m_failures.rbegin(); failure != m_failures.rend(); ++failure) {
+        if (!failure->login) {
+            last.siteLabel = sites::SiteLabel(m_sites.sites[static_cast<size_t>(failure->site - 1)]);
+            break;
+        }
+    }
+    return last;
+}
+
 std::vector<std::string> DryRun::Refused() const
 {
     const std::lock_guard lock(m_mutex);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "http/connect_map.h"
+#include "log/failure_record.h"
 #include "run/run_host.h"
 #include "run/update_run.h"
 #include "sites/site_list.h"
@@ -106,6 +107,9 @@ public:
     // The stand-in that serves site n; nullptr when none does.
     const StandInShop* ShopOf(int site) const;
     std::vector<DryRunFailure> Failures() const;
+    // The dry run's last failed submission, as the failure viewer looks for it: the output folder, whose
+    // "更新失败.htm" holds its answer, and its site's label (empty when no submission failed).
+    log::LastFailure LastFailure() const;
     // The addresses the connect map refused (the first ones, each once) and how many requests it refused.
     std::vector<std::string> Refused() const;
     size_t RefusedCount() const;

@@ -271,6 +271,7 @@ void MainWindow::ToggleRun(bool calledByTimer)
         return;
     }
     m_records = std::move(records);
+    m_dryRunFailure.reset(); // the log window now shows this run
     PrepareKeywordExtractor();
     m_run->SetJournal(m_records->journal.get(),
         calledByTimer ? records::StartedBy::kSchedule : records::StartedBy::kWindow, m_records->history.get());
@@ -511,9 +512,18 @@ void MainWindow::OnFirstActivation()
 
 void MainWindow::ShowLastFailure()
 {
+    QWidget* owner = m_logWindow ? static_cast<QWidget*>(m_logWindow) : this;
+    // The log window shows a dry run: its failures, in its own folder (it writes nothing to the settings).
+    if (m_dryRunFailure) {
+        if (m_dryRunFailure->siteLabel.empty())
+            ShowNoFailure(owner);
+        else
+            ShowFailure(owner, FailureKind::Update, ToQString(m_dryRunFailure->siteLabel), m_dryRunFailure->folder);
+        return;
+    }
     m_store.SelectSection(KC_TEXT("失败信息"));
     const QString subject = ToQString(m_store.ReadText(KC_TEXT("更新失败的域名用户")));
-    ShowFailure(m_logWindow ? static_cast<QWidget*>(m_logWindow) : this, FailureKind::Update, subject);
+    ShowFailure(owner, FailureKind::Update, subject);
 }
 
 namespace {

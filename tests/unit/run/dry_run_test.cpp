@@ -209,6 +209,12 @@ TEST_F(DryRunTest, PublishesToStandInsAndChangesNothingOfTheUsers)
     }
     EXPECT_TRUE(loginFailed);
     EXPECT_EQ(missingCategory, 2);
+    // The failure viewer looks for the last failed submission in the dry run's folder, under site 4's name.
+    const kc::log::LastFailure last = dry.LastFailure();
+    EXPECT_EQ(last.folder, m_output);
+    EXPECT_EQ(last.siteLabel, kc::sites::SiteLabel(m_list.sites[3]));
+    EXPECT_NE(kc::test::ReadFileBytes(m_output / kc::text::NativePath(U("更新失败.htm"))).find(U("文章分类不存在")),
+        std::string::npos);
 
     // Nothing reached the real address; nothing of the user's changed: files, titles, the records.
     EXPECT_EQ(m_real.RequestCount(), 0u);
