@@ -115,14 +115,14 @@ TEST_F(Autostart, AFolderThatCannotBeMadeFailsTheWrite)
 TEST(ShutDown, ATestsHandlerStandsInForTheSystem)
 {
     int asked = 0;
-    SetShutDownHandler([&](std::string* reason) {
+    SetShutDownHandler([&](ShutDownRefusal* why) {
         ++asked;
-        *reason = "refused";
+        *why = ShutDownRefusal::kRefused;
         return false;
     });
-    std::string reason;
-    EXPECT_FALSE(ShutDown(&reason));
-    EXPECT_EQ(reason, "refused");
+    ShutDownRefusal why = ShutDownRefusal::kNoPowerService;
+    EXPECT_FALSE(ShutDown(&why));
+    EXPECT_EQ(why, ShutDownRefusal::kRefused);
     EXPECT_EQ(asked, 1);
     SetShutDownHandler({});
 }
