@@ -10,6 +10,7 @@
 #include "gui/common/message_box.h"
 #include "gui/common/named_widgets.h"
 #include "gui/common/qt_text.h"
+#include "gui/common/window_placement.h"
 #include "gui/main/main_window.h"
 #include "gui/sites/category_tree_handlers.h"
 #include "gui/sites/site_list_editor.h"
@@ -102,7 +103,7 @@ QString ImportHint()
 } // namespace
 
 BatchToolWindow::BatchToolWindow(MainWindow& main)
-    : QWidget(&main, Qt::Window)
+    : QWidget(&main, OwnedToolWindow())
     , m_main(main)
 {
     setObjectName(QStringLiteral("批处理工具窗口"));
@@ -691,8 +692,10 @@ void BatchToolWindow::closeEvent(QCloseEvent* event)
 
 BatchToolWindow* OpenBatchTool(MainWindow& main)
 {
-    if (!g_window)
+    if (!g_window) {
         g_window = new BatchToolWindow(main);
+        main.PlaceBesideThis(g_window);
+    }
     MainWindow::BringToFront(g_window);
     return g_window;
 }

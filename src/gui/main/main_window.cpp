@@ -401,24 +401,30 @@ void MainWindow::ShowLogWindow()
 
 void MainWindow::PlaceLogWindow()
 {
+    PlaceBesideThis(m_logWindow);
+}
+
+void MainWindow::PlaceBesideThis(QWidget* window)
+{
     const QScreen* screen = this->screen();
-    if (!screen)
+    if (!screen || !window)
         return;
-    // The log window's frame is not known before its first show; it matches the main window's. Before the
-    // window manager has framed the main window too, a title bar's height is allowed for, so that the lower
-    // edge never ends up below the screen.
+    // A window's frame is not known before its first show; it matches the main window's. Before the window
+    // manager has framed the main window too, a title bar's height is allowed for, so that the lower edge never
+    // ends up below the screen.
     QMargins frame(geometry().left() - frameGeometry().left(), geometry().top() - frameGeometry().top(),
         frameGeometry().right() - geometry().right(), frameGeometry().bottom() - geometry().bottom());
     if (frame.isNull()) {
         const int titleBar = std::max(style()->pixelMetric(QStyle::PM_TitleBarHeight), fontMetrics().height() + 12);
         frame = QMargins(4, titleBar, 4, 4);
     }
-    const QSize frameSize = m_logWindow->size().grownBy(frame);
+    const QSize client = window->testAttribute(Qt::WA_Resized) ? window->size() : window->sizeHint();
+    const QSize frameSize = client.expandedTo(window->minimumSizeHint()).grownBy(frame);
     const QRect buttons = QRect(m_c.startButton->mapToGlobal(QPoint(0, 0)), m_c.startButton->size())
                               .united(QRect(m_c.logButton->mapToGlobal(QPoint(0, 0)), m_c.logButton->size()));
     const QRect spot = PlaceBeside(frameGeometry(), frameSize, screen->availableGeometry(), buttons);
-    m_logWindow->resize(spot.size().shrunkBy(frame));
-    m_logWindow->move(spot.topLeft());
+    window->resize(spot.size().shrunkBy(frame));
+    window->move(spot.topLeft());
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

@@ -79,6 +79,9 @@ public:
     void ShowLogWindow();
     // Beside the main window within the screen, never over the start and log buttons; on the first show.
     void PlaceLogWindow();
+    // The same rules for a tool window before its first show (the batch tool, the service settings): its
+    // size (as set, else as its contents ask) is bounded by the screen, never below what its contents need.
+    void PlaceBesideThis(QWidget* window);
 
     // The start button (false) and the schedule timer (true): starts a run, or asks the running one to stop.
     void ToggleRun(bool calledByTimer);

@@ -4,6 +4,7 @@
 #include "config/config_store.h"
 #include "gui/common/message_box.h"
 #include "gui/common/qt_text.h"
+#include "gui/common/window_placement.h"
 #include "gui/state/control_state.h"
 #include "gui/tools/tool_widgets.h"
 #include "text/literal.h"
@@ -43,7 +44,7 @@ int ReadCount(const QLineEdit* box)
 } // namespace
 
 RandomTextWindow::RandomTextWindow(config::ConfigStore& store, QWidget* owner)
-    : QWidget(owner, Qt::Window)
+    : QWidget(owner, OwnedToolWindow())
     , m_store(store)
 {
     setObjectName(QStringLiteral("随机文本生成器窗口"));
