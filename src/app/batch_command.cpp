@@ -37,13 +37,15 @@ const char* const kBatchHelp
       "Does one of the batch tool's operations on many sites, N at once (each site logs in with a client of\n"
       "its own), and prints one summary line per site.\n\n"
       "Operations:\n"
-      "  create-categories  --from-file FILE ... [--parent ID | --parent-from-name] [--mode same|different]\n"
-      "                     [--count MIN-MAX] [--show-in-nav]\n"
-      "                     creates the categories listed in the files, one \"name|keywords|description\" per\n"
-      "                     line, under parent ID (default 0) or under the number each file is named after\n"
-      "                     (12.txt: 12, a name that is no number: 0). --mode same (default) gives every site\n"
-      "                     all of them; --mode different gives each site MIN to MAX of them (default 5-10),\n"
-      "                     the next site going on where the previous one stopped.\n"
+      "  create-categories  (--from-file FILE... | --category LINE...) [--parent ID | --parent-from-name]\n"
+      "                     [--mode same|different] [--count MIN-MAX] [--show-in-nav]\n"
+      "                     creates categories, one \"name|keywords|description\" per line of the files or per\n"
+      "                     LINE typed (both options take one or more values and may be repeated; FILE - is\n"
+      "                     standard input), under parent ID (default 0), or with --parent-from-name each file's\n"
+      "                     lines under the number the file is named after (12.txt: 12, a name that is no\n"
+      "                     number: 0). --mode same (default) gives every site all of them; --mode different\n"
+      "                     gives each site MIN to MAX of them (default 5-10), the next site going on where the\n"
+      "                     previous one stopped.\n"
       "  delete-articles    --ids FROM-TO  deletes the articles with these ids, in batches of 100\n"
       "  delete-categories  --ids FROM-TO  deletes the categories with these ids, one by one\n"
       "  read-categories    [--check-all] [--skip-read]  reads each site's category tree into the settings\n"
@@ -64,9 +66,10 @@ const char* const kBatchHelp
       "  --sites N      work on N sites at once (default 4, 1 to 64)\n"
       "  --yes          do not ask before deleting or copying\n"
       "  --help         show this help\n\n"
-      "Progress goes to standard error. Exit status: 0 when every site was done, 1 when some were not (a\n"
-      "failed login, a category not created, a line not imported, settings that could not be saved), 2 for\n"
-      "unusable input.\n";
+      "Every item a shop refused or did not answer is listed under its site's line with its id or name and the\n"
+      "shop's reason. Progress goes to standard error. Exit status: 0 when every site and item was done, 1 when\n"
+      "some were not (a failed login, a category not created or not deleted, a batch of articles that got no\n"
+      "answer, a line not imported, settings that could not be saved), 2 for unusable input.\n";
 
 int Fail(const std::string& message)
 {
@@ -74,13 +77,19 @@ int Fail(const std::string& message)
     return 2;
 }
 
+// Where categories to create come from, in the order given: a file (or "-", standard input) or a typed line.
+struct CategorySource {
+    bool typed = false;
+    std::string value; // the file name, or the line (as the command line gives it, UTF-8)
+};
+
 struct Arguments {
     std::string operation;
     std::optional<std::string> home;
     SiteChoice choice;
     int workers = 4;
     bool yes = false;
-    std::vector<std::string> files;
+    std::vector<CategorySource> categories;
     int parent = 0;
     bool parentFromName = false;
     ecshop::CategorySpread spread = ecshop::CategorySpread::kSame;
@@ -97,6 +106,16 @@ struct Arguments {
 
 const char* const kOperations[]
     = {"create-categories", "delete-articles", "delete-categories", "read-categories", "import-sites", "copy-settings"};
+
+// The values of an option that takes one or more: the arguments after args[i] up to the next option ("-"
+// alone is a value: standard input). Moves i to the last one taken; false when there is none.
+bool TakeValues(const std::vector<std::string>& args, size_t& i, std::vector<std::string>& values)
+{
+    const size_t first = i + 1;
+    while (i + 1 < args.size() && (args[i + 1] == "-" || !args[i + 1].starts_with("-")))
+        values.push_back(args[++i]);
+    return i >= first;
+}
 
 std::optional<int> ParseArguments(const std::vector<std::string>& args, Arguments& out)
 {
@@ -136,8 +155,18 @@ std::optional<int> ParseArguments(const std::vector<std::string>& args, Argument
             *flag = true;
             continue;
         }
+        if (arg == "--from-file" || arg == "--category") {
+            std::vector<std::string> values;
+            if (!TakeValues(args, i, values))
+                return Fail(arg
+                    + (arg == "--category" ? " needs one or more category lines" : " needs one or more files")
+                    + " (try --help)");
+            for (std::string& value : values)
+                out.categories.push_back({arg == "--category", std::move(value)});
+            continue;
+        }
         static const char* const kValued[]
-            = {"--home", "--sites", "--from-file", "--parent", "--mode", "--count", "--ids", "--lines", "--from-site"};
+            = {"--home", "--sites", "--parent", "--mode", "--count", "--ids", "--lines", "--from-site"};
         if (std::find_if(std::begin(kValued), std::end(kValued), [&](const char* name) { return arg == name; })
             == std::end(kValued))
             return Fail("unknown option '" + arg + "' (try --help)");
@@ -153,8 +182,6 @@ std::optional<int> ParseArguments(const std::vector<std::string>& args, Argument
             if (!workers)
                 return Fail("--sites needs a number from 1 to 64, not '" + value + "'");
             out.workers = static_cast<int>(*workers);
-        } else if (arg == "--from-file") {
-            out.files.push_back(value);
         } else if (arg == "--parent") {
             const auto parent = ParseWhole(value, 0, 2147483647);
             if (!parent)
@@ -183,6 +210,10 @@ std::optional<int> ParseArguments(const std::vector<std::string>& args, Argument
             out.fromSite = *line;
         }
     }
+    if (std::count_if(out.categories.begin(), out.categories.end(),
+            [](const CategorySource& source) { return !source.typed && source.value == "-"; })
+        > 1)
+        return Fail("standard input (-) can be read only once");
     return std::nullopt;
 }
 
@@ -263,24 +294,47 @@ int Report(const std::vector<SiteResult>& results, const std::string& tail = {})
     return status;
 }
 
-int CreateCategories(const Arguments& arguments, SettingsFile& settings, const std::vector<size_t>& chosen)
+// The entries of the category sources in the order given; false with error when a file cannot be read.
+bool CollectCategoryEntries(const Arguments& arguments, std::vector<ecshop::CategoryEntry>& entries, std::string& error)
 {
-    if (arguments.files.empty())
-        return Fail("create-categories needs at least one --from-file FILE (try --help)");
-    std::vector<ecshop::CategoryEntry> entries;
-    for (const std::string& file : arguments.files) {
-        std::string bytes;
-        const text::RegularFile read = text::ReadRegularFile(text::FromUtf8(file), bytes, 64u << 20);
-        if (read != text::RegularFile::kRead)
-            return Fail("cannot read the category list '" + file + "'");
-        const int parent = arguments.parentFromName ? ecshop::ParentIdOfFileName(file) : arguments.parent;
-        const std::string list = text::ReadUserText(bytes);
-        if (const int line = ecshop::FirstBlankCategoryLine(list); line > 0)
-            return Fail("line " + std::to_string(line) + " of '" + file
-                + "' has no category name (only spaces before the first |); nothing was created");
-        const auto more = ecshop::CategoryEntriesFromText(list, std::to_string(parent));
+    for (const CategorySource& source : arguments.categories) {
+        std::string text;
+        int parent = arguments.parent;
+        if (source.typed) {
+            text = text::FromUtf8(source.value);
+        } else if (source.value == "-") {
+            const std::string bytes(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>{});
+            text = text::ReadUserText(bytes);
+        } else {
+            std::string bytes;
+            if (text::ReadRegularFile(text::FromUtf8(source.value), bytes, 64u << 20) != text::RegularFile::kRead) {
+                error = "cannot read the category list '" + source.value + "'";
+                return false;
+            }
+            text = text::ReadUserText(bytes);
+            if (arguments.parentFromName)
+                parent = ecshop::ParentIdOfFileName(source.value);
+        }
+        if (const int line = ecshop::FirstBlankCategoryLine(text); line > 0) {
+            error = "line " + std::to_string(line) + " of '"
+                + (source.typed ? "--category " + source.value : source.value)
+                + "' has no category name (only spaces before the first |); nothing was created";
+            return false;
+        }
+        const auto more = ecshop::CategoryEntriesFromText(text, std::to_string(parent));
         entries.insert(entries.end(), more.begin(), more.end());
     }
+    return true;
+}
+
+int CreateCategories(const Arguments& arguments, SettingsFile& settings, const std::vector<size_t>& chosen)
+{
+    if (arguments.categories.empty())
+        return Fail("create-categories needs --from-file FILE... or --category LINE... (try --help)");
+    std::vector<ecshop::CategoryEntry> entries;
+    std::string error;
+    if (!CollectCategoryEntries(arguments, entries, error))
+        return Fail(error);
     if (entries.empty())
         return Fail("the category lists hold no category");
 
@@ -297,8 +351,9 @@ int CreateCategories(const Arguments& arguments, SettingsFile& settings, const s
     const auto results = WalkSites(settings, chosen, arguments.workers, [&](size_t k, sites::SiteConfig& site) {
         const ecshop::CategoryCreation creation
             = ecshop::CreateCategoriesOnSite(site, entries, picks[k], arguments.showInNav, {});
-        SiteResult result{
-            ecshop::CountsLine(site.domain, creation.successes, creation.failures), {}, creation.failures > 0};
+        SiteResult result{ecshop::CountsLine(site.domain, creation.successes, creation.failures)
+                + ecshop::FailureLines(site.domain, KC_TEXT("分类 "), creation.failed),
+            {}, creation.failures > 0};
         if (!creation.failedLines.empty())
             result.failureBlock = ecshop::FailedCategoriesBlock(site.domain, creation.failedLines);
         return result;
@@ -316,9 +371,12 @@ int DeleteArticles(const Arguments& arguments, SettingsFile& settings, const std
                 + std::to_string(chosen.size()) + " site(s)?"))
         return 2;
     const auto results = WalkSites(settings, chosen, arguments.workers, [&](size_t, sites::SiteConfig& site) {
-        const std::int64_t batches
-            = ecshop::DeleteArticlesOnSite(site, static_cast<int>(from), static_cast<int>(to), {});
-        return SiteResult{ecshop::BatchesLine(site.domain, batches), {}, false};
+        // The shop's answer to a batch says nothing reliable; a batch that got none is listed.
+        const ecshop::ArticleDeletion deletion
+            = ecshop::DeleteArticlesOnSite(site, static_cast<int>(from), static_cast<int>(to), {}, {});
+        return SiteResult{ecshop::BatchesLine(site.domain, deletion.batchesSent)
+                + ecshop::FailureLines(site.domain, KC_TEXT("文章ID "), deletion.failed),
+            {}, !deletion.failed.empty()};
     });
     return Report(results, KC_TEXT("(每批 100 篇)") + std::string("\r\n"));
 }
@@ -333,10 +391,13 @@ int DeleteCategories(const Arguments& arguments, SettingsFile& settings, const s
                 + std::to_string(chosen.size()) + " site(s)?"))
         return 2;
     const auto results = WalkSites(settings, chosen, arguments.workers, [&](size_t, sites::SiteConfig& site) {
-        // A category that does not exist or still holds articles counts as not deleted; the site is done.
+        // A category that does not exist or still holds articles or children is not deleted: listed with the
+        // shop's reason.
         const ecshop::CategoryDeletion deletion
             = ecshop::DeleteCategoriesOnSite(site, static_cast<int>(from), static_cast<int>(to), {});
-        return SiteResult{ecshop::CountsLine(site.domain, deletion.successes, deletion.failures), {}, false};
+        return SiteResult{ecshop::CountsLine(site.domain, deletion.successes, deletion.failures)
+                + ecshop::FailureLines(site.domain, KC_TEXT("分类ID "), deletion.failed),
+            {}, deletion.failures > 0};
     });
     return Report(results);
 }
@@ -411,7 +472,11 @@ int ImportSites(const Arguments& arguments, SettingsFile& settings)
             && std::any_of(settings.list.lines.begin(), settings.list.lines.end(),
                 [&](const sites::SiteLine& existing) { return existing.text == label; });
         if (site.domain.empty() || site.user.empty() || site.password.empty() || duplicate) {
+            // The block keeps the lines as typed, to be mended and imported again; why goes beside it.
             failed += line + "\r\n";
+            std::fprintf(stderr, "kestrune-courier batch: not imported: %s (%s)\n", text::ToUtf8(line).c_str(),
+                duplicate ? "the list has this domain and user already; --allow-duplicates adds it anyway"
+                          : "a site needs a domain, a user and a password");
             continue;
         }
         settings.list.Append(site);

@@ -37,25 +37,37 @@ uint32_t FreshSeed()
     return static_cast<uint32_t>(z ^ (z >> 31));
 }
 
-// n different lines drawn from a list, joined by ",": never more than the list holds (a mistyped count,
-// 99999999999, would otherwise build a text of billions of items), and never one line twice. A line comes
-// twice when the bag refills in the middle of an article, or when the list itself holds it twice; such a draw
-// is passed over. After twice the list's length of draws every line has been seen at least once, so a list
-// of fewer different lines than n gives them all, once each.
+// n lines drawn from a list (at most kMostListDraws), joined by ",". A line comes a second time only once
+// every line of the list has come in this article, and so on round after round. The bag hands every line
+// out once per round, but its round may have begun in an earlier article (it refills in the middle of this
+// one), and the list may hold one text on two lines: a draw that repeats a text of the article's current round
+// is passed over. The round is complete when it holds every line; with texts repeated in the list it never
+// holds `available` of them, and is complete when 2 * available draws in a row brought nothing new, since
+// that many consecutive draws of the bag hold each line at least once. The number of different texts found
+// then ends every later round at once.
 std::string DrawJoined(const RunContext& context, sites::SiteConfig& site, ListSource which, int n, int available)
 {
-    n = std::min(n, available);
-    std::unordered_set<std::string> chosen;
+    n = std::min(n, kMostListDraws);
+    std::unordered_set<std::string> round;
+    size_t different = static_cast<size_t>(std::max(available, 0));
+    int64_t passedOver = 0;
     std::string joined;
-    const int64_t most = 2 * static_cast<int64_t>(available);
-    for (int64_t draws = 0; static_cast<int>(chosen.size()) < n && draws < most; ++draws) {
+    for (int taken = 0; taken < n && available > 0;) {
         std::string item = context.DrawListItem(site, which);
-        if (chosen.contains(item))
-            continue;
+        if (round.contains(item)) {
+            if (++passedOver < 2 * static_cast<int64_t>(available))
+                continue;
+            different = round.size();
+            round.clear(); // every text has come: this one begins the next round
+        }
+        passedOver = 0;
         if (!joined.empty())
             joined += ',';
         joined += item;
-        chosen.insert(std::move(item));
+        ++taken;
+        round.insert(std::move(item));
+        if (round.size() >= different)
+            round.clear();
     }
     return joined;
 }

@@ -31,6 +31,11 @@ enum KeywordsMode : int32_t {
 // The goods mode that turns related goods off ("不使用").
 inline constexpr int32_t kGoodsModeNone = 1;
 
+// The most keywords or goods ids one article draws from its list; a larger count is taken as this. Far above
+// what a shop's keyword field or goods links are used for, it only keeps a mistyped count (99999999999) from
+// building a text of billions of items.
+inline constexpr int32_t kMostListDraws = 1000;
+
 // The composition steps of a publishing step, called in this order: ChooseCategory, ChooseCustomTitle,
 // (body reading), ChooseKeywords, ChooseGoods, ChooseAuthor, then InsertKeywords. Random counts follow the
 // random-bounds convention (sites::RandomBetween) and come from the composer's own generator; list lines come
@@ -59,11 +64,13 @@ public:
     // longer marked used.
     void ReleaseCustomTitle(const kc::sites::SiteConfig& site, const Article& article);
 
-    // site.keywordsChosen by keywordsMode: drawn list lines joined by ","; the built-in extraction of
-    // body + title (spaces turned into ","); the title; or nothing.
+    // site.keywordsChosen by keywordsMode: drawn list lines joined by "," (a count of them between the bounds,
+    // at most kMostListDraws; a line comes a second time only once every line of the list has come in this
+    // article); the built-in extraction of body + title (spaces turned into ","); the title; or nothing.
     void ChooseKeywords(kc::sites::SiteConfig& site, const Article& article);
 
-    // site.goodsChosen: drawn goods lines joined by ",", none in goods mode "不使用" or with an empty list.
+    // site.goodsChosen: drawn goods lines joined by "," as the keywords are, none in goods mode "不使用" or with an
+    // empty list.
     void ChooseGoods(kc::sites::SiteConfig& site);
 
     // site.author: a drawn author line, "admin" when the list is empty.

@@ -2,13 +2,26 @@
 #include "ecshop/batch_operations.h"
 
 #include "ecshop/batch_requests.h"
+#include "ecshop/login.h"
+#include "ecshop/shop_message.h"
+#include "http/answer_decoding.h"
+#include "http/http_client.h"
 #include "sites/site_config.h"
+#include "text/json_doc.h"
 #include "text/literal.h"
 #include "text/number_text.h"
 
 #include <algorithm>
 
 namespace kc::ecshop {
+namespace {
+
+std::string NoAnswer(std::string_view transportProblem)
+{
+    return transportProblem.empty() ? KC_TEXT("网店没有回应") : std::string(transportProblem);
+}
+
+} // namespace
 
 std::vector<CategoryEntry> CategoryEntriesFromText(std::string_view text, std::string_view parentId)
 {
@@ -94,11 +107,16 @@ CategoryCreation CreateCategoriesOnSite(kc::sites::SiteConfig& site, const std::
         if (step && !step({}, creation))
             break;
         const CategoryEntry& entry = entries[k];
-        if (!HasBlankCategoryName(entry.line) && CreateCategory(site, entry.parentId, entry.line, showInNav)) {
+        std::string answer;
+        const bool blank = HasBlankCategoryName(entry.line);
+        if (!blank && CreateCategory(site, entry.parentId, entry.line, showInNav, &answer)) {
             ++creation.successes;
         } else {
             ++creation.failures;
             creation.failedLines += entry.line + "\r\n";
+            // A name of only blanks is never sent: the shop would store a category nobody can tell apart.
+            creation.failed.push_back(
+                {entry.line, blank ? KC_TEXT("分类名称为空") : CreationRefusal(answer, http::LastTransportProblem())});
         }
         if (step && !step(SplitCategoryLine(entry.line).name, creation))
             break;
@@ -106,18 +124,29 @@ CategoryCreation CreateCategoriesOnSite(kc::sites::SiteConfig& site, const std::
     return creation;
 }
 
-std::int64_t DeleteArticlesOnSite(
-    kc::sites::SiteConfig& site, int start, int end, const std::function<bool(std::int64_t batchesSent)>& afterBatch)
+ArticleDeletion DeleteArticlesOnSite(kc::sites::SiteConfig& site, int start, int end,
+    const std::function<bool()>& keepGoing, const std::function<bool(std::int64_t batchesSent)>& afterBatch)
 {
+    ArticleDeletion deletion;
     const std::int64_t batches = ArticleBatchCount(start, end);
-    std::int64_t sent = 0;
     for (std::int64_t index = 0; index < batches; ++index) {
-        DeleteArticleBatch(site, ArticleIdBatchAt(start, end, index));
-        ++sent;
-        if (afterBatch && !afterBatch(sent))
+        const std::vector<int> ids = ArticleIdBatchAt(start, end, index);
+        // The stop is tested before each id as the batch fills: a stop during the login, or while the ids
+        // are put together, sends nothing more, not even the ids gathered so far.
+        for (size_t k = 0; k < ids.size(); ++k) {
+            if (keepGoing && !keepGoing())
+                return deletion;
+        }
+        if (!DeleteArticleBatch(site, ids).empty()) {
+            ++deletion.batchesSent;
+        } else {
+            deletion.failed.push_back({std::to_string(ids.front()) + "-" + std::to_string(ids.back()),
+                NoAnswer(http::LastTransportProblem())});
+        }
+        if (afterBatch && !afterBatch(deletion.batchesSent))
             break;
     }
-    return sent;
+    return deletion;
 }
 
 CategoryDeletion DeleteCategoriesOnSite(
@@ -128,16 +157,46 @@ CategoryDeletion DeleteCategoriesOnSite(
     for (long long id = start;; id += stride) {
         if (step && !step(deletion))
             break;
-        if (DeleteCategory(site, static_cast<int>(id)))
+        std::string answer;
+        if (DeleteCategory(site, static_cast<int>(id), &answer)) {
             ++deletion.successes;
-        else
+        } else {
             ++deletion.failures;
+            deletion.failed.push_back({std::to_string(id), DeletionRefusal(answer, http::LastTransportProblem())});
+        }
         if (id == end)
             break;
     }
     if (step)
         step(deletion);
     return deletion;
+}
+
+std::string CreationRefusal(std::string_view answer, std::string_view transportProblem)
+{
+    if (answer.empty())
+        return NoAnswer(transportProblem);
+    std::string message = ShopMessage(answer);
+    if (!message.empty())
+        return message;
+    if (IsLoginForm(answer))
+        return KC_TEXT("网店要求重新登录（登录已失效）");
+    return KC_TEXT("网店的回应中没有“成功添加”");
+}
+
+std::string DeletionRefusal(std::string_view answer, std::string_view transportProblem)
+{
+    if (answer.empty())
+        return NoAnswer(transportProblem);
+    text::JsonDoc json;
+    if (json.Parse(answer) || json.Parse(http::UnescapeScriptText(answer))) {
+        const std::string message = http::UnescapeScriptText(json.GetText("message"));
+        if (!message.empty())
+            return message;
+    }
+    if (IsLoginForm(answer))
+        return KC_TEXT("网店要求重新登录（登录已失效）");
+    return KC_TEXT("网店的回应中没有删除成功的标记");
 }
 
 std::string LoginFailedLine(std::string_view domain)
@@ -154,6 +213,14 @@ std::string CountsLine(std::string_view domain, int successes, int failures)
 std::string BatchesLine(std::string_view domain, std::int64_t batches)
 {
     return std::string(domain) + KC_TEXT(" 已删除 ") + std::to_string(batches) + KC_TEXT(" 批") + "\r\n";
+}
+
+std::string FailureLines(std::string_view domain, std::string_view what, const std::vector<BatchFailure>& failed)
+{
+    std::string lines;
+    for (const BatchFailure& failure : failed)
+        lines += std::string(domain) + " " + std::string(what) + failure.item + KC_TEXT("：") + failure.reason + "\r\n";
+    return lines;
 }
 
 std::string FailedCategoriesBlock(std::string_view domain, std::string_view failedLines)

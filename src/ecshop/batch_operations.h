@@ -40,10 +40,17 @@ enum class CategorySpread { kSame, kDifferent };
 // where this one stopped.
 std::vector<size_t> EntriesForSite(size_t entryCount, CategorySpread spread, int count, size_t& cursor);
 
+// An item the shop did not take, and why: its message, or what became of the request (internal text).
+struct BatchFailure {
+    std::string item; // the category line as typed, the category id, or the article ids "first-last"
+    std::string reason;
+};
+
 struct CategoryCreation {
     int successes = 0;
     int failures = 0;
     std::string failedLines; // the lines that failed, as typed, each followed by CR LF
+    std::vector<BatchFailure> failed; // the same lines with the shop's reason
 };
 // Creates the picked entries on the logged-in site. step runs after each entry with its name; returning
 // false stops the site's work (the stop flag). Also asked before the first entry, with an empty name. An
@@ -52,24 +59,39 @@ CategoryCreation CreateCategoriesOnSite(kc::sites::SiteConfig& site, const std::
     const std::vector<size_t>& picks, bool showInNav,
     const std::function<bool(const std::string& name, const CategoryCreation&)>& step);
 
+struct ArticleDeletion {
+    std::int64_t batchesSent = 0; // batches the shop answered (the answer says nothing reliable)
+    std::vector<BatchFailure> failed; // batches that got no answer at all, as "first-last"
+};
 // Deletes the articles start..end (both included, counting down when start is not below end) in batches
-// of 100, made one at a time. afterBatch runs after each batch sent; false stops. Returns the batches sent.
-std::int64_t DeleteArticlesOnSite(
-    kc::sites::SiteConfig& site, int start, int end, const std::function<bool(std::int64_t batchesSent)>& afterBatch);
+// of 100, made one at a time. keepGoing is asked before each id: false stops at once, and the batch being
+// filled is not sent. afterBatch runs after each batch sent; false stops.
+ArticleDeletion DeleteArticlesOnSite(kc::sites::SiteConfig& site, int start, int end,
+    const std::function<bool()>& keepGoing, const std::function<bool(std::int64_t batchesSent)>& afterBatch);
 
 struct CategoryDeletion {
     int successes = 0;
     int failures = 0;
+    std::vector<BatchFailure> failed; // the ids not deleted, with the shop's reason
 };
 // Removes the categories start..end one by one. step runs before each id with the counts so far (false
 // stops) and once more at the end.
 CategoryDeletion DeleteCategoriesOnSite(
     kc::sites::SiteConfig& site, int start, int end, const std::function<bool(const CategoryDeletion&)>& step);
 
+// Why a creation (its answer lacks "成功添加") or a deletion (its answer lacks "error":0) did not happen: the
+// shop's message (the message page's text, the JSON answer's message), else the transport's problem when no
+// answer came, else a line that says the answer was not understood.
+std::string CreationRefusal(std::string_view answer, std::string_view transportProblem);
+std::string DeletionRefusal(std::string_view answer, std::string_view transportProblem);
+
 // The summary lines, each ending in CR LF, and the failure view's block of one site.
 std::string LoginFailedLine(std::string_view domain);
 std::string CountsLine(std::string_view domain, int successes, int failures);
 std::string BatchesLine(std::string_view domain, std::int64_t batches);
 std::string FailedCategoriesBlock(std::string_view domain, std::string_view failedLines);
+// One line per failure, each ending in CR LF: domain + " " + what + item + "：" + reason, what naming the kind
+// of item ("分类 ", "分类ID ", "文章ID ").
+std::string FailureLines(std::string_view domain, std::string_view what, const std::vector<BatchFailure>& failed);
 
 } // namespace kc::ecshop

@@ -131,10 +131,13 @@ bool IsCategoryDeleted(std::string_view answer)
     return kc::http::ContainsAllMarkers(kc::http::UnescapeScriptText(answer), "\"error\":0");
 }
 
-bool DeleteCategory(kc::sites::SiteConfig& site, int id)
+bool DeleteCategory(kc::sites::SiteConfig& site, int id, std::string* answer)
 {
     int encoding = 0;
-    return IsCategoryDeleted(SiteClient(site).Request(DeleteCategoryUrl(site, id, CurrentMillis()), {}, &encoding));
+    const std::string reply = SiteClient(site).Request(DeleteCategoryUrl(site, id, CurrentMillis()), {}, &encoding);
+    if (answer)
+        *answer = reply;
+    return IsCategoryDeleted(reply);
 }
 
 std::int64_t CurrentMillis()

@@ -52,8 +52,8 @@ std::string DeleteArticleBatch(kc::sites::SiteConfig& site, const std::vector<in
 std::string DeleteCategoryUrl(const kc::sites::SiteConfig& site, int id, std::int64_t millis);
 // True when the answer (script escapes decoded here) holds the member "error":0.
 bool IsCategoryDeleted(std::string_view answer);
-// Removes one category from the site.
-bool DeleteCategory(kc::sites::SiteConfig& site, int id);
+// Removes one category from the site; answer (optional) receives the back end's answer.
+bool DeleteCategory(kc::sites::SiteConfig& site, int id, std::string* answer = nullptr);
 
 // The current time in milliseconds since 1970, as the back end's cache-busting request suffixes use it.
 std::int64_t CurrentMillis();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace kc::config {
@@ -9,6 +10,14 @@ class ConfigStore;
 } // namespace kc::config
 
 namespace kc::log {
+
+// Where the failure viewer finds a run's last failed submission: the folder that holds its "更新失败.htm"
+// (the run directory, or a dry run's own folder) and the label of the site that failed, empty when the run
+// had no failed submission.
+struct LastFailure {
+    std::filesystem::path folder;
+    std::string siteLabel;
+};
 
 // "更新失败.htm" in the run output directory (the run directory): the answer to the last failed submission.
 std::filesystem::path UpdateFailurePagePath();

@@ -19,22 +19,37 @@ std::filesystem::path AutostartEntryPath()
     return base / "autostart" / "kestrune-courier.desktop";
 }
 
-std::string AutostartExec(const std::filesystem::path& executable)
+namespace {
+
+// One argument of an Exec value. Inside the quotes ", `, $ and \ take a backslash; the value then doubles
+// every backslash (the desktop entry's own escaping), and % is written %% (it would start a field code).
+std::string QuotedArgument(const std::string& argument)
 {
-    // Inside the quotes ", `, $ and \ take a backslash; the value then doubles every backslash (the
-    // desktop entry's own escaping), and % is written %% (it would start a field code).
     std::string quoted = "\"";
-    for (const char c : executable.string()) {
+    for (const char c : argument) {
         if (c == '"' || c == '`' || c == '$' || c == '\\')
             quoted += "\\\\";
         if (c == '%')
             quoted += '%';
         quoted += c == '\\' ? std::string("\\\\") : std::string(1, c);
     }
-    return quoted + "\" jhrw";
+    return quoted + "\"";
 }
 
-bool SetStartAtLogin(bool on, const std::filesystem::path& executable)
+} // namespace
+
+std::string AutostartExec(const std::filesystem::path& executable, const std::filesystem::path& runDirectory)
+{
+    std::string exec = QuotedArgument(executable.string()) + " jhrw";
+    if (!runDirectory.empty()) {
+        std::error_code error;
+        const std::filesystem::path absolute = std::filesystem::absolute(runDirectory, error);
+        exec += " --home " + QuotedArgument((error ? runDirectory : absolute).lexically_normal().string());
+    }
+    return exec;
+}
+
+bool SetStartAtLogin(bool on, const std::filesystem::path& executable, const std::filesystem::path& runDirectory)
 {
     const std::filesystem::path entry = AutostartEntryPath();
     std::error_code error;
@@ -51,7 +66,7 @@ bool SetStartAtLogin(bool on, const std::filesystem::path& executable)
                 "Name=Kestrune Courier\n"
                 "Comment=Publishes articles to many EcShop shops\n"
                 "Exec="
-             << AutostartExec(executable)
+             << AutostartExec(executable, runDirectory)
              << "\n"
                 "Terminal=false\n"
                 "X-GNOME-Autostart-enabled=true\n";

@@ -13,7 +13,7 @@ ShutDownHandler g_handler;
 
 } // namespace
 
-bool ShutDown(std::string* reason)
+bool ShutDown(ShutDownRefusal* why)
 {
     ShutDownHandler handler;
     {
@@ -21,7 +21,7 @@ bool ShutDown(std::string* reason)
         handler = g_handler;
     }
     if (handler)
-        return handler(reason);
+        return handler(why);
     // The same logind call through whichever D-Bus client the system has, then systemd's own command.
     const CommandLine attempts[] = {
         {"busctl", "call", "org.freedesktop.login1", "/org/freedesktop/login1", "org.freedesktop.login1.Manager",
@@ -30,13 +30,16 @@ bool ShutDown(std::string* reason)
             "org.freedesktop.login1.Manager.PowerOff", "boolean:false"},
         {"systemctl", "poweroff"},
     };
+    bool asked = false;
     for (const CommandLine& attempt : attempts) {
-        if (RunAndWait(attempt) == 0)
+        const int status = RunAndWait(attempt);
+        if (status == 0)
             return true;
+        // -1: the command could not be started at all (not installed).
+        asked = asked || status != -1;
     }
-    if (reason)
-        *reason = "the system refused to power off (logind and systemctl did not accept the request; the user may "
-                  "lack the right)";
+    if (why)
+        *why = asked ? ShutDownRefusal::kRefused : ShutDownRefusal::kNoPowerService;
     return false;
 }
 

@@ -15,6 +15,8 @@
 #include "text/redaction.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <random>
 #include <set>
 #include <system_error>
 
@@ -169,6 +171,14 @@ void DryRun::LayOut()
 {
     m_shops.clear();
     m_leftOut.clear();
+    m_warnings.clear();
+    // Each stand-in hands out session ids of its own, as real shops do. With one seed for all they would give
+    // the same ids in the same order, and a session cookie that one shop's login set over another's (access
+    // method 1 keeps cookies per host, not per port) would still be valid there: the dry run would hide the
+    // failure the real run meets.
+    std::random_device device;
+    const std::uint32_t seedBase = device();
+    const bool cookiesPerHost = m_host->Options().accessMethod != 1;
     m_shopOfSite.assign(m_sites.sites.size(), -1);
     // The shops' settings first, since later sites on an address may add administrators to its shop.
     std::vector<ecshop::SandboxOptions> shopOptions;
@@ -206,10 +216,20 @@ void DryRun::LayOut()
             options.demoData = false;
             options.recordRequests = false;
             options.threads = kShopThreads;
+            options.seed = seedBase + static_cast<std::uint32_t>(m_shops.size()) * 0x9E3779B9u;
             StandInShop standIn;
             standIn.domain = site.domain;
             standIn.key = *key;
             standIn.adminDir = options.adminDir;
+            // Another shop on the same host: under access method 1 the two logins replace each other's
+            // session cookie (both shops use the back end's one cookie name), as they will in the real run.
+            const auto sameHost = std::find_if(m_shops.begin(), m_shops.end(),
+                [&](const StandInShop& s) { return s.key.host == key->host && s.key.port != key->port; });
+            if (cookiesPerHost && sameHost != m_shops.end())
+                m_warnings.push_back({n,
+                    KC_TEXT("与站点 ") + std::to_string(sameHost->sites.front()) + KC_TEXT(" 同一主机（") + key->host
+                        + KC_TEXT("）而端口不同：访问方式1 按主机保存登录 Cookie，两个网店的登录会互相顶替，"
+                                  "真实更新时也会因此失败；请改用访问方式2")});
             m_shops.push_back(std::move(standIn));
             shopOptions.push_back(std::move(options));
             m_shopOfSite[i] = static_cast<int>(m_shops.size() - 1);
@@ -323,6 +343,8 @@ bool DryRun::Run(std::string* problem)
             0, KC_TEXT("试运行不下载文章中的远程图片，用本机生成的同类型图片代替，图片本地化照常进行。"));
     for (const LeftOutSite& left : m_leftOut)
         preamble.emplace_back(left.site, KC_TEXT("试运行无法代替该站点：") + left.reason + KC_TEXT("，本次不更新"));
+    for (const SiteWarning& warning : m_warnings)
+        preamble.emplace_back(warning.site, KC_TEXT("注意：") + warning.text);
     for (size_t i = 0; i < m_sites.sites.size(); ++i) {
         const int n = static_cast<int>(i) + 1;
         const StandInShop* standIn = ShopOf(n);
@@ -357,6 +379,20 @@ std::vector<DryRunFailure> DryRun::Failures() const
 {
     const std::lock_guard lock(m_mutex);
     return m_failures;
+}
+
+log::LastFailure DryRun::LastFailure() const
+{
+    log::LastFailure last{m_options.outputFolder, {}};
+    const std::lock_guard lock(m_mutex);
+    // The observer hears of failures in the order their pages were written (both under the run lock).
+    for (auto failure = m_failures.rbegin(); failure != m_failures.rend(); ++failure) {
+        if (!failure->login) {
+            last.siteLabel = sites::SiteLabel(m_sites.sites[static_cast<size_t>(failure->site - 1)]);
+            break;
+        }
+    }
+    return last;
 }
 
 std::vector<std::string> DryRun::Refused() const

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "http/connect_map.h"
+#include "log/failure_record.h"
 #include "run/run_host.h"
 #include "run/update_run.h"
 #include "sites/site_list.h"
@@ -55,6 +56,13 @@ struct LeftOutSite {
     std::string reason;
 };
 
+// Something about a site the user should know before trusting the dry run's result, logged before it
+// starts and shown in the report (internal text).
+struct SiteWarning {
+    int site = 0;
+    std::string text;
+};
+
 // A login or a submission that failed for good, with the shop's answer page (internal text; empty when no
 // answer came).
 struct DryRunFailure {
@@ -96,9 +104,15 @@ public:
     const sites::SiteList& Sites() const { return m_sites; }
     const std::vector<StandInShop>& Shops() const { return m_shops; }
     const std::vector<LeftOutSite>& LeftOut() const { return m_leftOut; }
+    // Sites that share a host with another site on another port while access method 1 is chosen: that method
+    // keeps cookies per host, so their logins take each other's place, in the real run as here.
+    const std::vector<SiteWarning>& Warnings() const { return m_warnings; }
     // The stand-in that serves site n; nullptr when none does.
     const StandInShop* ShopOf(int site) const;
     std::vector<DryRunFailure> Failures() const;
+    // The dry run's last failed submission, as the failure viewer looks for it: the output folder, whose
+    // "更新失败.htm" holds its answer, and its site's label (empty when no submission failed).
+    log::LastFailure LastFailure() const;
     // The addresses the connect map refused (the first ones, each once) and how many requests it refused.
     std::vector<std::string> Refused() const;
     size_t RefusedCount() const;
@@ -118,6 +132,7 @@ private:
     std::unique_ptr<UpdateRun> m_run;
     std::vector<StandInShop> m_shops;
     std::vector<LeftOutSite> m_leftOut;
+    std::vector<SiteWarning> m_warnings;
     std::vector<int> m_shopOfSite; // index into m_shops per site (n - 1), -1 for none
     bool m_started = false;
 

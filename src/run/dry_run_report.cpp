@@ -193,6 +193,10 @@ std::string DryRunReportPage(const DryRun& run)
             + HtmlUtf8("，后台目录 ") + Html(shop->adminDir) + HtmlUtf8(site.siteEncoding == 0 ? "，UTF-8" : "，GBK")
             + (shop->treeFromSettings ? std::string() : HtmlUtf8("；站点没有保存分类树，分类按勾选的分类编号建立"))
             + "</p>\n";
+        for (const SiteWarning& warning : run.Warnings()) {
+            if (warning.site == n)
+                html += "<p class=\"bad\">" + HtmlUtf8("注意：") + Html(warning.text) + "</p>\n";
+        }
 
         std::map<int, std::string> categories;
         for (const ecshop::SandboxCategory& category : shop->shop->Categories())

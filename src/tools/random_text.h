@@ -52,6 +52,28 @@ struct RandomText {
     bool stopped = false; // stopRequested ended it
 };
 
+// Makes a request's groups a slice at a time, so that a window can show them as they come and stay responsive
+// between slices; the text made is handed out, not kept. random defaults to RandomTextEngine() (of the thread
+// that makes the maker; a maker is used on one thread).
+class RandomTextMaker {
+public:
+    explicit RandomTextMaker(const RandomTextRequest& request, std::mt19937* random = nullptr);
+
+    // Makes up to maxGroups more groups, ending early once the slice holds maxBytes: the slice's groups joined
+    // by CR LF (no line break before its first or after its last). Empty when nothing is left.
+    std::string MakeMore(int maxGroups, size_t maxBytes);
+    // All groups made, or the text reached kMostRandomTextBytes.
+    bool Done() const;
+    // The counts so far; text stays empty (the slices are the text).
+    const RandomText& Progress() const { return m_result; }
+
+private:
+    RandomTextRequest m_request;
+    std::mt19937& m_random;
+    RandomText m_result;
+    size_t m_bytes = 0; // the whole text's length so far, separators included
+};
+
 // Makes the request's groups one after another, letting window events run between them, and ends early after
 // the group during which stopRequested became true. random defaults to RandomTextEngine().
 RandomText GenerateRandomText(

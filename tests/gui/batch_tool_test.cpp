@@ -1,6 +1,7 @@
 // The batch tool window against sandbox shops: the walk over the sites in each scope, the back-end
-// operations with their confirmations, progress captions, stop press and closing views, the site-list
-// operations (import, read every tree, copy settings), one operation at a time, and the window's state.
+// operations with their confirmations, progress captions, stop press and closing views, a modal window of
+// the main window that holds nothing up, the site-list operations (import, read every tree, copy settings),
+// one operation at a time, and the window's state.
 #include "gui_test_support.h"
 
 #include "config/item_list.h"
@@ -17,6 +18,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -117,6 +119,8 @@ private slots:
     void categoriesSpreadOverTheSitesAndFailuresAreListed();
     void categoriesFromFilesNamedAfterTheirParent();
     void aPressStopsTheRunningDeletion();
+    void refusedDeletionsAreListedWithTheShopsReason();
+    void aModalWindowOfTheMainWindowHoldsNoBatchUp();
     void aSecondOperationWaitsForTheFirst();
     void importAddsSitesAndListsTheLinesItCouldNotAdd();
     void importedSitesWhoseReadFailsGetNoTree();
@@ -264,9 +268,65 @@ void BatchToolTest::aPressStopsTheRunningDeletion()
     QCOMPARE(captionAfterPress, Q(u"正在停止中.."));
     QCOMPARE(button->text(), Q(u"批量删除分类"));
     QVERIFY(f.RequestsTo(0, "/admin/articlecat.php?is_ajax=1&act=remove") < 1000);
+    // The summary; the ids tried after the fifth before the stop was seen (none there) follow in a view of
+    // their own.
+    const std::vector<QString> views = kc::gui::hooks::TakeDialogs();
+    QVERIFY(!views.empty() && views.size() <= 2);
+    QVERIFY2(views[0].contains(Q(u" 成功 5 个")), qPrintable(views[0]));
+    if (views.size() == 2)
+        QVERIFY2(views[1].startsWith(Q(u"删除失败的分类：|")), qPrintable(views[1]));
+}
+
+void BatchToolTest::refusedDeletionsAreListedWithTheShopsReason()
+{
+    BatchFixture f(1);
+    const int kept = f.shops[0]->AddCategory(In("父"));
+    f.shops[0]->AddCategory(In("子"), kept);
+    f.Get<QLineEdit>(u"编辑框起始ID1")->setText(QString::number(kept));
+    f.Get<QLineEdit>(u"编辑框终止ID1")->setText(QString::number(kept));
+    f.Get<QPushButton>(u"按钮删除分类")->click();
+    const QString domain = kc::gui::ToQString(f.window->Sites().sites[0].domain);
+    QCOMPARE(kc::gui::hooks::TakeDialogs(),
+        (std::vector<QString>{Q(u"全部删除完成！|") + domain + Q(u" 成功 0 个；失败 1 个\n"),
+            Q(u"删除失败的分类：|") + domain + Q(u" 分类ID ") + QString::number(kept)
+                + Q(u"：该分类下还有子分类，不能删除。\n")}));
+}
+
+void BatchToolTest::aModalWindowOfTheMainWindowHoldsNoBatchUp()
+{
+    BatchFixture f;
+    f.Scope(u"单选框全部");
+    f.Get<QLineEdit>(u"编辑框终止ID")->setText(Q(u"250"));
+    const auto allSent = [&] {
+        for (size_t shop = 0; shop < f.shops.size(); ++shop) {
+            if (f.RequestsTo(shop, "/admin/article.php?act=batch_remove") != 3)
+                return false;
+        }
+        return true;
+    };
+    // Once the batch runs, a modal window of the main window opens ("疑点说明" is one) and its event loop runs
+    // on top of the batch's; it closes when every site has had its batches, or fails the test after 20 s.
+    bool doneUnderModal = false;
+    QTimer::singleShot(0, f.window.get(), [&] {
+        QDialog modal(f.window.get());
+        modal.setWindowTitle(Q(u"疑点说明"));
+        modal.setModal(true);
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, &modal, [&] {
+            if (allSent())
+                modal.accept();
+        });
+        poll.start(5);
+        QTimer::singleShot(20000, &modal, &QDialog::reject);
+        doneUnderModal = modal.exec() == QDialog::Accepted;
+    });
+    f.Get<QPushButton>(u"按钮删除文章")->click();
+    QVERIFY(doneUnderModal);
     const std::vector<QString> views = kc::gui::hooks::TakeDialogs();
     QCOMPARE(views.size(), size_t(1));
-    QVERIFY2(views[0].contains(Q(u" 成功 5 个")), qPrintable(views[0]));
+    QCOMPARE(views[0].count(Q(u" 已删除 3 批")), qsizetype(3));
+    QCOMPARE(f.Get<QPushButton>(u"按钮删除文章")->text(), Q(u"批量删除文章"));
+    QVERIFY(f.window->Controls().siteGroup->isEnabled());
 }
 
 void BatchToolTest::aSecondOperationWaitsForTheFirst()

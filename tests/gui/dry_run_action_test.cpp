@@ -4,6 +4,7 @@
 #include "log_messages.h"
 
 #include "ecshop/sandbox/sandbox_shop.h"
+#include "gui/common/check_list_box.h"
 #include "gui/log/log_window.h"
 #include "gui/main/main_window.h"
 #include "platform/desktop.h"
@@ -74,6 +75,7 @@ private slots:
     void dryRunLocksTheWindowAndOpensTheReport();
     void startButtonStopsTheDryRun();
     void aRealRunDisablesTheButton();
+    void theFailureViewerShowsTheRunTheLogShowsLast();
 
 private:
     std::vector<std::string> m_opened;
@@ -159,6 +161,49 @@ void DryRunActionTest::aRealRunDisablesTheButton()
     QVERIFY(!dry->isEnabled());
     window.OnRunEnded({}, true);
     QVERIFY(dry->isEnabled());
+}
+
+void DryRunActionTest::theFailureViewerShowsTheRunTheLogShowsLast()
+{
+    kc::test::GuiHome home;
+    kc::ecshop::SandboxShop real;
+    QVERIFY(real.Start());
+    SeedSites(home, real);
+    // A failure page of an earlier real run, and the settings key naming its site.
+    kc::test::WriteFileBytes(home.Dir() / kc::text::NativePath(kc::test::In("更新失败.htm")), "<p>earlier</p>");
+    home.Store().SelectSection(kc::test::In("失败信息"));
+    home.Store().WriteText(kc::test::In("更新失败的域名用户"), "earlier.example(admin)");
+    kc::gui::MainWindow window(home.Store());
+    window.show();
+    auto* dry = Find<QPushButton>(&window, u"按钮试运行");
+    auto* viewer = Find<QPushButton>(window.LogView(), u"按钮查看上次更新失败的原因");
+    const auto viewed = [&] {
+        viewer->click();
+        std::vector<QString> shown = kc::gui::hooks::TakeDialogs();
+        for (const kc::gui::MessageRequest& message : kc::gui::hooks::TakeMessages())
+            shown.push_back(message.text);
+        return shown;
+    };
+
+    // A dry run without failures: the viewer has nothing of it to show, not the earlier run's page.
+    QTest::mouseClick(dry, Qt::LeftButton);
+    QCOMPARE(viewed(), std::vector<QString>{Q(u"失败信息为空！这说明你的网络不通，或网站太慢超时没有返回。")});
+
+    // A dry run where the second site's category is missing from its stand-in: its failure, in its folder.
+    kc::sites::SiteList& sites = window.Sites();
+    sites.sites[1].categoryIds = "99";
+    sites.sites[1].categoryData = kc::test::In("-1{G}新闻[12]{G}0{G}0{G}12{G}假{G}1{G}真");
+    QTest::mouseClick(dry, Qt::LeftButton);
+    QCOMPARE(viewed(),
+        std::vector<QString>{Q(u"window.invalid(admin)更新失败（更多失败站点请到试运行文件夹下的更新失败记录）|")});
+
+    // A real run (of the first site, on the real shop) is what the log shows next: the run directory's page
+    // and the settings' name again.
+    window.Controls().siteList->SetChecked(1, false);
+    Find<QPushButton>(&window, u"按钮开始更新")->click();
+    kc::gui::hooks::TakeMessages(); // the completion message
+    QCOMPARE(viewed(),
+        std::vector<QString>{Q(u"earlier.example(admin)更新失败（更多失败站点请到软件目录下的更新失败记录）|")});
 }
 
 QTEST_MAIN(DryRunActionTest)

@@ -1,5 +1,5 @@
-// The random text generator window: groups by the controls' counts and kinds, the stop button, the bounds,
-// and the options and counts kept in the settings file.
+// The random text generator window: groups by the controls' counts and kinds, runs made in slices that the
+// running button stops at once, the bounds, and the options and counts kept in the settings file.
 #include "gui_test_support.h"
 
 #include "gui/tools/random_text_window.h"
@@ -10,6 +10,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -37,6 +38,12 @@ struct Window {
     }
     void Check(const char16_t* name, bool checked) { Find<QCheckBox>(&window, name)->setChecked(checked); }
     QPushButton* Button(const char16_t* name) { return Find<QPushButton>(&window, name); }
+    // Presses a generate button and lets the run go to its end.
+    bool Generate(const char16_t* name)
+    {
+        Button(name)->click();
+        return QTest::qWaitFor([&] { return !window.IsRunning(); }, 60000);
+    }
     QStringList Groups()
     {
         const QString text = Find<QPlainTextEdit>(&window, u"编辑框结果")->toPlainText();
@@ -72,6 +79,7 @@ private slots:
     void groupsFollowTheCountsAndKinds();
     void chineseGroupsComeFromTheChosenTable();
     void stopEndsTheRunAndShowsWhatWasMade();
+    void aLargeRunComesWholeInSlices();
     void hugeCountsAreBoundedWithAMessage();
     void keepsOptionsAndCountsInTheSettingsFile();
 };
@@ -105,7 +113,7 @@ void RandomTextWindowTest::groupsFollowTheCountsAndKinds()
         w.Check(u"选择框有小字母", c.lower);
         w.Check(u"选择框有大字母", c.upper);
         w.Check(u"选择框转为全角", c.fullWidth);
-        w.Button(u"按钮生成数母")->click();
+        QVERIFY(w.Generate(u"按钮生成数母"));
         const QStringList groups = w.Groups();
         QCOMPARE(groups.size(), qsizetype(c.lines));
         for (const QString& group : groups) {
@@ -116,7 +124,7 @@ void RandomTextWindowTest::groupsFollowTheCountsAndKinds()
     QVERIFY(kc::gui::hooks::TakeMessages().empty());
     QGuiApplication::clipboard()->clear();
     w.Counts(u"3", u"3", u"2");
-    w.Button(u"按钮生成数母")->click();
+    QVERIFY(w.Generate(u"按钮生成数母"));
     w.Button(u"按钮复制结果")->click();
     QCOMPARE(QGuiApplication::clipboard()->text(), Find<QPlainTextEdit>(&w.window, u"编辑框结果")->toPlainText());
 }
@@ -131,7 +139,7 @@ void RandomTextWindowTest::chineseGroupsComeFromTheChosenTable()
         QCOMPARE(w.window.Table(), table);
         const QString chars = kc::gui::ToQString(kc::tools::HanziTable(table));
         w.Counts(u"2", u"6", u"50");
-        w.Button(u"按钮生成汉字")->click();
+        QVERIFY(w.Generate(u"按钮生成汉字"));
         const QStringList groups = w.Groups();
         QCOMPARE(groups.size(), qsizetype(50));
         for (const QString& group : groups) {
@@ -143,7 +151,7 @@ void RandomTextWindowTest::chineseGroupsComeFromTheChosenTable()
     Find<QRadioButton>(&w.window, u"单选框最常用")->click();
     w.Check(u"选择框转为繁体", true);
     w.Counts(u"1000", u"1000", u"20");
-    w.Button(u"按钮生成汉字")->click();
+    QVERIFY(w.Generate(u"按钮生成汉字"));
     const QString text = Find<QPlainTextEdit>(&w.window, u"编辑框结果")->toPlainText();
     QVERIFY(text.contains(Q(u"國")));
     QVERIFY(!text.contains(Q(u"国")));
@@ -151,35 +159,59 @@ void RandomTextWindowTest::chineseGroupsComeFromTheChosenTable()
 
 void RandomTextWindowTest::stopEndsTheRunAndShowsWhatWasMade()
 {
-    kc::platform::SetEventPump([] { QCoreApplication::processEvents(); });
     Window w;
     w.Counts(u"3", u"5", u"2000000000");
-    QString stoppingCaption;
-    bool otherDisabled = false;
-    QString runningCaption;
-    QTimer::singleShot(0, &w.window, [&] {
-        runningCaption = w.Button(u"按钮生成汉字")->text();
-        otherDisabled = !w.Button(u"按钮生成数母")->isEnabled();
-        w.Button(u"按钮生成汉字")->click();
-        stoppingCaption = w.Button(u"按钮生成汉字")->text();
-    });
-    w.Button(u"按钮生成汉字")->click();
-    QCOMPARE(runningCaption, Q(u"点我停止生成"));
-    QVERIFY(otherDisabled);
-    QCOMPARE(stoppingCaption, Q(u"正在停止中"));
-    QCOMPARE(w.Button(u"按钮生成汉字")->text(), Q(u"生成随机汉字"));
+    auto* hanzi = w.Button(u"按钮生成汉字");
+    // The press returns with the run going: the window handles its events between slices.
+    hanzi->click();
+    QVERIFY(w.window.IsRunning());
+    QCOMPARE(hanzi->text(), Q(u"点我停止生成"));
+    QVERIFY(!w.Button(u"按钮生成数母")->isEnabled());
+    QVERIFY(QTest::qWaitFor([&] { return w.Groups().size() > 5000; }, 60000));
+    // Two clicks that queued up while it ran: the first stops it, the second finds it stopping and starts
+    // nothing.
+    for (int k = 0; k < 2; ++k) {
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            const QPointF at(hanzi->rect().center());
+            QCoreApplication::postEvent(hanzi,
+                new QMouseEvent(type, at, hanzi->mapToGlobal(at), Qt::LeftButton,
+                    type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier));
+        }
+    }
+    QVERIFY(QTest::qWaitFor([&] { return !w.window.IsRunning(); }, 60000));
+    QCoreApplication::processEvents();
+    QVERIFY(!w.window.IsRunning());
+    QCOMPARE(hanzi->text(), Q(u"生成随机汉字"));
     QVERIFY(w.Button(u"按钮生成数母")->isEnabled());
     const QStringList groups = w.Groups();
-    QVERIFY(!groups.isEmpty());
+    QVERIFY(groups.size() > 5000);
     QVERIFY(groups.size() < 2000000);
+    QVERIFY(groups.back().size() >= 3);
     QVERIFY(kc::gui::hooks::TakeMessages().empty());
+}
+
+void RandomTextWindowTest::aLargeRunComesWholeInSlices()
+{
+    Window w;
+    w.Counts(u"3", u"5", u"200000");
+    w.Button(u"按钮生成数母")->click();
+    QVERIFY(w.window.IsRunning());
+    // Shown as it is made, the box not open to typing meanwhile.
+    QVERIFY(Find<QPlainTextEdit>(&w.window, u"编辑框结果")->isReadOnly());
+    QVERIFY(w.Groups().size() < 200000);
+    QVERIFY(QTest::qWaitFor([&] { return !w.window.IsRunning(); }, 60000));
+    const QStringList groups = w.Groups();
+    QCOMPARE(groups.size(), qsizetype(200000));
+    for (const QString& group : groups)
+        QVERIFY(group.size() >= 3 && group.size() <= 5);
+    QVERIFY(!Find<QPlainTextEdit>(&w.window, u"编辑框结果")->isReadOnly());
 }
 
 void RandomTextWindowTest::hugeCountsAreBoundedWithAMessage()
 {
     Window w;
     w.Counts(u"1000000000", u"1000000000", u"5");
-    w.Button(u"按钮生成数母")->click();
+    QVERIFY(w.Generate(u"按钮生成数母"));
     const QStringList groups = w.Groups();
     QCOMPARE(groups.size(), qsizetype(5));
     QCOMPARE(groups.front().size(), qsizetype(1000));
@@ -188,7 +220,7 @@ void RandomTextWindowTest::hugeCountsAreBoundedWithAMessage()
     QCOMPARE(messages[0].text, Q(u"每组最多 1000 个字，更大的字数按 1000 个生成。"));
 
     w.Counts(u"1000", u"1000", u"1000000000");
-    w.Button(u"按钮生成数母")->click();
+    QVERIFY(w.Generate(u"按钮生成数母"));
     messages = kc::gui::hooks::TakeMessages();
     QCOMPARE(messages.size(), size_t(1));
     QVERIFY2(messages[0].text.startsWith(Q(u"结果已达上限 16 MB，只生成了前 ")), qPrintable(messages[0].text));

@@ -273,8 +273,8 @@ void ScheduleTest::theTaskStartsWithTheProgramWhenAsked()
 {
     ScheduleFixture f(true);
     QVERIFY(!kc::gui::ScheduleWindowOf(*f.window, false));
+    // Shown, as a session starts it at login: it need not be activated for the task to start.
     f.window->show();
-    f.window->activateWindow();
     QVERIFY(QTest::qWaitFor([&] { return kc::gui::ScheduleWindowOf(*f.window, false) != nullptr; }));
     kc::gui::ScheduleWindow* schedule = kc::gui::ScheduleWindowOf(*f.window, false);
     QVERIFY(schedule->TaskRunning());
@@ -291,7 +291,10 @@ void ScheduleTest::startAtLoginWritesAndRemovesTheEntry()
         auto* box = f.Get<QCheckBox>(u"选择框开机启动");
         box->click();
         QVERIFY(kc::platform::StartsAtLogin());
-        QVERIFY(kc::test::ReadFileBytes(kc::platform::AutostartEntryPath()).find(" jhrw\n") != std::string::npos);
+        // The entry opens the window on this run directory, wherever it came from (--home, KESTRUNE_HOME).
+        QVERIFY(kc::test::ReadFileBytes(kc::platform::AutostartEntryPath())
+                    .find(" jhrw --home \"" + f.home.Dir().string() + "\"\n")
+            != std::string::npos);
         box->click();
         QVERIFY(!kc::platform::StartsAtLogin());
         QVERIFY(MessageTexts().empty());
@@ -316,10 +319,11 @@ void ScheduleTest::theCountdownEndsInAShutdownAStopOrARefusal()
     kc::gui::ShutdownWindow::SetTimings(1000, 0);
     int shutdowns = 0;
     bool accept = true;
-    kc::platform::SetShutDownHandler([&](std::string* reason) {
+    kc::platform::ShutDownRefusal refusal = kc::platform::ShutDownRefusal::kRefused;
+    kc::platform::SetShutDownHandler([&](kc::platform::ShutDownRefusal* why) {
         ++shutdowns;
-        if (!accept && reason)
-            *reason = "not allowed";
+        if (!accept && why)
+            *why = refusal;
         return accept;
     });
     {
@@ -343,13 +347,38 @@ void ScheduleTest::theCountdownEndsInAShutdownAStopOrARefusal()
         window.Tick(); // a tick already queued changes nothing
         QCOMPARE(shutdowns, 1);
     }
-    {
-        accept = false;
+    // A refusal: said in Chinese, why included, laid out inside the window below its top edge and above the
+    // buttons, every line of it shown.
+    accept = false;
+    const struct {
+        kc::platform::ShutDownRefusal why;
+        const char16_t* says;
+    } refusals[] = {{kc::platform::ShutDownRefusal::kRefused, u"没有关机的权限"},
+        {kc::platform::ShutDownRefusal::kNoPowerService, u"没有可以接受关机请求的电源管理服务"}};
+    for (const auto& c : refusals) {
+        refusal = c.why;
         kc::gui::ShutdownWindow window(nullptr);
+        window.show();
+        QVERIFY(!Find<QLabel>(&window, u"标签原因")->isVisible());
         Find<QPushButton>(&window, u"按钮立即")->click();
-        QCOMPARE(shutdowns, 2);
-        QVERIFY(Find<QLabel>(&window, u"标签1")->text().startsWith(Q(u"系统拒绝关机")));
+        QCoreApplication::processEvents();
+        auto* label = Find<QLabel>(&window, u"标签1");
+        auto* reason = Find<QLabel>(&window, u"标签原因");
+        QCOMPARE(label->text(), Q(u"系统拒绝关机，电脑不会自动关闭。"));
+        QVERIFY(reason->isVisible());
+        QVERIFY2(reason->text().contains(QString::fromUtf16(c.says)), qPrintable(reason->text()));
+        for (const QChar ch : reason->text())
+            QVERIFY2(!((ch >= u'a' && ch <= u'z') || (ch >= u'A' && ch <= u'Z')), qPrintable(reason->text()));
+        const QRect inside = window.rect();
+        const int buttonsTop = Find<QPushButton>(&window, u"按钮立即")->geometry().top();
+        for (QLabel* shown : {label, reason}) {
+            QVERIFY(inside.contains(shown->geometry()));
+            QVERIFY(shown->geometry().top() >= 8);
+            QVERIFY(shown->geometry().bottom() < buttonsTop);
+            QVERIFY(shown->heightForWidth(shown->width()) <= shown->height());
+        }
     }
+    QCOMPARE(shutdowns, 3);
     kc::gui::ShutdownWindow::SetTimings(1000, 500);
     kc::gui::hooks::Intercept(false);
 }

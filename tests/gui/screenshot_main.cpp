@@ -18,6 +18,7 @@
 #include "gui/tools/random_text_window.h"
 #include "log/run_log.h"
 #include "platform/run_directory.h"
+#include "platform/shutdown.h"
 #include "sites/site_list.h"
 #include "text/literal.h"
 #include "text/native_path.h"
@@ -138,9 +139,17 @@ int main(int argc, char** argv)
             QCoreApplication::processEvents();
             editorSaved = editor.grab().save(out + QStringLiteral("/list-editor-view.png")) && editorSaved;
         }
+        // The whole screen with each tool window where it opens: beside the main window, whole on the screen.
+        const auto grabScreen = [&](const QString& file) {
+            QEventLoop settle;
+            QTimer::singleShot(400, &settle, &QEventLoop::quit);
+            settle.exec();
+            return window.screen() && window.screen()->grabWindow(0).save(out + QLatin1Char('/') + file);
+        };
         kc::gui::BatchToolWindow* batch = kc::gui::OpenBatchTool(window);
         QCoreApplication::processEvents();
         editorSaved = batch->grab().save(out + QStringLiteral("/batch-tool.png")) && editorSaved;
+        editorSaved = grabScreen(QStringLiteral("desktop-batch-tool.png")) && editorSaved;
         batch->close();
         kc::gui::ScheduleWindow* schedule = kc::gui::ScheduleWindowOf(window, true);
         schedule->show();
@@ -151,6 +160,21 @@ int main(int argc, char** argv)
             countdown.show();
             QCoreApplication::processEvents();
             editorSaved = countdown.grab().save(out + QStringLiteral("/shutdown-countdown.png")) && editorSaved;
+            // The system refuses: the window says why, framed, from the screen so that the title bar shows.
+            kc::platform::SetShutDownHandler([](kc::platform::ShutDownRefusal* why) {
+                *why = kc::platform::ShutDownRefusal::kRefused;
+                return false;
+            });
+            countdown.findChild<QPushButton*>(QStringLiteral("按钮立即"))->click();
+            QEventLoop settle;
+            QTimer::singleShot(400, &settle, &QEventLoop::quit);
+            settle.exec();
+            const QRect frame = countdown.frameGeometry();
+            editorSaved = countdown.screen()
+                              ->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
+                              .save(out + QStringLiteral("/shutdown-refused.png"))
+                && editorSaved;
+            kc::platform::SetShutDownHandler({});
         }
 
         // The tool windows, each with a result in it.
@@ -188,6 +212,7 @@ int main(int argc, char** argv)
         services->findChild<QPlainTextEdit*>(QStringLiteral("编辑框结果内容"))
             ->setPlainText(QStringLiteral("春暖花开,本店,新品,陆续,上架\n活动,期间,全场,八折,会员,积分,翻倍"));
         shoot(services, "service-settings.png");
+        toolsSaved = grabScreen(QStringLiteral("desktop-service-settings.png")) && toolsSaved;
         QLabel* link = services->findChild<QLabel*>(QStringLiteral("超级链接框5118智能原创"));
         QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
         QCoreApplication::sendEvent(link, &enter);
@@ -229,11 +254,12 @@ int main(int argc, char** argv)
             empty.hide();
         }
 
-        std::printf(
-            "%s/main-window.png %s\n%s/log-window.png %s\n%s/main-window-running.png %s\n"
-            "%s/list-editor.png, list-editor-view.png, batch-tool.png, schedule.png, shutdown-countdown.png %s\n"
-            "%s/captcha-switch.png, pinyin.png, random-text.png, service-settings(-help).png, desktop.png, "
-            "message-box.png, file-dialog.png and main-window-empty.png %s\n",
+        std::printf("%s/main-window.png %s\n%s/log-window.png %s\n%s/main-window-running.png %s\n"
+                    "%s/list-editor.png, list-editor-view.png, batch-tool.png, desktop-batch-tool.png, schedule.png, "
+                    "shutdown-countdown.png, shutdown-refused.png %s\n"
+                    "%s/captcha-switch.png, pinyin.png, random-text.png, service-settings(-help).png, "
+                    "desktop-service-settings.png, desktop.png, "
+                    "message-box.png, file-dialog.png and main-window-empty.png %s\n",
             qPrintable(out), mainSaved ? "written" : "FAILED", qPrintable(out), logSaved ? "written" : "FAILED",
             qPrintable(out), runSaved ? "written" : "FAILED", qPrintable(out), editorSaved ? "written" : "FAILED",
             qPrintable(out), toolsSaved ? "written" : "FAILED");

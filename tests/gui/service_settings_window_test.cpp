@@ -133,7 +133,10 @@ void ServiceSettingsWindowTest::opensOnceWithItsControlsAndDefaults()
     QVERIFY(f.window->isVisible());
     QVERIFY(f.window->isWindow());
     QCOMPARE(f.window->windowTitle(), Q(u"设置好分词和伪原创接口信息，主界面就能调用"));
-    QCOMPARE(f.window->size(), QSize(899, 620));
+    // Its size as made, narrower only where the screen is (the test screen is 800 wide), never below what its
+    // contents need.
+    QCOMPARE(f.window->height(), 620);
+    QVERIFY(f.window->width() <= 899 && f.window->width() >= f.window->minimumSizeHint().width());
     Find<QToolButton>(f.main.get(), u"图片框接口")->click();
     QCOMPARE(f.main->findChildren<ServiceSettingsWindow*>().size(), qsizetype(1));
 

@@ -5,14 +5,18 @@
 #include "gui/common/check_list_box.h"
 #include "gui/common/window_placement.h"
 #include "gui/log/log_window.h"
+#include "gui/main/gui_app.h"
 #include "gui/main/main_window.h"
 #include "gui/main/qt_translations.h"
 #include "sites/site_list.h"
 
 #include <QCoreApplication>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+
+#include <cstdlib>
 
 using kc::test::Find;
 using kc::test::Q;
@@ -33,6 +37,7 @@ private slots:
     void messageBoxesAreWideEnoughForTheirCaption();
     void qtTextsAreChineseWhateverTheSystemLanguage();
     void fileDialogsStartInTheRunDirectory();
+    void qtKeepsItsSettingsInTheRunDirectory();
     void anEmptySiteListSaysWhatToDoFirst();
 };
 
@@ -136,6 +141,24 @@ void WindowFitTest::fileDialogsStartInTheRunDirectory()
     kc::test::GuiHome home;
     QCOMPARE(kc::gui::DialogStartFolder(QString()), kc::gui::ToQString(kc::text::InternalPath(home.Dir())));
     QCOMPARE(kc::gui::DialogStartFolder(Q(u"/srv/文章")), Q(u"/srv/文章"));
+}
+
+void WindowFitTest::qtKeepsItsSettingsInTheRunDirectory()
+{
+    kc::test::GuiHome home;
+    kc::test::TempDir config;
+    setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
+    kc::gui::KeepQtSettingsInRunDirectory();
+    {
+        // Qt's own file dialog remembers its last folder, history and view when it goes.
+        QFileDialog dialog(nullptr, Q(u"选择文件"), kc::gui::DialogStartFolder({}));
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.show();
+        dialog.hide();
+    }
+    unsetenv("XDG_CONFIG_HOME");
+    QVERIFY(std::filesystem::exists(home.Dir() / "QtProject.conf"));
+    QVERIFY(std::filesystem::is_empty(config.Path()));
 }
 
 void WindowFitTest::anEmptySiteListSaysWhatToDoFirst()

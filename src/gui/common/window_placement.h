@@ -1,8 +1,9 @@
 // Where a secondary window opens beside its main window, so that it never hides the controls the user
-// needs next.
+// needs next, and how a tool window belongs to the window that owns it.
 #pragma once
 
 #include <QRect>
+#include <Qt>
 
 namespace kc::gui {
 
@@ -12,5 +13,13 @@ namespace kc::gui {
 // that covers nothing of keepClear and least of anchor, or else least of keepClear. A window larger than
 // the screen is shrunk to it, so no edge is ever off-screen.
 QRect PlaceBeside(const QRect& anchor, QSize size, const QRect& available, const QRect& keepClear);
+
+// The flags of a tool window owned by another window: a window of its own that the desktop keeps above its
+// owner. A plain Qt::Window with a parent is not marked as belonging to it on X11 (no WM_TRANSIENT_FOR), so a
+// click on the owner covers it.
+inline Qt::WindowFlags OwnedToolWindow()
+{
+    return Qt::Tool;
+}
 
 } // namespace kc::gui

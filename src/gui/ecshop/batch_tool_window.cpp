@@ -10,6 +10,7 @@
 #include "gui/common/message_box.h"
 #include "gui/common/named_widgets.h"
 #include "gui/common/qt_text.h"
+#include "gui/common/window_placement.h"
 #include "gui/main/main_window.h"
 #include "gui/sites/category_tree_handlers.h"
 #include "gui/sites/site_list_editor.h"
@@ -45,7 +46,9 @@
 
 #include <chrono>
 #include <cmath>
+#include <optional>
 #include <random>
+#include <thread>
 
 namespace kc::gui {
 namespace {
@@ -100,7 +103,7 @@ QString ImportHint()
 } // namespace
 
 BatchToolWindow::BatchToolWindow(MainWindow& main)
-    : QWidget(&main, Qt::Window)
+    : QWidget(&main, OwnedToolWindow())
     , m_main(main)
 {
     setObjectName(QStringLiteral("批处理工具窗口"));
@@ -300,10 +303,21 @@ void BatchToolWindow::ShowResult(const std::string& text, const QString& title)
     OpenListEditor(request, &m_main);
 }
 
-void BatchToolWindow::WalkSites(QPushButton* button, const QString& loginSuffix,
-    const std::function<void(sites::SiteConfig& site, const QString& domain)>& work)
+void BatchToolWindow::PostCaption(QPushButton* button, const std::string& internal)
 {
-    QPointer<BatchToolWindow> self(this);
+    QString text = Caption(internal);
+    QMetaObject::invokeMethod(
+        button,
+        [this, button, text = std::move(text)] {
+            if (!m_stop)
+                button->setText(text);
+        },
+        Qt::QueuedConnection);
+}
+
+void BatchToolWindow::WalkSites(
+    QPushButton* button, const QString& loginSuffix, const std::function<SiteJob()>& jobForSite, std::string& summary)
+{
     MainControls& c = m_main.Controls();
     SiteListEditor& editor = m_main.ListEditor();
     const Scope scope = ReadScope();
@@ -314,26 +328,38 @@ void BatchToolWindow::WalkSites(QPushButton* button, const QString& loginSuffix,
 
     const int count = c.siteList->count();
     const int selected = c.siteList->currentRow();
-    for (int i = 0; i < count && !m_stop; ++i) {
-        PumpWindowEvents();
-        if (!self)
-            return;
-        if (!ShowSiteInScope(scope, i, selected))
-            continue;
-        sites::SiteConfig site = m_main.Panel().SiteFromMainWindow();
-        const QString domain = ToQString(site.domain);
-        button->setText(domain + loginSuffix);
-        const bool loggedIn = ecshop::Login(site);
-        if (!self)
-            return;
-        if (!loggedIn) {
-            m_summary += ecshop::LoginFailedLine(site.domain);
-            continue;
+    std::atomic<bool> finished{false};
+    std::thread walk([&] {
+        for (int i = 0; i < count && !m_stop; ++i) {
+            // The window thread's part: show the site in the panel, build it from there, read the boxes.
+            std::optional<sites::SiteConfig> site;
+            SiteJob job;
+            QMetaObject::invokeMethod(
+                this,
+                [&] {
+                    if (m_stop || !ShowSiteInScope(scope, i, selected))
+                        return;
+                    site = m_main.Panel().SiteFromMainWindow();
+                    job = jobForSite();
+                    button->setText(ToQString(site->domain) + loginSuffix);
+                },
+                Qt::BlockingQueuedConnection);
+            if (!site)
+                continue;
+            if (!ecshop::Login(*site)) {
+                summary += ecshop::LoginFailedLine(site->domain);
+                continue;
+            }
+            job(*site, summary);
         }
-        work(site, domain);
-        if (!self)
-            return;
-    }
+        finished = true;
+        // Wakes the wait below, after every caption this thread posted.
+        QMetaObject::invokeMethod(
+            this, [] {}, Qt::QueuedConnection);
+    });
+    while (!finished)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    walk.join();
     c.siteGroup->setEnabled(true);
     for (QRadioButton* radio : {m_current, m_checked, m_all})
         radio->setEnabled(true);
@@ -374,33 +400,36 @@ void BatchToolWindow::CreateCategories(bool fromFiles)
         }
     }
 
-    m_summary.clear();
-    std::string failures;
+    std::string summary;
+    std::string failures; // written by the walk's thread, read once it has ended
     size_t cursor = 0;
     std::mt19937 random(static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
     const bool showInNav = m_showInNav->isChecked();
-    WalkSites(m_createCategories, QStringLiteral("\n登录中..."), [&](sites::SiteConfig& site, const QString&) {
-        const int n = sites::RandomBetween(random, IntegerOf(m_countMin), IntegerOf(m_countMax));
-        const auto spread
-            = m_spread->currentIndex() == 0 ? ecshop::CategorySpread::kSame : ecshop::CategorySpread::kDifferent;
-        const std::vector<size_t> picks = ecshop::EntriesForSite(entries.size(), spread, n, cursor);
-        const ecshop::CategoryCreation creation = ecshop::CreateCategoriesOnSite(
-            site, entries, picks, showInNav, [&](const std::string& name, const ecshop::CategoryCreation& sofar) {
-                if (name.empty()) {
-                    PumpWindowEvents();
-                    return !m_stop;
-                }
-                m_createCategories->setText(
-                    Caption(site.domain + "\r\n" + KC_TEXT("成功 ") + std::to_string(sofar.successes)
-                        + KC_TEXT(" 个；失败 ") + std::to_string(sofar.failures) + KC_TEXT(" 个；") + name));
-                return true;
-            });
-        if (!creation.failedLines.empty())
-            failures += ecshop::FailedCategoriesBlock(site.domain, creation.failedLines);
-        m_summary += ecshop::CountsLine(site.domain, creation.successes, creation.failures);
-    });
+    WalkSites(
+        m_createCategories, QStringLiteral("\n登录中..."),
+        [&]() -> SiteJob {
+            // Read for each site, as it comes: the count range and the spread.
+            const int n = sites::RandomBetween(random, IntegerOf(m_countMin), IntegerOf(m_countMax));
+            const auto spread
+                = m_spread->currentIndex() == 0 ? ecshop::CategorySpread::kSame : ecshop::CategorySpread::kDifferent;
+            std::vector<size_t> picks = ecshop::EntriesForSite(entries.size(), spread, n, cursor);
+            return [&, picks = std::move(picks)](sites::SiteConfig& site, std::string& lines) {
+                const ecshop::CategoryCreation creation = ecshop::CreateCategoriesOnSite(site, entries, picks,
+                    showInNav, [&](const std::string& name, const ecshop::CategoryCreation& sofar) {
+                        if (!name.empty())
+                            PostCaption(m_createCategories,
+                                site.domain + "\r\n" + KC_TEXT("成功 ") + std::to_string(sofar.successes)
+                                    + KC_TEXT(" 个；失败 ") + std::to_string(sofar.failures) + KC_TEXT(" 个；") + name);
+                        return !m_stop;
+                    });
+                if (!creation.failedLines.empty())
+                    failures += ecshop::FailedCategoriesBlock(site.domain, creation.failedLines);
+                lines += ecshop::CountsLine(site.domain, creation.successes, creation.failures);
+            };
+        },
+        summary);
     m_createCategories->setText(QStringLiteral("批量创建分类"));
-    ShowResult(m_summary, QStringLiteral("全部创建完成！"));
+    ShowResult(summary, QStringLiteral("全部创建完成！"));
     if (!failures.empty())
         ShowResult(failures, QStringLiteral("失败的分类："));
 }
@@ -418,39 +447,60 @@ void BatchToolWindow::DeleteArticles()
 {
     if (!ConfirmDeletion(m_articleFrom, m_articleTo, QStringLiteral("文章")))
         return;
-    m_summary.clear();
-    WalkSites(m_deleteArticles, QStringLiteral(" 登录中..."), [&](sites::SiteConfig& site, const QString&) {
-        const std::int64_t batches = ecshop::DeleteArticlesOnSite(
-            site, IntegerOf(m_articleFrom), IntegerOf(m_articleTo), [&](std::int64_t sent) {
-                m_deleteArticles->setText(
-                    Caption(site.domain + "\r\n" + KC_TEXT(" 已删除第 ") + std::to_string(sent) + KC_TEXT(" 批文章")));
-                PumpWindowEvents();
-                return !m_stop;
-            });
-        m_summary += ecshop::BatchesLine(site.domain, batches);
-    });
+    std::string summary;
+    std::string failures; // written by the walk's thread, read once it has ended
+    WalkSites(
+        m_deleteArticles, QStringLiteral(" 登录中..."),
+        [&]() -> SiteJob {
+            const int from = IntegerOf(m_articleFrom);
+            const int to = IntegerOf(m_articleTo);
+            return [&, from, to](sites::SiteConfig& site, std::string& lines) {
+                const ecshop::ArticleDeletion deletion = ecshop::DeleteArticlesOnSite(
+                    site, from, to, [&] { return !m_stop; },
+                    [&](std::int64_t sent) {
+                        PostCaption(m_deleteArticles,
+                            site.domain + "\r\n" + KC_TEXT(" 已删除第 ") + std::to_string(sent) + KC_TEXT(" 批文章"));
+                        return !m_stop;
+                    });
+                lines += ecshop::BatchesLine(site.domain, deletion.batchesSent);
+                failures += ecshop::FailureLines(site.domain, KC_TEXT("文章ID "), deletion.failed);
+            };
+        },
+        summary);
     m_deleteArticles->setText(QStringLiteral("批量删除文章"));
-    ShowResult(m_summary + "\r\n\r\n" + KC_TEXT("(每批 100 篇)"), QStringLiteral("全部删除完成！"));
+    ShowResult(summary + "\r\n\r\n" + KC_TEXT("(每批 100 篇)"), QStringLiteral("全部删除完成！"));
+    if (!failures.empty())
+        ShowResult(failures, QStringLiteral("没有送达的文章批次："));
 }
 
 void BatchToolWindow::DeleteCategories()
 {
     if (!ConfirmDeletion(m_categoryFrom, m_categoryTo, QStringLiteral("分类")))
         return;
-    m_summary.clear();
-    WalkSites(m_deleteCategories, QStringLiteral("\n登录中..."), [&](sites::SiteConfig& site, const QString&) {
-        const ecshop::CategoryDeletion deletion = ecshop::DeleteCategoriesOnSite(
-            site, IntegerOf(m_categoryFrom), IntegerOf(m_categoryTo), [&](const ecshop::CategoryDeletion& sofar) {
-                m_deleteCategories->setText(
-                    Caption(site.domain + "\r\n" + KC_TEXT("成功 ") + std::to_string(sofar.successes)
-                        + KC_TEXT(" 个；失败 ") + std::to_string(sofar.failures) + KC_TEXT(" 个")));
-                PumpWindowEvents();
-                return !m_stop;
-            });
-        m_summary += ecshop::CountsLine(site.domain, deletion.successes, deletion.failures);
-    });
+    std::string summary;
+    std::string failures; // written by the walk's thread, read once it has ended
+    WalkSites(
+        m_deleteCategories, QStringLiteral("\n登录中..."),
+        [&]() -> SiteJob {
+            const int from = IntegerOf(m_categoryFrom);
+            const int to = IntegerOf(m_categoryTo);
+            return [&, from, to](sites::SiteConfig& site, std::string& lines) {
+                const ecshop::CategoryDeletion deletion
+                    = ecshop::DeleteCategoriesOnSite(site, from, to, [&](const ecshop::CategoryDeletion& sofar) {
+                          PostCaption(m_deleteCategories,
+                              site.domain + "\r\n" + KC_TEXT("成功 ") + std::to_string(sofar.successes)
+                                  + KC_TEXT(" 个；失败 ") + std::to_string(sofar.failures) + KC_TEXT(" 个"));
+                          return !m_stop;
+                      });
+                lines += ecshop::CountsLine(site.domain, deletion.successes, deletion.failures);
+                failures += ecshop::FailureLines(site.domain, KC_TEXT("分类ID "), deletion.failed);
+            };
+        },
+        summary);
     m_deleteCategories->setText(QStringLiteral("批量删除分类"));
-    ShowResult(m_summary, QStringLiteral("全部删除完成！"));
+    ShowResult(summary, QStringLiteral("全部删除完成！"));
+    if (!failures.empty())
+        ShowResult(failures, QStringLiteral("删除失败的分类："));
 }
 
 void BatchToolWindow::ImportSiteLines()
@@ -642,8 +692,10 @@ void BatchToolWindow::closeEvent(QCloseEvent* event)
 
 BatchToolWindow* OpenBatchTool(MainWindow& main)
 {
-    if (!g_window)
+    if (!g_window) {
         g_window = new BatchToolWindow(main);
+        main.PlaceBesideThis(g_window);
+    }
     MainWindow::BringToFront(g_window);
     return g_window;
 }

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <atomic>
 #include <functional>
 #include <string>
 
@@ -45,9 +46,20 @@ private:
     // The caption protocol: a press on a running operation's button asks it to stop; otherwise the
     // operation runs, unless another one is running.
     void Press(QPushButton* button, const QString& idle, const std::function<void()>& operation);
-    // The frame of the back-end operations: logs into each site in scope and runs work on it.
-    void WalkSites(QPushButton* button, const QString& loginSuffix,
-        const std::function<void(sites::SiteConfig& site, const QString& domain)>& work);
+    // What a back-end operation does on one logged-in site; it runs on the walk's own thread and writes its
+    // summary lines into the walk's summary.
+    using SiteJob = std::function<void(sites::SiteConfig& site, std::string& summary)>;
+    // The frame of the back-end operations: logs into each site in scope and runs the operation's job on it.
+    // The sites are chosen and shown through the main window on the window thread, where jobForSite also
+    // reads the operation's boxes for that site; the login and the job run on a thread of the walk's own.
+    // So a modal window opened meanwhile (a message box, "疑点说明") holds nothing up: its event loop runs
+    // the window thread's part. Returns when the walk has ended; summary gets the login failures and what
+    // the jobs wrote, in list order.
+    void WalkSites(QPushButton* button, const QString& loginSuffix, const std::function<SiteJob()>& jobForSite,
+        std::string& summary);
+    // Shows a running operation's progress on its button, from the walk's thread; a press that asked it to
+    // stop keeps its caption.
+    void PostCaption(QPushButton* button, const std::string& internal);
     void ShowResult(const std::string& text, const QString& title);
     bool Stopping(const QPushButton* button) const;
     // Whether line is in scope; if so the main window's panel shows it (selected without committing the panel
@@ -65,10 +77,9 @@ private:
 
     MainWindow& m_main;
     std::string m_keptFingerprint;
-    bool m_stop = false;
+    std::atomic<bool> m_stop{false}; // also read by the walk's thread
     bool m_running = false;
     bool m_closed = false;
-    std::string m_summary;
 
     QRadioButton* m_current = nullptr;
     QRadioButton* m_checked = nullptr;

@@ -26,23 +26,30 @@ public:
 
 } // namespace
 
-QString FailureCaption(FailureKind kind, const QString& subject)
+QString FailureCaption(FailureKind kind, const QString& subject, bool dryRun)
 {
     if (kind == FailureKind::Login)
         return subject + QStringLiteral("登录失败");
+    if (dryRun)
+        return subject + QStringLiteral("更新失败（更多失败站点请到试运行文件夹下的更新失败记录）");
     return subject + QStringLiteral("更新失败（更多失败站点请到软件目录下的更新失败记录）");
 }
 
-bool ShowFailure(QWidget* owner, FailureKind kind, const QString& subject)
+void ShowNoFailure(QWidget* owner)
+{
+    ShowMessage(owner, QStringLiteral("失败信息为空！这说明你的网络不通，或网站太慢超时没有返回。"));
+}
+
+bool ShowFailure(QWidget* owner, FailureKind kind, const QString& subject, const std::filesystem::path& folder)
 {
     const std::string name = kind == FailureKind::Login ? KC_TEXT("登录失败.htm") : KC_TEXT("更新失败.htm");
-    const std::string path = text::InternalPath(platform::RunDirectory() / text::NativePath(name));
-    const std::string page = text::LoadText(path);
+    const std::filesystem::path base = folder.empty() ? platform::RunDirectory() : folder;
+    const std::string page = text::LoadText(text::InternalPath(base / text::NativePath(name)));
     if (page.empty()) {
-        ShowMessage(owner, QStringLiteral("失败信息为空！这说明你的网络不通，或网站太慢超时没有返回。"));
+        ShowNoFailure(owner);
         return false;
     }
-    const QString caption = FailureCaption(kind, subject);
+    const QString caption = FailureCaption(kind, subject, !folder.empty() && folder != platform::RunDirectory());
     if (hooks::InterceptWindow(caption))
         return true;
 

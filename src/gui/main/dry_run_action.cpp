@@ -160,6 +160,7 @@ void DryRunAction::Toggle()
         return;
     }
     m_lastReport = run::WriteDryRunReport(*m_dry);
+    m_window.OnDryRunEnded(m_dry->LastFailure());
     m_dry.reset();
     if (m_lastReport.empty()) {
         ShowMessage(

@@ -14,6 +14,7 @@
 #include "text/native_path.h"
 
 #include <QApplication>
+#include <QSettings>
 
 #include <cstdio>
 #include <cstdlib>
@@ -64,6 +65,13 @@ bool DisplayAvailable()
     return false;
 }
 
+void KeepQtSettingsInRunDirectory()
+{
+    const QString folder = ToQString(text::InternalPath(platform::RunDirectory()));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder);
+}
+
 int RunGui(int argc, char** argv)
 {
     QApplication app(argc, argv);
@@ -81,6 +89,7 @@ int RunGui(int argc, char** argv)
             Buttons::Ok, Icon::Warning);
         return 2;
     }
+    KeepQtSettingsInRunDirectory();
     http::InitHttp();
     platform::SetEventPump([] { QCoreApplication::processEvents(); });
     config::SetConfigWarningHandler([](std::string_view text) { ShowMessage(nullptr, ToQString(text)); });

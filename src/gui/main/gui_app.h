@@ -9,6 +9,10 @@ bool DisplayAvailable();
 // Keeps the process to the first processor it may use, as the window program always has.
 void KeepToFirstProcessor();
 
+// Sends the files Qt itself keeps for the user (the file dialog's last folder, history and view, in
+// "QtProject.conf") to the run directory instead of ~/.config: the program writes nowhere else.
+void KeepQtSettingsInRunDirectory();
+
 // Runs the window program until its main window is closed; returns the exit status.
 int RunGui(int argc, char** argv);
 // The same without the process's arguments (from a command that has consumed them).

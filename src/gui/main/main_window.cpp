@@ -281,6 +281,7 @@ void MainWindow::ToggleRun(bool calledByTimer)
         return;
     }
     m_records = std::move(records);
+    m_dryRunFailure.reset(); // the log window now shows this run
     PrepareKeywordExtractor();
     m_run->SetJournal(m_records->journal.get(),
         calledByTimer ? records::StartedBy::kSchedule : records::StartedBy::kWindow, m_records->history.get());
@@ -410,24 +411,30 @@ void MainWindow::ShowLogWindow()
 
 void MainWindow::PlaceLogWindow()
 {
+    PlaceBesideThis(m_logWindow);
+}
+
+void MainWindow::PlaceBesideThis(QWidget* window)
+{
     const QScreen* screen = this->screen();
-    if (!screen)
+    if (!screen || !window)
         return;
-    // The log window's frame is not known before its first show; it matches the main window's. Before the
-    // window manager has framed the main window too, a title bar's height is allowed for, so that the lower
-    // edge never ends up below the screen.
+    // A window's frame is not known before its first show; it matches the main window's. Before the window
+    // manager has framed the main window too, a title bar's height is allowed for, so that the lower edge never
+    // ends up below the screen.
     QMargins frame(geometry().left() - frameGeometry().left(), geometry().top() - frameGeometry().top(),
         frameGeometry().right() - geometry().right(), frameGeometry().bottom() - geometry().bottom());
     if (frame.isNull()) {
         const int titleBar = std::max(style()->pixelMetric(QStyle::PM_TitleBarHeight), fontMetrics().height() + 12);
         frame = QMargins(4, titleBar, 4, 4);
     }
-    const QSize frameSize = m_logWindow->size().grownBy(frame);
+    const QSize client = window->testAttribute(Qt::WA_Resized) ? window->size() : window->sizeHint();
+    const QSize frameSize = client.expandedTo(window->minimumSizeHint()).grownBy(frame);
     const QRect buttons = QRect(m_c.startButton->mapToGlobal(QPoint(0, 0)), m_c.startButton->size())
                               .united(QRect(m_c.logButton->mapToGlobal(QPoint(0, 0)), m_c.logButton->size()));
     const QRect spot = PlaceBeside(frameGeometry(), frameSize, screen->availableGeometry(), buttons);
-    m_logWindow->resize(spot.size().shrunkBy(frame));
-    m_logWindow->move(spot.topLeft());
+    window->resize(spot.size().shrunkBy(frame));
+    window->move(spot.topLeft());
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)
@@ -494,6 +501,21 @@ void MainWindow::changeEvent(QEvent* event)
     }
 }
 
+void MainWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // A window the session starts at login may never be activated (the desktop keeps the focus where the user
+    // has it); the task the user asked to start with the program starts once the window is up, all the same.
+    if (!m_activated) {
+        QTimer::singleShot(0, this, [this] {
+            if (!m_activated && isVisible()) {
+                m_activated = true;
+                OnFirstActivation();
+            }
+        });
+    }
+}
+
 void MainWindow::OnFirstActivation()
 {
     m_store.SelectSection(MainSection());
@@ -506,9 +528,18 @@ void MainWindow::OnFirstActivation()
 
 void MainWindow::ShowLastFailure()
 {
+    QWidget* owner = m_logWindow ? static_cast<QWidget*>(m_logWindow) : this;
+    // The log window shows a dry run: its failures, in its own folder (it writes nothing to the settings).
+    if (m_dryRunFailure) {
+        if (m_dryRunFailure->siteLabel.empty())
+            ShowNoFailure(owner);
+        else
+            ShowFailure(owner, FailureKind::Update, ToQString(m_dryRunFailure->siteLabel), m_dryRunFailure->folder);
+        return;
+    }
     m_store.SelectSection(KC_TEXT("失败信息"));
     const QString subject = ToQString(m_store.ReadText(KC_TEXT("更新失败的域名用户")));
-    ShowFailure(m_logWindow ? static_cast<QWidget*>(m_logWindow) : this, FailureKind::Update, subject);
+    ShowFailure(owner, FailureKind::Update, subject);
 }
 
 namespace {

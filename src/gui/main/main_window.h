@@ -6,6 +6,7 @@
 #include "gui/main/main_controls.h"
 #include "gui/sites/site_labels.h"
 #include "gui/state/control_state.h"
+#include "log/failure_record.h"
 #include "log/run_log.h"
 #include "run/service_rewrite.h"
 #include "services/keyword_extractor.h"
@@ -16,6 +17,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 class QSystemTrayIcon;
@@ -77,6 +79,9 @@ public:
     void ShowLogWindow();
     // Beside the main window within the screen, never over the start and log buttons; on the first show.
     void PlaceLogWindow();
+    // The same rules for a tool window before its first show (the batch tool, the service settings): its
+    // size (as set, else as its contents ask) is bounded by the screen, never below what its contents need.
+    void PlaceBesideThis(QWidget* window);
 
     // The start button (false) and the schedule timer (true): starts a run, or asks the running one to stop.
     void ToggleRun(bool calledByTimer);
@@ -95,6 +100,8 @@ public:
     void SetSiteLineEnabled(int site, bool enabled);
     void SetStopButtonEnabled(bool enabled);
     void OnTitlesWrittenBack(int site, const std::string& titles);
+    // A dry run has ended: "查看上次更新失败的原因" shows its last failure until a run starts.
+    void OnDryRunEnded(const log::LastFailure& failure) { m_dryRunFailure = failure; }
 
     // Reads the rewrite settings of the service window's section again (at start-up and after that window
     // closed with changes); runs use them from their next article on.
@@ -111,6 +118,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void ConnectHandlers();
@@ -145,6 +153,8 @@ private:
     std::unique_ptr<run::UpdateRun> m_run;
     std::unique_ptr<run::RunRecords> m_records; // the run directory's lock and journal, held while a run goes
     DryRunAction* m_dryRun = nullptr; // the "试运行" button beside the start button; a child of the window
+    // The last failure of the dry run the log window shows last; none while it shows a run (or nothing).
+    std::optional<log::LastFailure> m_dryRunFailure;
     std::function<void(int)> m_endProcess;
     run::ServiceRewriter m_rewriter;
     QTimer m_autoSave;

@@ -31,6 +31,10 @@ ShutdownWindow::ShutdownWindow(QWidget* owner)
     setWindowTitle(QStringLiteral("更新完毕，准备关机.."));
     resize(484, 166);
     auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(18, 16, 18, 14);
+    layout->setSpacing(10);
+    // The window grows when what it says needs more room than its usual size; nothing is cut or crowded.
+    layout->setSizeConstraint(QLayout::SetMinimumSize);
     m_label = new QLabel(CountdownText(m_left), this);
     m_label->setObjectName(QStringLiteral("标签1"));
     m_label->setAlignment(Qt::AlignCenter);
@@ -39,6 +43,12 @@ ShutdownWindow::ShutdownWindow(QWidget* owner)
     large.setPointSizeF(large.pointSizeF() * 1.6);
     m_label->setFont(large);
     layout->addWidget(m_label, 1);
+    m_reason = new QLabel(this);
+    m_reason->setObjectName(QStringLiteral("标签原因"));
+    m_reason->setAlignment(Qt::AlignCenter);
+    m_reason->setWordWrap(true);
+    m_reason->hide();
+    layout->addWidget(m_reason);
     auto* buttons = new QHBoxLayout;
     m_stop = new QPushButton(QStringLiteral("停止关机！"), this);
     m_stop->setObjectName(QStringLiteral("按钮停止"));
@@ -85,11 +95,19 @@ void ShutdownWindow::Tick()
 void ShutdownWindow::ShutDownNow()
 {
     m_timer.stop();
-    std::string reason;
-    if (platform::ShutDown(&reason))
+    platform::ShutDownRefusal why = platform::ShutDownRefusal::kRefused;
+    if (platform::ShutDown(&why))
         return;
     // The machine stays up: the user must know, instead of trusting a window that waits in silence.
-    m_label->setText(QStringLiteral("系统拒绝关机，电脑不会自动关闭。\n") + QString::fromStdString(reason));
+    QFont font = m_label->font();
+    font.setPointSizeF(QWidget::font().pointSizeF() * 1.3);
+    m_label->setFont(font);
+    m_label->setText(QStringLiteral("系统拒绝关机，电脑不会自动关闭。"));
+    m_reason->setText(why == platform::ShutDownRefusal::kNoPowerService
+            ? QStringLiteral("本机没有可以接受关机请求的电源管理服务。请手动关机。")
+            : QStringLiteral("系统的电源管理服务拒绝了关机请求，当前用户可能没有关机的权限。请手动关机，"
+                             "或请管理员允许本用户关机。"));
+    m_reason->show();
 }
 
 void ShowShutdownCountdown(QWidget* owner)

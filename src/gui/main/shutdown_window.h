@@ -26,6 +26,7 @@ private:
     int m_left = 30;
     QTimer m_timer;
     QLabel* m_label = nullptr;
+    QLabel* m_reason = nullptr; // why the system did not power off; hidden until it refuses
     QPushButton* m_stop = nullptr;
     QPushButton* m_now = nullptr;
 };

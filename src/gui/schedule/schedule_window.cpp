@@ -6,9 +6,11 @@
 #include "gui/common/message_box.h"
 #include "gui/common/named_widgets.h"
 #include "gui/common/qt_text.h"
+#include "gui/common/window_placement.h"
 #include "gui/main/main_window.h"
 #include "gui/state/control_state.h"
 #include "platform/autostart.h"
+#include "platform/run_directory.h"
 #include "schedule/time_point.h"
 #include "text/literal.h"
 
@@ -65,7 +67,7 @@ std::filesystem::path ThisExecutable()
 } // namespace
 
 ScheduleWindow::ScheduleWindow(MainWindow& main)
-    : QWidget(&main, Qt::Window)
+    : QWidget(&main, OwnedToolWindow())
     , m_main(main)
 {
     setObjectName(QStringLiteral("计划任务窗口"));
@@ -235,7 +237,8 @@ void ScheduleWindow::ReadCurrentTime()
 
 void ScheduleWindow::SetStartAtLogin(bool on)
 {
-    const bool done = platform::SetStartAtLogin(on, ThisExecutable());
+    // The entry opens the window on the run directory this window works in, wherever that came from.
+    const bool done = platform::SetStartAtLogin(on, ThisExecutable(), platform::RunDirectory());
     if (done)
         return;
     const QSignalBlocker quiet(m_startAtLogin);
@@ -321,8 +324,10 @@ void ScheduleWindow::closeEvent(QCloseEvent* event)
 ScheduleWindow* ScheduleWindowOf(MainWindow& main, bool create)
 {
     QPointer<ScheduleWindow>& window = Windows()[&main];
-    if (!window && create)
+    if (!window && create) {
         window = new ScheduleWindow(main);
+        main.PlaceBesideThis(window);
+    }
     return window;
 }
 

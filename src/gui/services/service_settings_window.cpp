@@ -7,6 +7,7 @@
 #include "gui/common/control_tag.h"
 #include "gui/common/message_box.h"
 #include "gui/common/qt_text.h"
+#include "gui/common/window_placement.h"
 #include "gui/main/main_window.h"
 #include "gui/state/control_state.h"
 #include "gui/tools/tool_widgets.h"
@@ -104,7 +105,7 @@ void SetClipboard(const QString& text)
 } // namespace
 
 ServiceSettingsWindow::ServiceSettingsWindow(MainWindow& main)
-    : QWidget(&main, Qt::Window)
+    : QWidget(&main, OwnedToolWindow())
     , m_main(main)
 {
     setObjectName(QStringLiteral("外调接口窗口"));
@@ -628,8 +629,10 @@ void ServiceSettingsWindow::closeEvent(QCloseEvent* event)
 ServiceSettingsWindow* OpenServiceSettingsWindow(MainWindow& main)
 {
     ServiceSettingsWindow* window = tool_widgets::OpenToolWindow<ServiceSettingsWindow>(&main);
-    if (!window)
+    if (!window) {
         window = new ServiceSettingsWindow(main);
+        main.PlaceBesideThis(window);
+    }
     MainWindow::BringToFront(window);
     return window;
 }

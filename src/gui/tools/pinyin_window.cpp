@@ -3,6 +3,7 @@
 
 #include "config/config_store.h"
 #include "gui/common/qt_text.h"
+#include "gui/common/window_placement.h"
 #include "gui/state/control_state.h"
 #include "gui/tools/tool_widgets.h"
 #include "text/literal.h"
@@ -28,7 +29,7 @@ const std::string& Section()
 } // namespace
 
 PinyinWindow::PinyinWindow(config::ConfigStore& store, QWidget* owner)
-    : QWidget(owner, Qt::Window)
+    : QWidget(owner, OwnedToolWindow())
     , m_store(store)
 {
     setObjectName(QStringLiteral("汉字拼音转换器窗口"));

@@ -4,6 +4,7 @@
 #include "config/config_store.h"
 #include "gui/common/message_box.h"
 #include "gui/common/qt_text.h"
+#include "gui/common/window_placement.h"
 #include "gui/state/control_state.h"
 #include "gui/tools/tool_widgets.h"
 #include "text/literal.h"
@@ -11,10 +12,14 @@
 
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace kc::gui {
 namespace {
@@ -39,7 +44,7 @@ int ReadCount(const QLineEdit* box)
 } // namespace
 
 RandomTextWindow::RandomTextWindow(config::ConfigStore& store, QWidget* owner)
-    : QWidget(owner, Qt::Window)
+    : QWidget(owner, OwnedToolWindow())
     , m_store(store)
 {
     setObjectName(QStringLiteral("随机文本生成器窗口"));
@@ -138,6 +143,17 @@ int RandomTextWindow::Table() const
     return 0;
 }
 
+namespace {
+
+// A slice takes about this long: short enough that a click is handled at once, long enough that the time
+// between slices costs little.
+constexpr qint64 kSliceMs = 20;
+constexpr int kFirstSliceGroups = 2000;
+// Groups of up to 1000 characters: a slice also ends at this much text.
+constexpr size_t kSliceBytes = 256 * 1024;
+
+} // namespace
+
 void RandomTextWindow::Generate(tools::RandomTextKind kind)
 {
     const bool alnum = kind == tools::RandomTextKind::kAlnum;
@@ -150,6 +166,7 @@ void RandomTextWindow::Generate(tools::RandomTextKind kind)
     }
     m_stopRequested = false;
     m_running = true;
+    m_kind = kind;
     button->setText(QStringLiteral("点我停止生成"));
     other->setEnabled(false);
 
@@ -164,11 +181,43 @@ void RandomTextWindow::Generate(tools::RandomTextKind kind)
     request.upper = m_upper->isChecked();
     request.table = Table();
     request.traditional = m_traditional->isChecked();
-    const tools::RandomText result = tools::GenerateRandomText(request, [this] { return m_stopRequested; });
+    m_maker = std::make_unique<tools::RandomTextMaker>(request);
+    m_sliceGroups = kFirstSliceGroups;
+    // The box fills as the slices come; no undo history of a million lines, and no typing into it meanwhile.
+    m_result->clear();
+    m_result->setUndoRedoEnabled(false);
+    m_result->setReadOnly(true);
+    ContinueRun();
+}
 
-    m_result->setPlainText(ToQStringLines(result.text));
+void RandomTextWindow::ContinueRun()
+{
+    QElapsedTimer clock;
+    clock.start();
+    const std::string slice = m_maker->MakeMore(m_sliceGroups, kSliceBytes);
+    if (!slice.empty())
+        m_result->appendPlainText(ToQStringLines(slice));
+    // The next slice is sized to take about kSliceMs, whatever this machine and the box's length make it cost.
+    const qint64 spent = std::max<qint64>(clock.elapsed(), 1);
+    m_sliceGroups = static_cast<int>(std::clamp<qint64>(m_sliceGroups * kSliceMs / spent, 100, 200000));
+    if (m_stopRequested || m_maker->Done()) {
+        FinishRun();
+        return;
+    }
+    QTimer::singleShot(0, this, [this] { ContinueRun(); });
+}
+
+void RandomTextWindow::FinishRun()
+{
+    const bool alnum = m_kind == tools::RandomTextKind::kAlnum;
+    QPushButton* button = alnum ? m_alnumButton : m_hanziButton;
+    QPushButton* other = alnum ? m_hanziButton : m_alnumButton;
+    const tools::RandomText result = m_maker->Progress();
+    m_maker.reset();
+    m_result->setReadOnly(false);
+    m_result->setUndoRedoEnabled(true);
     other->setEnabled(true);
-    button->setText(IdleCaptionOf(kind));
+    button->setText(IdleCaptionOf(m_kind));
     m_running = false;
     QString bounds;
     if (result.shortened)
@@ -200,7 +249,7 @@ void RandomTextWindow::closeEvent(QCloseEvent* event)
     m_store.WriteText(KC_TEXT("组数"), FromQString(m_groups->text()));
     m_store.Save();
     if (m_running) {
-        // The run ends after the current group and then closes the window.
+        // The run ends after the slice it is making and then closes the window.
         m_stopRequested = true;
         m_closePending = true;
         event->ignore();

@@ -5,6 +5,8 @@
 
 #include <QWidget>
 
+#include <memory>
+
 class QCheckBox;
 class QLineEdit;
 class QPlainTextEdit;
@@ -23,7 +25,10 @@ public:
     // A window of its own owned by owner, its options and counts restored from the section "随机文本生成器".
     RandomTextWindow(config::ConfigStore& store, QWidget* owner);
 
-    // The generate buttons: start a run of the kind, or ask the running one to stop.
+    // The generate buttons: start a run of the kind, or ask the running one to stop. A run makes and shows
+    // its groups a slice of about 20 ms at a time and returns to the event loop between slices, so the
+    // window stays responsive and a press of the running button stops it at once; a small run is done
+    // before this returns.
     void Generate(tools::RandomTextKind kind);
     // "复制结果": the result onto the clipboard.
     void CopyResult();
@@ -37,6 +42,9 @@ protected:
 private:
     void Build();
     std::vector<QWidget*> StoredControls() const;
+    // One slice of the run, then the next one queued, or the end of the run.
+    void ContinueRun();
+    void FinishRun();
 
     config::ConfigStore& m_store;
     QCheckBox* m_digits = nullptr;
@@ -57,6 +65,9 @@ private:
     bool m_running = false;
     bool m_stopRequested = false;
     bool m_closePending = false;
+    tools::RandomTextKind m_kind = tools::RandomTextKind::kAlnum;
+    std::unique_ptr<tools::RandomTextMaker> m_maker;
+    int m_sliceGroups = 0;
 };
 
 // Opens the generator owned by owner (the batch tool window), or brings the one it has to the front.

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,8 +25,8 @@ using kc::text::FromUtf8;
 
 class Courier : public kc::test::ProgramProcess {
 public:
-    explicit Courier(const std::vector<std::string>& args)
-        : ProgramProcess(KC_COURIER_PATH, args)
+    explicit Courier(const std::vector<std::string>& args, std::optional<std::string> input = std::nullopt)
+        : ProgramProcess(KC_COURIER_PATH, args, std::move(input))
     {
     }
 };
@@ -150,10 +151,25 @@ TEST_F(BatchCommand, FilesNamedAfterTheirParentAndAFailedSite)
             "新闻<0", "国内<" + std::to_string(parent), "国际<" + std::to_string(parent), "专题<0"}));
     // 新闻 exists at the top already: refused, and listed under its site.
     EXPECT_NE(courier.out.find(" 成功 3 个；失败 1 个\n"), std::string::npos) << courier.out;
+    EXPECT_NE(courier.out.find(" 分类 新闻：分类 新闻 已经存在\n"), std::string::npos) << courier.out;
     EXPECT_NE(courier.out.find(" 登录失败\n"), std::string::npos) << courier.out;
     EXPECT_NE(courier.out.find("创建失败的分类数据：\n新闻\n"), std::string::npos) << courier.out;
     for (const std::string& body : BodiesTo(0, "/admin/articlecat.php"))
         EXPECT_NE(body.find("&show_in_nav=1&"), std::string::npos) << body;
+}
+
+TEST_F(BatchCommand, CategoriesFromSeveralFilesStandardInputAndTypedLines)
+{
+    const std::string first = File("first.txt", "f1\n");
+    const std::string second = File("second.txt", "f2\n");
+    // One option, several files; standard input ("-"); typed lines, also several after one option.
+    Courier courier({"batch", "create-categories", "--home", Home(), "--site", "1", "--from-file", first, "-", second,
+                        "--category", "t1|kw", "t2", "--parent", "0", "--category", "t3"},
+        std::string("s1\r\ns2\r\n"));
+    EXPECT_EQ(courier.Wait(), 0) << courier.err;
+    EXPECT_EQ(CategoriesOf(0), (std::vector<std::string>{"f1<0", "s1<0", "s2<0", "f2<0", "t1<0", "t2<0", "t3<0"}));
+    EXPECT_EQ(Utf8(m_shops[0]->Categories()[4].keywords), "kw");
+    EXPECT_NE(courier.out.find(" 成功 7 个；失败 0 个\n"), std::string::npos) << courier.out;
 }
 
 TEST_F(BatchCommand, ArticlesGoInBatchesOfAHundredEitherWay)
@@ -211,8 +227,12 @@ TEST_F(BatchCommand, DeletionsAskFirstAndCategoriesCountWhatTheShopRemoved)
     m_shops[0]->AddCategory(FromUtf8("丁"), again);
     Courier refused({"batch", "delete-categories", "--home", Home(), "--site", "1", "--ids",
         std::to_string(again) + "-" + std::to_string(again), "--yes"});
-    EXPECT_EQ(refused.Wait(), 0) << refused.err;
-    EXPECT_NE(refused.out.find(" 成功 0 个；失败 1 个\n"), std::string::npos) << refused.out;
+    EXPECT_EQ(refused.Wait(), 1) << refused.err;
+    // The count, then the id with the shop's reason under it.
+    EXPECT_NE(refused.out.find(" 成功 0 个；失败 1 个\n127.0.0.1:" + std::to_string(m_shops[0]->Port()) + " 分类ID "
+                  + std::to_string(again) + "：该分类下还有子分类，不能删除。\n"),
+        std::string::npos)
+        << refused.out;
 }
 
 TEST_F(BatchCommand, ImportedLinesTakeTheSourceSitesSettingsForWhatTheyLeaveOut)
@@ -302,6 +322,9 @@ TEST_F(BatchCommand, UnusableInputGivesOneLineAndStatus2)
         {{"batch", "delete-articles", "--home", home, "--ids", "a-b", "--yes"}, "--ids needs FROM-TO"},
         {{"batch", "delete-articles", "--home", home, "--yes"}, "needs --ids"},
         {{"batch", "create-categories", "--home", home}, "--from-file"},
+        {{"batch", "create-categories", "--home", home, "--from-file", "--mode", "same"}, "one or more files"},
+        {{"batch", "create-categories", "--home", home, "--category"}, "one or more category lines"},
+        {{"batch", "create-categories", "--home", home, "--from-file", "-", "-"}, "read only once"},
         {{"batch", "create-categories", "--home", home, "--from-file", home + "/none.txt"}, "cannot read"},
         {{"batch", "create-categories", "--home", home, "--mode", "odd"}, "--mode is"},
         {{"batch", "import-sites", "--home", home}, "--lines"},

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <map>
 #include <set>
 #include <thread>
@@ -253,6 +254,19 @@ SiteConfig KeywordSite(RunContext& context, const std::string& list, int mode, i
     return site;
 }
 
+// Whether items go in rounds of `lines` different texts: each run of `lines` items from the start holds no
+// text twice (the last run may be shorter).
+bool InRounds(const std::vector<std::string>& items, size_t lines)
+{
+    for (size_t start = 0; start < items.size(); start += lines) {
+        const auto end = items.begin() + static_cast<std::ptrdiff_t>(std::min(items.size(), start + lines));
+        const std::vector<std::string> round(items.begin() + static_cast<std::ptrdiff_t>(start), end);
+        if (std::set<std::string>(round.begin(), round.end()).size() != round.size())
+            return false;
+    }
+    return true;
+}
+
 TEST(ChooseKeywords, FromTheListWithinTheBoundsEveryLineBeforeRepeats)
 {
     struct RangeCase {
@@ -261,9 +275,10 @@ TEST(ChooseKeywords, FromTheListWithinTheBoundsEveryLineBeforeRepeats)
         int expectedLow;
         int expectedHigh;
     };
-    // The list has three lines: more than three per article would only repeat them, so a count above
-    // three gives three.
-    const RangeCase cases[] = {{2, 5, 2, 3}, {5, 2, 2, 3}, {-3, 2, 0, 2}, {0, 0, 0, 0}, {3, 3, 3, 3}, {9, 9, 3, 3}};
+    // The list has three lines: more than three per article repeat them, each only after all three have come;
+    // a count beyond the documented bound is taken as the bound.
+    const RangeCase cases[] = {{2, 5, 2, 5}, {5, 2, 2, 5}, {-3, 2, 0, 2}, {0, 0, 0, 0}, {3, 3, 3, 3}, {9, 9, 9, 9},
+        {2000000000, 2000000000, kMostListDraws, kMostListDraws}};
     for (const auto& c : cases) {
         RunContext context;
         ArticleComposer composer(context, nullptr, 8);
@@ -276,32 +291,39 @@ TEST(ChooseKeywords, FromTheListWithinTheBoundsEveryLineBeforeRepeats)
             ASSERT_GE(static_cast<int>(items.size()), c.expectedLow) << c.low << ".." << c.high;
             ASSERT_LE(static_cast<int>(items.size()), c.expectedHigh) << c.low << ".." << c.high;
             counts.insert(items.size());
-            // An article never gets a line twice, also when the bag refills between its draws.
-            EXPECT_EQ(std::set<std::string>(items.begin(), items.end()).size(), items.size()) << site.keywordsChosen;
+            // A line comes again only after every line, also when the bag refills between the article's draws.
+            EXPECT_TRUE(InRounds(items, 3)) << site.keywordsChosen;
             for (const auto& item : items)
                 ++uses[item];
         }
         EXPECT_EQ(counts.size(), static_cast<size_t>(c.expectedHigh - c.expectedLow + 1)) << c.low << ".." << c.high;
-        // The bag still hands the lines out evenly.
+        // The bag still hands the lines out evenly: the draws passed over to keep a round whole cost a line a
+        // turn now and then, never its share.
         if (!uses.empty()) {
+            int total = 0;
+            for (const auto& use : uses)
+                total += use.second;
             const auto [least, most] = std::minmax_element(
                 uses.begin(), uses.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
-            EXPECT_LE(most->second - least->second, 3) << c.low << ".." << c.high;
+            EXPECT_LE(most->second - least->second, 3 + total / 30) << c.low << ".." << c.high;
         }
     }
 }
 
-TEST(ChooseKeywords, NoWordTwiceWhenTheListRepeatsIt)
+TEST(ChooseKeywords, AWordTheListRepeatsComesAgainOnlyAfterEveryOther)
 {
     RunContext context;
     ArticleComposer composer(context, nullptr, 8);
-    SiteConfig site = KeywordSite(context, G("新品\r\n新品\r\n春装"), kKeywordsFromList, 3, 3);
+    SiteConfig site = KeywordSite(context, G("新品\r\n新品\r\n春装"), kKeywordsFromList, 5, 5);
     for (int k = 0; k < 20; ++k) {
         composer.ChooseKeywords(site, Article{});
         const auto items = SplitComma(site.keywordsChosen);
-        EXPECT_EQ(std::set<std::string>(items.begin(), items.end()), (std::set<std::string>{G("新品"), G("春装")}))
+        // Two different words, so rounds of two.
+        ASSERT_EQ(items.size(), 5u) << kc::text::ToUtf8(site.keywordsChosen);
+        EXPECT_TRUE(InRounds(items, 2)) << kc::text::ToUtf8(site.keywordsChosen);
+        EXPECT_EQ(
+            std::set<std::string>(items.begin(), items.begin() + 2), (std::set<std::string>{G("新品"), G("春装")}))
             << kc::text::ToUtf8(site.keywordsChosen);
-        EXPECT_EQ(items.size(), 2u) << kc::text::ToUtf8(site.keywordsChosen);
     }
 }
 
@@ -364,21 +386,21 @@ TEST(ChooseGoods, DrawnWithinTheBoundsUnlessOffOrEmpty)
     const struct {
         int mode;
         std::string list;
+        int count;
         size_t expectedCount;
-    } cases[] = {{0, "11\r\n12\r\n13", 2}, {kGoodsModeNone, "11\r\n12\r\n13", 0}, {0, "", 0}};
+    } cases[] = {{0, "11\r\n12\r\n13", 2, 2}, {0, "11\r\n12\r\n13", 5, 5}, {kGoodsModeNone, "11\r\n12\r\n13", 2, 0},
+        {0, "", 2, 0}};
     for (const auto& c : cases) {
         SiteConfig site;
         site.goodsSource = c.list;
         site.goodsMode = c.mode;
-        site.goodsMin = site.goodsMax = 2;
+        site.goodsMin = site.goodsMax = c.count;
         context.LoadListSource(site, ListSource::kGoods);
         site.goodsChosen = "stale";
         composer.ChooseGoods(site);
         const auto ids = SplitComma(site.goodsChosen);
         EXPECT_EQ(ids.size(), c.expectedCount) << c.mode << " " << c.list;
-        if (ids.size() == 2) {
-            EXPECT_NE(ids[0], ids[1]);
-        }
+        EXPECT_TRUE(InRounds(ids, 3)) << site.goodsChosen;
     }
 }
 

@@ -1,8 +1,11 @@
 // The batch tool's back-end requests: their forms and addresses, their success tests, and each one
-// carried out against the sandbox shop.
+// carried out against the sandbox shop; the per-site operations' stop tests and the reasons they give for
+// what a shop refused.
 #include "client_test_helpers.h"
+#include "ecshop/batch_operations.h"
 #include "ecshop/batch_requests.h"
 #include "ecshop/login.h"
+#include "http/http_client.h"
 
 #include <gtest/gtest.h>
 
@@ -198,6 +201,77 @@ TEST_P(BatchRequestsTest, DeleteCategories)
     EXPECT_EQ(last.method, "GET");
     EXPECT_EQ(last.target.rfind("/admin/articlecat.php?is_ajax=1&act=remove&id=6&", 0), 0u) << last.target;
     EXPECT_EQ(last.target.substr(last.target.size() - 3), "205");
+}
+
+TEST_P(BatchRequestsTest, AStopBeforeAnyIdOfABatchSendsNothingOfIt)
+{
+    struct Case {
+        const char* why;
+        int stopAtId; // the keepGoing question for this id (1-based count) answers false; 0: never
+        std::int64_t batches;
+    };
+    for (const Case& c : {Case{"stopped while the site logged in", 1, 0},
+             Case{"stopped while the second batch filled", 150, 1}, Case{"never stopped", 0, 3}}) {
+        m_shop->ClearRequests();
+        int asked = 0;
+        const ArticleDeletion deletion
+            = DeleteArticlesOnSite(m_site, 1, 250, [&] { return ++asked != c.stopAtId; }, {});
+        EXPECT_EQ(deletion.batchesSent, c.batches) << c.why;
+        size_t sent = 0;
+        for (const SandboxRequest& request : m_shop->Requests())
+            sent += request.target == "/admin/article.php?act=batch_remove" ? 1 : 0;
+        EXPECT_EQ(sent, static_cast<size_t>(c.batches)) << c.why;
+        EXPECT_TRUE(deletion.failed.empty()) << c.why;
+    }
+}
+
+TEST_P(BatchRequestsTest, RefusedItemsCarryTheShopsReason)
+{
+    // Creation: a name taken under its parent, and a parent that does not exist.
+    const std::vector<CategoryEntry> entries = {{"0", U("新分类")}, {"0", U("新分类|重复")}, {"404", U("无父")}};
+    const CategoryCreation creation = CreateCategoriesOnSite(m_site, entries, {0, 1, 2}, false, {});
+    EXPECT_EQ(creation.successes, 1);
+    ASSERT_EQ(creation.failed.size(), 2u);
+    EXPECT_EQ(creation.failed[0].item, U("新分类|重复"));
+    EXPECT_EQ(creation.failed[0].reason, U("分类 新分类 已经存在"));
+    EXPECT_EQ(creation.failed[1].reason, U("上级分类不存在。"));
+    EXPECT_EQ(creation.failedLines, U("新分类|重复\r\n无父\r\n"));
+
+    // Deletion: a parent with a child (the child goes later, counting up), one of the shop's own.
+    const int parent = m_shop->AddCategory(U("父"));
+    const int child = m_shop->AddCategory(U("子"), parent);
+    const CategoryDeletion first = DeleteCategoriesOnSite(m_site, parent, child, {});
+    EXPECT_EQ(first.successes, 1);
+    ASSERT_EQ(first.failed.size(), 1u);
+    EXPECT_EQ(first.failed[0].item, std::to_string(parent));
+    EXPECT_EQ(first.failed[0].reason, U("该分类下还有子分类，不能删除。"));
+    const CategoryDeletion second = DeleteCategoriesOnSite(m_site, 2, 2, {});
+    ASSERT_EQ(second.failed.size(), 1u);
+    EXPECT_EQ(second.failed[0].reason, U("系统保留分类，不允许删除。"));
+    EXPECT_EQ(FailureLines("d.cn", U("分类ID "), second.failed), U("d.cn 分类ID 2：系统保留分类，不允许删除。\r\n"));
+
+    // A shop that stopped answering: every item says what became of its request.
+    m_shop->Stop();
+    const CategoryDeletion gone = DeleteCategoriesOnSite(m_site, 7, 8, {});
+    ASSERT_EQ(gone.failed.size(), 2u);
+    EXPECT_FALSE(gone.failed[1].reason.empty());
+    EXPECT_EQ(gone.failed[1].reason, kc::http::LastTransportProblem());
+    const ArticleDeletion articles = DeleteArticlesOnSite(m_site, 1, 150, {}, {});
+    EXPECT_EQ(articles.batchesSent, 0);
+    ASSERT_EQ(articles.failed.size(), 2u);
+    EXPECT_EQ(articles.failed[1].item, "101-150");
+}
+
+TEST(BatchRefusals, MessagesOfTheShopElseWhatHappened)
+{
+    const std::string page = U("<html><title>系统信息</title><td style=\"font-size: 14px; font-weight: bold\">"
+                               "分类 a 已经存在</td></html>");
+    EXPECT_EQ(CreationRefusal(page, ""), U("分类 a 已经存在"));
+    EXPECT_EQ(CreationRefusal("", "refused"), "refused");
+    EXPECT_EQ(CreationRefusal("", ""), U("网店没有回应"));
+    EXPECT_EQ(CreationRefusal("<html>?</html>", ""), U("网店的回应中没有“成功添加”"));
+    EXPECT_EQ(DeletionRefusal(U("{\"error\":1,\"message\":\"\\u4e0d\u884c\",\"content\":\"\"}"), ""), U("不行"));
+    EXPECT_EQ(DeletionRefusal("{\"error\":1}", ""), U("网店的回应中没有删除成功的标记"));
 }
 
 } // namespace

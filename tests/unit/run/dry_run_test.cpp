@@ -209,6 +209,12 @@ TEST_F(DryRunTest, PublishesToStandInsAndChangesNothingOfTheUsers)
     }
     EXPECT_TRUE(loginFailed);
     EXPECT_EQ(missingCategory, 2);
+    // The failure viewer looks for the last failed submission in the dry run's folder, under site 4's name.
+    const kc::log::LastFailure last = dry.LastFailure();
+    EXPECT_EQ(last.folder, m_output);
+    EXPECT_EQ(last.siteLabel, kc::sites::SiteLabel(m_list.sites[3]));
+    EXPECT_NE(kc::test::ReadFileBytes(m_output / kc::text::NativePath(U("更新失败.htm"))).find(U("文章分类不存在")),
+        std::string::npos);
 
     // Nothing reached the real address; nothing of the user's changed: files, titles, the records.
     EXPECT_EQ(m_real.RequestCount(), 0u);
@@ -293,6 +299,53 @@ TEST_F(DryRunTest, RemotePicturesAreMadeInTheProcessUnlessImagesAreAskedFor)
             EXPECT_TRUE(uploads[0].bytes.starts_with(c.uploaded)) << c.name;
         }
         EXPECT_TRUE(Logged(U(c.logged))) << c.name;
+    }
+}
+
+TEST_F(DryRunTest, ShopsOnOneHostFailAsTheRealRunWouldUnderAccessMethodOne)
+{
+    // Two shops on one host, told apart by the port only. Access method 1 keeps cookies per host, so the second
+    // login replaces the first one's session cookie (both back ends name it alike): in the synchronous mode
+    // both log in before either publishes, and the first site's submissions then carry the other shop's
+    // session. Access method 2 keeps a session per site and both publish.
+    const struct {
+        int accessMethod; // the combo box's index: 1 is access method 2
+        int firstPublished;
+        bool warned;
+    } cases[] = {{0, 0, true}, {1, 2, false}};
+    for (const auto& c : cases) {
+        kc::http::SetAccessMethodProvider([&] { return c.accessMethod; });
+        kc::run::RunOptions options;
+        options.independent = false;
+        options.accessMethod = c.accessMethod;
+        m_host.SetOptions(options);
+        kc::sites::SiteList list;
+        for (const char* domain : {"ports.invalid:8081", "ports.invalid:8082"}) {
+            kc::sites::SiteConfig site = m_list.sites[1];
+            site.domain = domain;
+            site.useHttps = false;
+            site.customTitles = false;
+            list.Append(site);
+        }
+        {
+            const std::lock_guard lock(m_rowsMutex);
+            m_rows.clear();
+        }
+        // A folder each: the first case's articles that could not be settled stay open in its journal.
+        kc::run::DryRun dry(list, m_log, m_host, nullptr, {m_output / std::to_string(c.accessMethod), false});
+        std::string error;
+        ASSERT_TRUE(dry.StartShops(error)) << error;
+        ASSERT_EQ(dry.Shops().size(), 2u);
+        ASSERT_TRUE(dry.Run());
+        EXPECT_EQ(dry.ShopOf(1)->shop->Articles().size(), static_cast<size_t>(c.firstPublished)) << c.accessMethod;
+        EXPECT_EQ(dry.ShopOf(2)->shop->Articles().size(), 2u) << c.accessMethod;
+        // The dry run says so before it starts, and the report with it.
+        EXPECT_EQ(dry.Warnings().size(), c.warned ? 1u : 0u);
+        EXPECT_EQ(Logged(U("访问方式1 按主机保存登录 Cookie")), c.warned) << c.accessMethod;
+        if (c.warned) {
+            EXPECT_EQ(dry.Warnings()[0].site, 2);
+            EXPECT_NE(kc::run::DryRunReportPage(dry).find("访问方式1 按主机保存登录 Cookie"), std::string::npos);
+        }
     }
 }
 

@@ -225,4 +225,33 @@ TEST(GenerateRandomText, BoundsHugeCountsWithoutRunningOutOfMemory)
     EXPECT_EQ(lines.back().size(), 2u * kMostGroupChars);
 }
 
+TEST(RandomTextMaker, SlicesJoinedAreTheTextMadeAtOnce)
+{
+    struct Case {
+        int groups;
+        int sliceGroups;
+        size_t sliceBytes;
+    };
+    for (const Case& c : {Case{1000, 64, 1u << 20}, Case{1000, 1000000, 100}, Case{1, 10, 10}, Case{0, 10, 10}}) {
+        RandomTextRequest request;
+        request.groups = c.groups;
+        std::mt19937 whole(5);
+        const RandomText atOnce = GenerateRandomText(request, {}, &whole);
+        std::mt19937 sliced(5);
+        RandomTextMaker maker(request, &sliced);
+        std::string joined;
+        while (!maker.Done()) {
+            const std::string slice = maker.MakeMore(c.sliceGroups, c.sliceBytes);
+            ASSERT_FALSE(slice.empty());
+            // A slice stops at its group count, or at the first group that takes it to its byte count.
+            EXPECT_LE(static_cast<int>(Lines(slice).size()), c.sliceGroups);
+            EXPECT_LT(slice.size(), c.sliceBytes + 2 + 5);
+            joined += (joined.empty() ? "" : "\r\n") + slice;
+        }
+        EXPECT_EQ(joined, atOnce.text) << c.groups;
+        EXPECT_EQ(maker.Progress().groups, c.groups);
+        EXPECT_TRUE(maker.MakeMore(10, 10).empty());
+    }
+}
+
 } // namespace
