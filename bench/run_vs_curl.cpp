@@ -2,7 +2,7 @@
 // the same exchanges, and the making of large run directories for the memory measurement.
 //
 //   kc_run_bench compare [--sites 50] [--articles 20] [--concurrency 10] [--trials 3] [--domain 127.0.0.1:PORT]
-//                        [--only curl|client|method2|method1] [--answer-ms N]
+//                        [--only curl|client|method2|method1] [--answer-ms N] [--journal on|off]
 //   kc_run_bench exchanges [--sites 2] [--articles 3]
 //   kc_run_bench make-home --home DIR --domain 127.0.0.1:PORT [--sites 1000] [--articles 2] [--concurrency 10]
 //
@@ -56,6 +56,7 @@ struct Settings {
     std::string domain; // make-home: the shop's address; compare: an outside shop instead of one in-process
     std::string only; // compare: one side alone ("curl", "client", "method2", "method1"), for a profiler
     int answerMs = 0; // compare: the in-process shop answers each request after this many milliseconds
+    bool journal = true; // compare: the engine writes the run database as every run does (--journal off: what it costs)
 };
 
 // What one side of the comparison took: wall time, and the CPU time of this process (the client's alone when
@@ -206,12 +207,16 @@ Measure EngineRun(const Settings& settings, int accessMethodIndex, const std::st
     kc::log::RunLog log;
     kc::run::UpdateRun update(list, log, host);
     // Every submission goes through the run directory's journal, as in the run command.
+    // The run database lives on from trial to trial, as a run directory's does from run to run.
+    const std::filesystem::path recordsHome = std::filesystem::temp_directory_path() / ("kc-run-bench-records-" + run);
+    std::filesystem::create_directories(recordsHome);
     kc::run::RunRecords records;
-    if (const std::string problem = kc::run::OpenRunRecords(home, "kc_run_bench", records); !problem.empty()) {
+    if (const std::string problem = kc::run::OpenRunRecords(recordsHome, "kc_run_bench", records); !problem.empty()) {
         std::fprintf(stderr, "kc_run_bench: %s\n", problem.c_str());
         std::exit(2);
     }
-    update.SetJournal(records.journal.get(), kc::records::StartedBy::kCommand, records.history.get());
+    if (settings.journal)
+        update.SetJournal(records.journal.get(), kc::records::StartedBy::kCommand, records.history.get());
 
     Measure measure;
     ProfilerCommand("enable");
@@ -532,6 +537,8 @@ int main(int argc, char** argv)
             settings.domain = value;
         else if (name == "--answer-ms")
             settings.answerMs = std::atoi(value.c_str());
+        else if (name == "--journal" && (value == "on" || value == "off"))
+            settings.journal = value == "on";
         else if (name == "--only" && (value == "curl" || value == "client" || value == "method2" || value == "method1"))
             settings.only = value;
         else {

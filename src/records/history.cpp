@@ -13,22 +13,20 @@ bool History::SiteStarted(int64_t runId, std::string_view domain, std::string_vi
 {
     const std::lock_guard lock(m_database.Mutex());
     const int64_t site = m_database.SiteId(domain, user);
-    if (site == 0 || !m_database.Db().Exec("BEGIN"))
+    if (site == 0)
         return false;
-    Statement& insert
-        = m_database.Cached("INSERT OR IGNORE INTO site_runs(run_id, site_id, started_at) VALUES(?, ?, ?)");
-    insert.Bind(1, runId).Bind(2, site).Bind(3, nowMs);
-    bool ok = insert.Run();
-    if (ok) {
+    // The history's rows wait for the next commit, as the outcomes do.
+    m_database.Defer([this, runId, site, nowMs] {
+        Statement& insert
+            = m_database.Cached("INSERT OR IGNORE INTO site_runs(run_id, site_id, started_at) VALUES(?, ?, ?)");
+        insert.Bind(1, runId).Bind(2, site).Bind(3, nowMs);
+        if (!insert.Run())
+            return false;
         Statement& day = m_database.Cached("INSERT INTO site_days(site_id, day, runs) VALUES(?, ?, 1) "
                                            "ON CONFLICT(site_id, day) DO UPDATE SET runs = runs + 1");
         day.Bind(1, site).Bind(2, static_cast<int64_t>(LocalDay(nowMs)));
-        ok = day.Run();
-    }
-    if (!ok || !m_database.Db().Exec("COMMIT")) {
-        m_database.Db().Exec("ROLLBACK");
-        return false;
-    }
+        return day.Run();
+    });
     return true;
 }
 
@@ -37,36 +35,34 @@ bool History::SiteLogin(
 {
     const std::lock_guard lock(m_database.Mutex());
     const int64_t site = m_database.SiteId(domain, user);
-    if (site == 0 || !m_database.Db().Exec("BEGIN"))
+    if (site == 0)
         return false;
-    Statement& update
-        = m_database.Cached("UPDATE site_runs SET login = ?, login_reason = ? WHERE run_id = ? AND site_id = ?");
-    update.Bind(1, static_cast<int64_t>(result));
-    if (reason.empty())
-        update.BindNull(2);
-    else
-        update.Bind(2, reason);
-    update.Bind(3, runId).Bind(4, site);
-    bool ok = update.Run();
-    if (ok && result == Login::kFailed) {
+    m_database.Defer([this, runId, site, result, reason = std::string(reason), nowMs] {
+        Statement& update
+            = m_database.Cached("UPDATE site_runs SET login = ?, login_reason = ? WHERE run_id = ? AND site_id = ?");
+        update.Bind(1, static_cast<int64_t>(result));
+        if (reason.empty())
+            update.BindNull(2);
+        else
+            update.Bind(2, reason);
+        update.Bind(3, runId).Bind(4, site);
+        if (!update.Run())
+            return false;
+        if (result != Login::kFailed)
+            return true;
         const int64_t day = LocalDay(nowMs);
         Statement& tally
             = m_database.Cached("INSERT INTO site_days(site_id, day, login_failures) VALUES(?, ?, 1) "
                                 "ON CONFLICT(site_id, day) DO UPDATE SET login_failures = login_failures + 1");
         tally.Bind(1, site).Bind(2, day);
-        ok = tally.Run();
-        if (ok) {
-            Statement& byReason = m_database.Cached("INSERT INTO reason_days(day, reason, failures) VALUES(?, ?, 1) "
-                                                    "ON CONFLICT(day, reason) DO UPDATE SET failures = failures + 1");
-            // "登录失败"
-            byReason.Bind(1, day).Bind(2, std::string_view("\xB5\xC7\xC2\xBC\xCA\xA7\xB0\xDC"));
-            ok = byReason.Run();
-        }
-    }
-    if (!ok || !m_database.Db().Exec("COMMIT")) {
-        m_database.Db().Exec("ROLLBACK");
-        return false;
-    }
+        if (!tally.Run())
+            return false;
+        Statement& byReason = m_database.Cached("INSERT INTO reason_days(day, reason, failures) VALUES(?, ?, 1) "
+                                                "ON CONFLICT(day, reason) DO UPDATE SET failures = failures + 1");
+        // "登录失败"
+        byReason.Bind(1, day).Bind(2, std::string_view("\xB5\xC7\xC2\xBC\xCA\xA7\xB0\xDC"));
+        return byReason.Run();
+    });
     return true;
 }
 
@@ -77,15 +73,18 @@ bool History::SiteEnded(int64_t runId, std::string_view domain, std::string_view
     const int64_t site = m_database.SiteId(domain, user);
     if (site == 0)
         return false;
-    Statement& update = m_database.Cached(
-        "UPDATE site_runs SET ended_at = ?, published = ?, failed = ?, answer_ms = ? WHERE run_id = ? AND site_id = ?");
-    update.Bind(1, nowMs).Bind(2, published).Bind(3, failed);
-    if (answerMs < 0)
-        update.BindNull(4);
-    else
-        update.Bind(4, answerMs);
-    update.Bind(5, runId).Bind(6, site);
-    return update.Run();
+    m_database.Defer([this, runId, site, published, failed, answerMs, nowMs] {
+        Statement& update = m_database.Cached("UPDATE site_runs SET ended_at = ?, published = ?, failed = ?, "
+                                              "answer_ms = ? WHERE run_id = ? AND site_id = ?");
+        update.Bind(1, nowMs).Bind(2, published).Bind(3, failed);
+        if (answerMs < 0)
+            update.BindNull(4);
+        else
+            update.Bind(4, answerMs);
+        update.Bind(5, runId).Bind(6, site);
+        return update.Run();
+    });
+    return true;
 }
 
 int History::RetentionDays()
@@ -110,7 +109,7 @@ int64_t History::ApplyRetention(int64_t nowMs)
     const int64_t cutoff = nowMs - int64_t{RetentionDays()} * 86'400'000;
     const std::lock_guard lock(m_database.Mutex());
     SqliteDb& db = m_database.Db();
-    if (!db.Exec("BEGIN"))
+    if (!m_database.Flush() || !db.Exec("BEGIN"))
         return -1;
     // Rows come in time order, so the old ones are those below the first young id: found by walking the ids from
     // the start, which reads only what is deleted (and the few old unsettled rows), not the whole table.

@@ -51,7 +51,7 @@ int64_t Journal::StartRun(StartedBy startedBy, int64_t nowMs, int mode, std::str
         = m_database.Cached("INSERT INTO runs(started_at, started_by, pid, mode, options) VALUES(?, ?, ?, ?, ?)");
     insert.Bind(1, nowMs).Bind(2, static_cast<int64_t>(startedBy)).Bind(3, static_cast<int64_t>(::getpid()));
     insert.Bind(4, static_cast<int64_t>(mode)).Bind(5, options);
-    return insert.Run() ? m_database.Db().LastInsertId() : 0;
+    return m_database.Transaction([&insert] { return insert.Run(); }) ? m_database.Db().LastInsertId() : 0;
 }
 
 bool Journal::EndRun(int64_t runId, RunEnd end, int64_t published, int64_t failed, int64_t nowMs)
@@ -60,7 +60,7 @@ bool Journal::EndRun(int64_t runId, RunEnd end, int64_t published, int64_t faile
     Statement& update
         = m_database.Cached("UPDATE runs SET ended_at = ?, end_state = ?, published = ?, failed = ? WHERE id = ?");
     update.Bind(1, nowMs).Bind(2, static_cast<int64_t>(end)).Bind(3, published).Bind(4, failed).Bind(5, runId);
-    return update.Run();
+    return m_database.Transaction([&update] { return update.Run(); });
 }
 
 bool Journal::SetRunReport(int64_t runId, std::string_view path)
@@ -90,7 +90,8 @@ int64_t Journal::BeginAttempt(int64_t runId, const AttemptStart& attempt, int64_
     else
         insert.Bind(9, attempt.customTitle).Bind(10, attempt.titleFile);
     insert.Bind(11, flags);
-    return insert.Run() ? m_database.Db().LastInsertId() : 0;
+    // Committed before the article goes out: with it, the outcomes and history rows deferred so far.
+    return m_database.Transaction([&insert] { return insert.Run(); }) ? m_database.Db().LastInsertId() : 0;
 }
 
 bool Journal::MarkSent(int64_t attemptId, int64_t nowMs)
@@ -98,15 +99,20 @@ bool Journal::MarkSent(int64_t attemptId, int64_t nowMs)
     const std::lock_guard lock(m_database.Mutex());
     Statement& update = m_database.Cached("UPDATE attempts SET sent_at = ? WHERE id = ?");
     update.Bind(1, nowMs).Bind(2, attemptId);
-    return update.Run();
+    return m_database.Transaction([&update] { return update.Run(); });
 }
 
 bool Journal::Finish(int64_t attemptId, const AttemptEnd& end, int64_t nowMs)
 {
+    // Deferred into the next commit: an outcome lost with the process leaves its attempt open, and the next
+    // run settles it by asking the shop, as it would any other.
     const std::lock_guard lock(m_database.Mutex());
-    SqliteDb& db = m_database.Db();
-    if (!db.Exec("BEGIN"))
-        return false;
+    m_database.Defer([this, attemptId, end, nowMs] { return WriteFinish(attemptId, end, nowMs); });
+    return true;
+}
+
+bool Journal::WriteFinish(int64_t attemptId, const AttemptEnd& end, int64_t nowMs)
+{
     const auto optional = [](Statement& statement, int index, std::string_view bytes) {
         if (bytes.empty())
             statement.BindNull(index);
@@ -141,11 +147,13 @@ bool Journal::Finish(int64_t attemptId, const AttemptEnd& end, int64_t nowMs)
         reason.Bind(1, day).Bind(2, end.reasonGroup.empty() ? end.reason : end.reasonGroup);
         ok = reason.Run();
     }
-    if (!ok || !db.Exec("COMMIT")) {
-        db.Exec("ROLLBACK");
-        return false;
-    }
-    return true;
+    return ok;
+}
+
+bool Journal::Flush()
+{
+    const std::lock_guard lock(m_database.Mutex());
+    return m_database.Flush();
 }
 
 std::vector<OpenAttempt> Journal::OpenAttempts(int64_t excludedRunId)

@@ -82,9 +82,12 @@ public:
     // The attempt's request goes out again (a retry, or after long picture uploads): a later run waits for the
     // request's time-out from this moment before it trusts a shop that does not hold the article.
     bool MarkSent(int64_t attemptId, int64_t nowMs);
-    // Completes the attempt, and counts it in its site's totals of the day (published, or failed by reason),
-    // in one transaction.
+    // Completes the attempt, and counts it in its site's totals of the day (published, or failed by reason). The
+    // write waits for the next commit (the next attempt's, EndRun's or Flush): an outcome lost with the process
+    // only leaves its attempt open for the next run to settle.
     bool Finish(int64_t attemptId, const AttemptEnd& end, int64_t nowMs);
+    // Writes the deferred outcomes and history rows now.
+    bool Flush();
 
     // Every attempt without an outcome or left unsettled, oldest first, except those of the run excluded.
     std::vector<OpenAttempt> OpenAttempts(int64_t excludedRunId = 0);
@@ -95,6 +98,8 @@ public:
     RunDatabase& Database() { return m_database; }
 
 private:
+    bool WriteFinish(int64_t attemptId, const AttemptEnd& end, int64_t nowMs);
+
     RunDatabase& m_database;
 };
 

@@ -7,8 +7,10 @@
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <ctime>
 #include <fcntl.h>
+#include <pthread.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -119,6 +121,9 @@ CREATE TABLE sitemaps(
     PRIMARY KEY(site_id, at)
 ) WITHOUT ROWID;
 )sql";
+
+// Log pages after which the checkpointer copies the log into the file (about 16 MB).
+constexpr int kCheckpointPages = 4000;
 
 bool IsDamage(int code)
 {
@@ -231,11 +236,100 @@ bool RunDatabase::CreateOrMigrate()
         ok = m_db.Exec("INSERT OR REPLACE INTO meta(key, value) VALUES('opened', strftime('%s','now'))");
     if (!ok || !m_db.Exec("COMMIT"))
         return failure("written", true);
+    StartCheckpointer();
     return true;
+}
+
+RunDatabase::~RunDatabase()
+{
+    Close();
+}
+
+int RunDatabase::OnWalCommit(void* self, sqlite3*, const char*, int pages)
+{
+    // Called inside a commit, the lock held: only wakes the checkpointer.
+    if (pages >= kCheckpointPages) {
+        auto* database = static_cast<RunDatabase*>(self);
+        {
+            const std::lock_guard lock(database->m_checkpointMutex);
+            database->m_checkpointWanted = true;
+        }
+        database->m_checkpointWake.notify_one();
+    }
+    return SQLITE_OK;
+}
+
+void RunDatabase::StartCheckpointer()
+{
+    // The hook replaces SQLite's own checkpoints, which would flush to the disk inside a writer's commit.
+    sqlite3_wal_hook(m_db.Handle(), &RunDatabase::OnWalCommit, this);
+    m_checkpointStop = false;
+    m_checkpointWanted = false;
+    m_checkpointer = std::thread([this, path = m_path] {
+        // Signals are the program's main thread's to take (a command's stop watcher): never this thread's.
+        sigset_t all;
+        sigfillset(&all);
+        pthread_sigmask(SIG_BLOCK, &all, nullptr);
+        SqliteDb own;
+        std::unique_lock lock(m_checkpointMutex);
+        for (;;) {
+            m_checkpointWake.wait(lock, [this] { return m_checkpointWanted || m_checkpointStop; });
+            if (m_checkpointStop)
+                return;
+            m_checkpointWanted = false;
+            lock.unlock();
+            if (own.IsOpen() || own.Open(path, false)) {
+                sqlite3_busy_timeout(own.Handle(), 1000);
+                sqlite3_wal_checkpoint_v2(own.Handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+            }
+            lock.lock();
+        }
+    });
+}
+
+void RunDatabase::StopCheckpointer()
+{
+    if (!m_checkpointer.joinable())
+        return;
+    {
+        const std::lock_guard lock(m_checkpointMutex);
+        m_checkpointStop = true;
+    }
+    m_checkpointWake.notify_one();
+    m_checkpointer.join();
+}
+
+bool RunDatabase::Transaction(const std::function<bool()>& body)
+{
+    if (!Cached("BEGIN").Run())
+        return false;
+    bool ok = true;
+    for (const auto& write : m_deferred)
+        ok = ok && write();
+    m_deferred.clear();
+    ok = ok && body() && Cached("COMMIT").Run();
+    if (!ok)
+        Cached("ROLLBACK").Run();
+    return ok;
+}
+
+void RunDatabase::Defer(std::function<bool()> write)
+{
+    m_deferred.push_back(std::move(write));
+}
+
+bool RunDatabase::Flush()
+{
+    return m_deferred.empty() || Transaction([] { return true; });
 }
 
 void RunDatabase::Close()
 {
+    StopCheckpointer();
+    if (m_db.IsOpen()) {
+        const std::lock_guard lock(m_mutex);
+        Flush();
+    }
     // Statements first: a connection with statements left is only closed once they are gone.
     m_statements.clear();
     m_siteIds.clear();

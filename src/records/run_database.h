@@ -4,14 +4,18 @@
 
 #include "records/sqlite_db.h"
 
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace kc::records {
 
@@ -32,11 +36,14 @@ enum class OpenProblem {
 inline constexpr int kRunDatabaseLayout = 3;
 
 // One open database, shared by every thread of a run: each operation takes the database's lock for one short
-// transaction, so sites never wait on each other's writes for longer than one row takes.
+// transaction, so sites never wait on each other's writes for longer than one row takes. Writes that need not
+// reach the file at once (an attempt's outcome, the history's rows) are deferred into the next transaction, so
+// an article costs one commit, not three.
 //
 // Durability: write-ahead log with synchronous=NORMAL. A commit has reached the operating system when it
 // returns, so a process killed at any instant (SIGKILL, out of memory) loses nothing committed; a power cut
-// may lose the commits since the last checkpoint of the log (the file itself stays consistent).
+// may lose the commits since the last checkpoint of the log (the file itself stays consistent). Checkpoints run
+// on a thread of their own once the log has grown, so no writer waits for their flushes to the disk.
 class RunDatabase {
 public:
     RunDatabase() = default;
@@ -64,12 +71,34 @@ public:
     // caller holds the lock.
     int64_t SiteId(std::string_view domain, std::string_view user);
 
+    // Runs body in one transaction, after the writes deferred so far, which reach the file with it. False, with
+    // nothing of it written, when a statement failed. The caller holds the lock.
+    bool Transaction(const std::function<bool()>& body);
+    // A write that may wait for the next transaction (lost only with the process, which a later run makes good
+    // for). The caller holds the lock.
+    void Defer(std::function<bool()> write);
+    // Writes what was deferred, in a transaction of its own. The caller holds the lock.
+    bool Flush();
+
+    ~RunDatabase();
+
 private:
     bool Fail(OpenProblem problem, const std::string& message);
     bool CreateOrMigrate();
 
+    void StartCheckpointer();
+    void StopCheckpointer();
+    static int OnWalCommit(void* self, struct sqlite3* db, const char* name, int pages);
+
     SqliteDb m_db;
     std::mutex m_mutex;
+    std::vector<std::function<bool()>> m_deferred;
+    // The checkpointer: a connection of its own on a thread of its own, woken when the log has grown.
+    std::thread m_checkpointer;
+    std::mutex m_checkpointMutex;
+    std::condition_variable m_checkpointWake;
+    bool m_checkpointWanted = false;
+    bool m_checkpointStop = false;
     std::unordered_map<std::string, Statement> m_statements;
     std::map<std::pair<std::string, std::string>, int64_t> m_siteIds;
     std::filesystem::path m_path;
