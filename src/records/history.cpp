@@ -16,14 +16,14 @@ bool History::SiteStarted(int64_t runId, std::string_view domain, std::string_vi
     if (site == 0)
         return false;
     // The history's rows wait for the next commit, as the outcomes do.
-    m_database.Defer([this, runId, site, nowMs] {
+    m_database.Defer([&database = m_database, runId, site, nowMs] {
         Statement& insert
-            = m_database.Cached("INSERT OR IGNORE INTO site_runs(run_id, site_id, started_at) VALUES(?, ?, ?)");
+            = database.Cached("INSERT OR IGNORE INTO site_runs(run_id, site_id, started_at) VALUES(?, ?, ?)");
         insert.Bind(1, runId).Bind(2, site).Bind(3, nowMs);
         if (!insert.Run())
             return false;
-        Statement& day = m_database.Cached("INSERT INTO site_days(site_id, day, runs) VALUES(?, ?, 1) "
-                                           "ON CONFLICT(site_id, day) DO UPDATE SET runs = runs + 1");
+        Statement& day = database.Cached("INSERT INTO site_days(site_id, day, runs) VALUES(?, ?, 1) "
+                                         "ON CONFLICT(site_id, day) DO UPDATE SET runs = runs + 1");
         day.Bind(1, site).Bind(2, static_cast<int64_t>(LocalDay(nowMs)));
         return day.Run();
     });
@@ -37,9 +37,9 @@ bool History::SiteLogin(
     const int64_t site = m_database.SiteId(domain, user);
     if (site == 0)
         return false;
-    m_database.Defer([this, runId, site, result, reason = std::string(reason), nowMs] {
+    m_database.Defer([&database = m_database, runId, site, result, reason = std::string(reason), nowMs] {
         Statement& update
-            = m_database.Cached("UPDATE site_runs SET login = ?, login_reason = ? WHERE run_id = ? AND site_id = ?");
+            = database.Cached("UPDATE site_runs SET login = ?, login_reason = ? WHERE run_id = ? AND site_id = ?");
         update.Bind(1, static_cast<int64_t>(result));
         if (reason.empty())
             update.BindNull(2);
@@ -52,13 +52,13 @@ bool History::SiteLogin(
             return true;
         const int64_t day = LocalDay(nowMs);
         Statement& tally
-            = m_database.Cached("INSERT INTO site_days(site_id, day, login_failures) VALUES(?, ?, 1) "
-                                "ON CONFLICT(site_id, day) DO UPDATE SET login_failures = login_failures + 1");
+            = database.Cached("INSERT INTO site_days(site_id, day, login_failures) VALUES(?, ?, 1) "
+                              "ON CONFLICT(site_id, day) DO UPDATE SET login_failures = login_failures + 1");
         tally.Bind(1, site).Bind(2, day);
         if (!tally.Run())
             return false;
-        Statement& byReason = m_database.Cached("INSERT INTO reason_days(day, reason, failures) VALUES(?, ?, 1) "
-                                                "ON CONFLICT(day, reason) DO UPDATE SET failures = failures + 1");
+        Statement& byReason = database.Cached("INSERT INTO reason_days(day, reason, failures) VALUES(?, ?, 1) "
+                                              "ON CONFLICT(day, reason) DO UPDATE SET failures = failures + 1");
         // "登录失败"
         byReason.Bind(1, day).Bind(2, std::string_view("\xB5\xC7\xC2\xBC\xCA\xA7\xB0\xDC"));
         return byReason.Run();
@@ -73,9 +73,9 @@ bool History::SiteEnded(int64_t runId, std::string_view domain, std::string_view
     const int64_t site = m_database.SiteId(domain, user);
     if (site == 0)
         return false;
-    m_database.Defer([this, runId, site, published, failed, answerMs, nowMs] {
-        Statement& update = m_database.Cached("UPDATE site_runs SET ended_at = ?, published = ?, failed = ?, "
-                                              "answer_ms = ? WHERE run_id = ? AND site_id = ?");
+    m_database.Defer([&database = m_database, runId, site, published, failed, answerMs, nowMs] {
+        Statement& update = database.Cached("UPDATE site_runs SET ended_at = ?, published = ?, failed = ?, "
+                                            "answer_ms = ? WHERE run_id = ? AND site_id = ?");
         update.Bind(1, nowMs).Bind(2, published).Bind(3, failed);
         if (answerMs < 0)
             update.BindNull(4);

@@ -60,7 +60,8 @@ bool Journal::EndRun(int64_t runId, RunEnd end, int64_t published, int64_t faile
     Statement& update
         = m_database.Cached("UPDATE runs SET ended_at = ?, end_state = ?, published = ?, failed = ? WHERE id = ?");
     update.Bind(1, nowMs).Bind(2, static_cast<int64_t>(end)).Bind(3, published).Bind(4, failed).Bind(5, runId);
-    return m_database.Transaction([&update] { return update.Run(); });
+    // Everything the run deferred reaches the file before the run counts as ended.
+    return m_database.Flush() && m_database.Transaction([&update] { return update.Run(); });
 }
 
 bool Journal::SetRunReport(int64_t runId, std::string_view path)
@@ -78,26 +79,27 @@ int64_t Journal::BeginAttempt(int64_t runId, const AttemptStart& attempt, int64_
     if (site == 0)
         return 0;
     Statement& insert = m_database.Cached(
-        "INSERT INTO attempts(run_id, site_id, started_at, sent_at, timeout_ms, title, source_path, category_id, "
-        "custom_title, title_file, flags) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        "INSERT INTO inflight(id, run_id, site_id, started_at, sent_at, timeout_ms, title, source_path, category_id, "
+        "custom_title, title_file, flags) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    const int64_t id = m_database.NextAttemptId();
     const int64_t flags = (attempt.deleteAfter ? kDeleteAfterFlag : 0)
         | (attempt.deleteCustomTitle ? kDeleteCustomTitleFlag : 0)
         | (!attempt.customTitle.empty() && !attempt.titleFile.empty() ? kTitleFileFlag : 0);
-    insert.Bind(1, runId).Bind(2, site).Bind(3, nowMs).Bind(4, nowMs).Bind(5, attempt.timeoutMs);
-    insert.Bind(6, attempt.title).Bind(7, attempt.sourcePath).Bind(8, attempt.categoryId);
+    insert.Bind(1, id).Bind(2, runId).Bind(3, site).Bind(4, nowMs).Bind(5, nowMs).Bind(6, attempt.timeoutMs);
+    insert.Bind(7, attempt.title).Bind(8, attempt.sourcePath).Bind(9, attempt.categoryId);
     if (attempt.customTitle.empty())
-        insert.BindNull(9).BindNull(10);
+        insert.BindNull(10).BindNull(11);
     else
-        insert.Bind(9, attempt.customTitle).Bind(10, attempt.titleFile);
-    insert.Bind(11, flags);
-    // Committed before the article goes out: with it, the outcomes and history rows deferred so far.
-    return m_database.Transaction([&insert] { return insert.Run(); }) ? m_database.Db().LastInsertId() : 0;
+        insert.Bind(10, attempt.customTitle).Bind(11, attempt.titleFile);
+    insert.Bind(12, flags);
+    // Committed before the article goes out: one row of the small table of attempts on their way.
+    return m_database.Transaction([&insert] { return insert.Run(); }) ? id : 0;
 }
 
 bool Journal::MarkSent(int64_t attemptId, int64_t nowMs)
 {
     const std::lock_guard lock(m_database.Mutex());
-    Statement& update = m_database.Cached("UPDATE attempts SET sent_at = ? WHERE id = ?");
+    Statement& update = m_database.Cached("UPDATE inflight SET sent_at = ? WHERE id = ?");
     update.Bind(1, nowMs).Bind(2, attemptId);
     return m_database.Transaction([&update] { return update.Run(); });
 }
@@ -107,11 +109,13 @@ bool Journal::Finish(int64_t attemptId, const AttemptEnd& end, int64_t nowMs)
     // Deferred into the next commit: an outcome lost with the process leaves its attempt open, and the next
     // run settles it by asking the shop, as it would any other.
     const std::lock_guard lock(m_database.Mutex());
-    m_database.Defer([this, attemptId, end, nowMs] { return WriteFinish(attemptId, end, nowMs); });
+    // The write holds the database, not the journal, which may be gone by the time it is done.
+    m_database.Defer(
+        [&database = m_database, attemptId, end, nowMs] { return WriteFinish(database, attemptId, end, nowMs); });
     return true;
 }
 
-bool Journal::WriteFinish(int64_t attemptId, const AttemptEnd& end, int64_t nowMs)
+bool Journal::WriteFinish(RunDatabase& database, int64_t attemptId, const AttemptEnd& end, int64_t nowMs)
 {
     const auto optional = [](Statement& statement, int index, std::string_view bytes) {
         if (bytes.empty())
@@ -119,14 +123,32 @@ bool Journal::WriteFinish(int64_t attemptId, const AttemptEnd& end, int64_t nowM
         else
             statement.Bind(index, bytes);
     };
-    Statement& update = m_database.Cached(
-        "UPDATE attempts SET outcome = ?, finished_at = ?, address = ?, reason = ?, record = ? WHERE id = ?");
-    update.Bind(1, static_cast<int64_t>(end.outcome)).Bind(2, nowMs);
-    optional(update, 3, end.address);
-    optional(update, 4, end.reason);
-    optional(update, 5, end.recordPath);
-    update.Bind(6, attemptId);
-    bool ok = update.Run();
+    // An unsettled attempt stays on its way: the next run asks the shop again. Any other outcome moves the row
+    // into the history's table.
+    if (end.outcome == Outcome::kUnsettled) {
+        Statement& keep = database.Cached("UPDATE inflight SET outcome = 4 WHERE id = ?");
+        keep.Bind(1, attemptId);
+        if (!keep.Run())
+            return false;
+    } else {
+        Statement& move = database.Cached(
+            "INSERT OR REPLACE INTO attempts(id, run_id, site_id, started_at, sent_at, timeout_ms, title, source_path, "
+            "category_id, custom_title, title_file, flags, outcome, finished_at, address, reason, record) "
+            "SELECT id, run_id, site_id, started_at, sent_at, timeout_ms, title, source_path, category_id, "
+            "custom_title, title_file, flags, ?, ?, ?, ?, ? FROM inflight WHERE id = ?");
+        move.Bind(1, static_cast<int64_t>(end.outcome)).Bind(2, nowMs);
+        optional(move, 3, end.address);
+        optional(move, 4, end.reason);
+        optional(move, 5, end.recordPath);
+        move.Bind(6, attemptId);
+        if (!move.Run())
+            return false;
+        Statement& gone = database.Cached("DELETE FROM inflight WHERE id = ?");
+        gone.Bind(1, attemptId);
+        if (!gone.Run())
+            return false;
+    }
+    bool ok = true;
 
     // The day's totals of the site: kept for good, whatever the retention does to the rows of single attempts.
     const bool published = end.outcome == Outcome::kPublished || end.outcome == Outcome::kRecovered;
@@ -134,16 +156,17 @@ bool Journal::WriteFinish(int64_t attemptId, const AttemptEnd& end, int64_t nowM
         = end.outcome == Outcome::kRefused || end.outcome == Outcome::kFailed || end.outcome == Outcome::kUnsettled;
     const int64_t day = LocalDay(nowMs);
     if (ok && (published || failed)) {
-        Statement& tally = m_database.Cached(
-            "INSERT INTO site_days(site_id, day, published, failed) SELECT site_id, ?, ?, ? FROM attempts WHERE id = ? "
-            "ON CONFLICT(site_id, day) DO UPDATE SET published = published + excluded.published, "
+        Statement& tally = database.Cached(
+            "INSERT INTO site_days(site_id, day, published, failed) SELECT site_id, ?2, ?3, ?4 FROM "
+            "(SELECT site_id FROM attempts WHERE id = ?1 UNION ALL SELECT site_id FROM inflight WHERE id = ?1 LIMIT 1) "
+            "WHERE true ON CONFLICT(site_id, day) DO UPDATE SET published = published + excluded.published, "
             "failed = failed + excluded.failed");
-        tally.Bind(1, day).Bind(2, published ? 1 : 0).Bind(3, failed ? 1 : 0).Bind(4, attemptId);
+        tally.Bind(1, attemptId).Bind(2, day).Bind(3, published ? 1 : 0).Bind(4, failed ? 1 : 0);
         ok = tally.Run();
     }
     if (ok && failed) {
-        Statement& reason = m_database.Cached("INSERT INTO reason_days(day, reason, failures) VALUES(?, ?, 1) "
-                                              "ON CONFLICT(day, reason) DO UPDATE SET failures = failures + 1");
+        Statement& reason = database.Cached("INSERT INTO reason_days(day, reason, failures) VALUES(?, ?, 1) "
+                                            "ON CONFLICT(day, reason) DO UPDATE SET failures = failures + 1");
         reason.Bind(1, day).Bind(2, end.reasonGroup.empty() ? end.reason : end.reasonGroup);
         ok = reason.Run();
     }
@@ -159,10 +182,12 @@ bool Journal::Flush()
 std::vector<OpenAttempt> Journal::OpenAttempts(int64_t excludedRunId)
 {
     const std::lock_guard lock(m_database.Mutex());
+    // Outcomes still deferred would leave finished attempts looking open.
+    m_database.Flush();
     Statement& select = m_database.Cached(
         "SELECT a.id, a.run_id, s.domain, s.user, a.title, a.source_path, a.category_id, a.custom_title, "
-        "a.title_file, a.flags, a.timeout_ms, a.sent_at, a.outcome FROM attempts a JOIN sites s ON s.id = a.site_id "
-        "WHERE (a.outcome IS NULL OR a.outcome = 4) AND a.run_id != ? ORDER BY a.id");
+        "a.title_file, a.flags, a.timeout_ms, a.sent_at, a.outcome FROM inflight a JOIN sites s ON s.id = a.site_id "
+        "WHERE a.run_id != ? ORDER BY a.id");
     select.Bind(1, excludedRunId);
     std::vector<OpenAttempt> open;
     while (select.Step()) {

@@ -98,7 +98,7 @@ public:
     RunDatabase& Database() { return m_database; }
 
 private:
-    bool WriteFinish(int64_t attemptId, const AttemptEnd& end, int64_t nowMs);
+    static bool WriteFinish(RunDatabase& database, int64_t attemptId, const AttemptEnd& end, int64_t nowMs);
 
     RunDatabase& m_database;
 };

@@ -32,7 +32,8 @@ std::vector<PublishedAddress> AddressesToPush(
     return out;
 }
 
-bool RecordPush(RunDatabase& database, int64_t attemptId, Engine engine, int state, std::string_view reason, int64_t nowMs)
+bool RecordPush(
+    RunDatabase& database, int64_t attemptId, Engine engine, int state, std::string_view reason, int64_t nowMs)
 {
     const std::lock_guard lock(database.Mutex());
     Statement& insert

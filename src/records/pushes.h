@@ -25,11 +25,12 @@ struct PublishedAddress {
 
 // The published (or recovered) articles of a site (its address and user) started at sinceMs or later, oldest
 // first, that the engine has not taken yet (with all, every one).
-std::vector<PublishedAddress> AddressesToPush(
-    RunDatabase& database, std::string_view domain, std::string_view user, Engine engine, int64_t sinceMs, bool all = false);
+std::vector<PublishedAddress> AddressesToPush(RunDatabase& database, std::string_view domain, std::string_view user,
+    Engine engine, int64_t sinceMs, bool all = false);
 
 // Keeps one address's push result, replacing an earlier one of the engine.
-bool RecordPush(RunDatabase& database, int64_t attemptId, Engine engine, int state, std::string_view reason, int64_t nowMs);
+bool RecordPush(
+    RunDatabase& database, int64_t attemptId, Engine engine, int state, std::string_view reason, int64_t nowMs);
 
 // The results of a site's pushes: how many addresses the engine has taken, and how many wait.
 struct PushCounts {

@@ -122,8 +122,35 @@ CREATE TABLE sitemaps(
 ) WITHOUT ROWID;
 )sql";
 
+// Deferred writes done together in one commit.
+constexpr size_t kDeferredBatch = 32;
 // Log pages after which the checkpointer copies the log into the file (about 16 MB).
 constexpr int kCheckpointPages = 4000;
+
+// Layout 4: the attempts on their way live in a small table of their own, so that the commit before every
+// submission writes one page of it (and nothing of the big table and its indexes); a finished attempt moves to
+// "attempts" with the next batch of deferred writes. The open attempts of a killed run are that table's rows.
+constexpr const char* kLayout4 = R"sql(
+CREATE TABLE inflight(
+    id INTEGER PRIMARY KEY,
+    run_id INTEGER NOT NULL,
+    site_id INTEGER NOT NULL,
+    started_at INTEGER NOT NULL,
+    sent_at INTEGER NOT NULL,
+    timeout_ms INTEGER NOT NULL,
+    title BLOB NOT NULL,
+    source_path BLOB NOT NULL,
+    category_id INTEGER NOT NULL,
+    custom_title BLOB,
+    title_file BLOB,
+    flags INTEGER NOT NULL,
+    outcome INTEGER
+);
+INSERT INTO inflight SELECT id, run_id, site_id, started_at, sent_at, timeout_ms, title, source_path, category_id,
+    custom_title, title_file, flags, outcome FROM attempts WHERE outcome IS NULL OR outcome = 4;
+DELETE FROM attempts WHERE outcome IS NULL OR outcome = 4;
+DROP INDEX attempts_unsettled;
+)sql";
 
 bool IsDamage(int code)
 {
@@ -204,8 +231,12 @@ bool RunDatabase::CreateOrMigrate()
         return Fail(OpenProblem::kNotWritable,
             "cannot write the run database " + Quoted(m_path) + " (its write-ahead log cannot be made)");
     mode = Statement();
-    if (!m_db.Exec("PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON"))
+    if (!m_db.Exec("PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON; PRAGMA journal_size_limit=67108864"))
         return failure("set up");
+    // The log file stays between runs: a run then writes over blocks the file has, instead of growing a new file
+    // page by page, which costs the file system more than the writes (journal_size_limit keeps it at 64 MB).
+    int persist = 1;
+    sqlite3_file_control(m_db.Handle(), "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
 
     // The test write: a database that opens but cannot take a row must stop the run before it publishes.
     if (!m_db.Exec("BEGIN IMMEDIATE"))
@@ -229,6 +260,8 @@ bool RunDatabase::CreateOrMigrate()
         ok = m_db.Exec(kLayout2);
     if (ok && layout < 3)
         ok = m_db.Exec(kLayout3);
+    if (ok && layout < 4)
+        ok = m_db.Exec(kLayout4);
     if (ok && layout < kRunDatabaseLayout)
         ok = m_db.Exec("PRAGMA user_version=" + std::to_string(kRunDatabaseLayout));
     // A row is written at every open: a database that cannot take one is refused here, not at the first article.
@@ -236,6 +269,11 @@ bool RunDatabase::CreateOrMigrate()
         ok = m_db.Exec("INSERT OR REPLACE INTO meta(key, value) VALUES('opened', strftime('%s','now'))");
     if (!ok || !m_db.Exec("COMMIT"))
         return failure("written", true);
+    // Attempt ids come from here: the two tables share them, and only the run holding the run lock adds any.
+    Statement last = m_db.Prepare("SELECT max(coalesce((SELECT max(id) FROM attempts), 0), "
+                                  "coalesce((SELECT max(id) FROM inflight), 0))");
+    m_lastAttemptId = last.Step() ? last.Int(0) : 0;
+    last = Statement();
     StartCheckpointer();
     return true;
 }
@@ -303,11 +341,7 @@ bool RunDatabase::Transaction(const std::function<bool()>& body)
 {
     if (!Cached("BEGIN").Run())
         return false;
-    bool ok = true;
-    for (const auto& write : m_deferred)
-        ok = ok && write();
-    m_deferred.clear();
-    ok = ok && body() && Cached("COMMIT").Run();
+    const bool ok = body() && Cached("COMMIT").Run();
     if (!ok)
         Cached("ROLLBACK").Run();
     return ok;
@@ -316,11 +350,24 @@ bool RunDatabase::Transaction(const std::function<bool()>& body)
 void RunDatabase::Defer(std::function<bool()> write)
 {
     m_deferred.push_back(std::move(write));
+    // A batch at a time: many rows to one commit, which writes each page they share once.
+    if (m_deferred.size() >= kDeferredBatch)
+        Flush();
 }
 
 bool RunDatabase::Flush()
 {
-    return m_deferred.empty() || Transaction([] { return true; });
+    if (m_deferred.empty())
+        return true;
+    std::vector<std::function<bool()>> writes;
+    writes.swap(m_deferred);
+    return Transaction([&writes] {
+        for (const auto& write : writes) {
+            if (!write())
+                return false;
+        }
+        return true;
+    });
 }
 
 void RunDatabase::Close()

@@ -33,7 +33,7 @@ enum class OpenProblem {
 };
 
 // The layout this program writes; a database of a later layout is refused, an earlier one brought forward.
-inline constexpr int kRunDatabaseLayout = 3;
+inline constexpr int kRunDatabaseLayout = 4;
 
 // One open database, shared by every thread of a run: each operation takes the database's lock for one short
 // transaction, so sites never wait on each other's writes for longer than one row takes. Writes that need not
@@ -71,14 +71,16 @@ public:
     // caller holds the lock.
     int64_t SiteId(std::string_view domain, std::string_view user);
 
-    // Runs body in one transaction, after the writes deferred so far, which reach the file with it. False, with
-    // nothing of it written, when a statement failed. The caller holds the lock.
+    // Runs body in one transaction. False, with nothing of it written, when a statement failed. The caller holds the
+    // lock.
     bool Transaction(const std::function<bool()>& body);
-    // A write that may wait for the next transaction (lost only with the process, which a later run makes good
-    // for). The caller holds the lock.
+    // A write that may wait (lost only with the process, which a later run makes good for): done with others in one
+    // transaction once a batch has gathered, or at Flush. The caller holds the lock.
     void Defer(std::function<bool()> write);
     // Writes what was deferred, in a transaction of its own. The caller holds the lock.
     bool Flush();
+    // A new attempt's id (the caller holds the lock).
+    int64_t NextAttemptId() { return ++m_lastAttemptId; }
 
     ~RunDatabase();
 
@@ -93,6 +95,7 @@ private:
     SqliteDb m_db;
     std::mutex m_mutex;
     std::vector<std::function<bool()>> m_deferred;
+    int64_t m_lastAttemptId = 0;
     // The checkpointer: a connection of its own on a thread of its own, woken when the log has grown.
     std::thread m_checkpointer;
     std::mutex m_checkpointMutex;

@@ -128,7 +128,7 @@ TEST_F(HistoryTest, RetentionDropsOldArticleRowsAndKeepsTheDailyTotalsAndWhatIsU
     const int today = LocalDay(now);
     const SiteSummary site = SiteSummaries(database, today - 60, today).front();
     EXPECT_EQ(site.total.published, 3); // both days' totals
-    EXPECT_EQ(SiteAttempts(database, site.siteId, 0, 100).size(), 2u); // today's and the unsettled one
+    EXPECT_EQ(SiteAttempts(database, site.siteId, 0, 100).size(), 1u); // today's; the open one is still on its way
     EXPECT_EQ(journal.OpenAttempts().size(), 1u);
     EXPECT_EQ(LastRuns(database, 10, 0, site.siteId).size(), 1u);
 }

@@ -57,7 +57,7 @@ TEST(RunDatabase, RefusesWhatCannotServeARunWithOneLine)
             [](const std::filesystem::path& path) { ASSERT_TRUE(test::WriteFileBytes(path, std::string(8192, 'x'))); },
             OpenProblem::kDamaged, "--reset-journal"},
         {"newer layout", [](const std::filesystem::path& path) { Sql(path, "PRAGMA user_version=99"); },
-            OpenProblem::kNewerLayout, "layout 99, this version knows up to 3"},
+            OpenProblem::kNewerLayout, "layout 99, this version knows up to 4"},
         {"a folder", [](const std::filesystem::path& path) { std::filesystem::create_directory(path); },
             OpenProblem::kCannotOpen, "it is a folder"},
     };

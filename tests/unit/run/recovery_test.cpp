@@ -189,8 +189,8 @@ TEST_F(Recovery, AJournalThatCannotBeWrittenStopsTheRunBeforeItSubmits)
     h.AddSite(h.AddShop(), folder);
     h.sites.sites[0].deleteAfter = true;
     h.EnableJournal();
-    // The attempts table gone: every attempt row fails to be written.
-    ASSERT_TRUE(h.database.Db().Exec("DROP TABLE attempts"));
+    // The table of attempts on their way gone: every attempt row fails to be written.
+    ASSERT_TRUE(h.database.Db().Exec("DROP TABLE inflight"));
     h.Run();
     EXPECT_TRUE(h.Received(0).empty());
     EXPECT_EQ(h.CountStartingWith(1, U("运行记录写不进去（")), 1);
