@@ -163,6 +163,9 @@ std::string Domain(const ecshop::SandboxShop& shop)
     return "127.0.0.1:" + std::to_string(shop.Port());
 }
 
+// The IndexNow key the demo's settings name.
+constexpr const char* kDemoIndexNowKey = "kestrune-courier-demo";
+
 bool StartShop(DemoShop& demo)
 {
     for (const int port : {demo.preferredPort, 0}) {
@@ -174,6 +177,8 @@ bool StartShop(DemoShop& demo)
         options.port = port;
         auto shop = std::make_unique<ecshop::SandboxShop>(options);
         if (shop->Start()) {
+            // The IndexNow key file of the demo's key: turning IndexNow on in the demo pushes to a fake of it.
+            shop->SetFrontFile(std::string("/") + kDemoIndexNowKey + ".txt", kDemoIndexNowKey);
             demo.shop = std::move(shop);
             return true;
         }
@@ -275,6 +280,10 @@ bool WriteDemoSettings(config::ConfigStore& store, std::vector<DemoShop>& shops,
     store.WriteNumber(KC_TEXT("组合框访问方式"), 1);
     store.WriteBool(KC_TEXT("选择框增强提交"), false);
     store.WriteBool(KC_TEXT("选择框完成关机"), false);
+    // The search engines are off; with them turned on (and KC_BAIDU_PUSH_URL, KC_INDEXNOW_URL naming fakes) the
+    // demo shops hold the key file of this key.
+    store.SelectSection(KC_TEXT("外调接口"));
+    store.WriteText(KC_TEXT("编辑框IndexNowKey"), kDemoIndexNowKey);
     return store.Save();
 }
 
