@@ -123,6 +123,12 @@ void HoldBackOpenAttempts(RunState& run)
     if (run.journal == nullptr)
         return;
     std::vector<records::OpenAttempt> open = run.journal->OpenAttempts(run.runId);
+    if (run.dryRun) {
+        // A dry run's shops are made anew every time: what an interrupted dry run sent is in none of them.
+        for (const records::OpenAttempt& attempt : open)
+            run.journal->Finish(attempt.id, {records::Outcome::kReleased, {}, {}, {}, {}}, records::NowMs());
+        return;
+    }
     for (const records::OpenAttempt& attempt : open) {
         if (HoldsBackFile(attempt.article))
             run.context->ReserveArticleFile(attempt.article.sourcePath);

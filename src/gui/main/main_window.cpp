@@ -582,6 +582,11 @@ void MainWindow::OnRunStopping()
 
 void MainWindow::OnRunEnded(const run::RunSummary& summary, bool calledByTimer)
 {
+    // The run has written its last row: the run directory is free for another run while the messages below wait.
+    if (m_records) {
+        m_run->SetJournal(nullptr, records::StartedBy::kWindow);
+        m_records.reset();
+    }
     for (QWidget* control : RunLockedControls(m_c))
         control->setEnabled(true);
     if (m_dryRun)

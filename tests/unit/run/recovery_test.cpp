@@ -183,6 +183,20 @@ TEST_F(Recovery, AYoungAttemptIsLookedUpAgainOnceItsRequestCanNoLongerArrive)
     EXPECT_TRUE(OpenIds().empty());
 }
 
+TEST_F(Recovery, ADryRunsShopsAreNewSoAnInterruptedDryRunHoldsNothingBack)
+{
+    const std::string folder = h.WriteArticles("articles", 1, "d");
+    sites::SiteConfig& site = h.AddSite(h.AddShop(), folder);
+    site.deleteAfter = true;
+    LeaveOpen(site, "d01", Path("articles", "d01"), {}, {}, 0);
+    h.run->SetDryRun(true);
+    const auto started = std::chrono::steady_clock::now();
+    h.Run();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1000 + kSettleMarginMs));
+    EXPECT_EQ(h.Received(0), std::vector<std::string>({"d01"}));
+    EXPECT_TRUE(OpenIds().empty());
+}
+
 TEST_F(Recovery, AJournalThatCannotBeWrittenStopsTheRunBeforeItSubmits)
 {
     const std::string folder = h.WriteArticles("articles", 3, "j");
