@@ -253,9 +253,19 @@ TEST_P(CrashRun, KilledRunsThenOneToTheEndPublishEachArticleOnce)
     }
     // What the shops hold before the last run, once the killed run's requests have all been answered.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const size_t heldBefore = Held().size();
-    kc::test::ProgramProcess last(KC_COURIER_PATH, Arguments());
-    ASSERT_EQ(last.Wait(), 0) << history << last.err;
+    size_t heldBefore = Held().size();
+    // Run to the end: a shop that cuts answers may refuse a site all three logins, and a site that cannot log in
+    // rightly keeps its open attempts for a later run; so once more then, as a user would.
+    for (int tries = 1;; ++tries) {
+        kc::test::ProgramProcess last(KC_COURIER_PATH, Arguments());
+        ASSERT_EQ(last.Wait(), 0) << history << last.err;
+        bool loginFailed = false;
+        for (const std::string& line : LastRunLines())
+            loginFailed = loginFailed || line.find(FromUtf8("经过多次重试依然登录失败")) != std::string::npos;
+        if (!loginFailed || tries == 3)
+            break;
+        heldBefore = Held().size();
+    }
     const std::vector<kc::ecshop::SandboxArticle> held = Held();
 
     // No article twice: each title at most once over all the shops, and with deletion each file too.
@@ -302,7 +312,17 @@ TEST_P(CrashRun, KilledRunsThenOneToTheEndPublishEachArticleOnce)
     kc::records::RunDatabase database;
     ASSERT_TRUE(database.Open(kc::records::RunDatabasePath(m_home.Path()))) << database.Message();
     kc::records::Journal journal(database);
-    EXPECT_TRUE(journal.OpenAttempts().empty());
+    const std::vector<kc::records::OpenAttempt> open = journal.OpenAttempts();
+    EXPECT_TRUE(open.empty()) << history;
+    if (!open.empty()) {
+        std::string lines;
+        for (const std::string& line : LastRunLines())
+            lines += kc::text::ToUtf8(line) + "\n";
+        for (const kc::records::OpenAttempt& attempt : open)
+            ADD_FAILURE() << "left open: run " << attempt.runId << " " << kc::text::ToUtf8(attempt.article.title)
+                          << (attempt.unsettled ? " (unsettled)" : "") << "\n"
+                          << lines;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(KilledRuns, CrashRun,
