@@ -352,6 +352,8 @@ std::string Roff(const std::string& text)
             out += "\\e";
         else if (c == '-')
             out += "\\-";
+        else if (c == '|')
+            out += "|\\:"; // a place the line may break: long lists of fields are one word otherwise
         else
             out += c;
         lineStart = c == '\n';
@@ -421,7 +423,10 @@ std::string ManualPage(const std::string& version)
     const Table table = Describe();
     std::ostringstream out;
     out << ".\\\" The manual page of kestrune-courier, made from the program's own option declarations.\n"
-        << ".TH KESTRUNE\\-COURIER 1 \"\" \"kestrune\\-courier " << Roff(version) << "\" \"User Commands\"\n"
+        << ".TH KESTRUNE\\-COURIER 1 \"\" \"kestrune\\-courier " << Roff(version)
+        << "\" \"User Commands\"\n"
+        // Left-aligned, not hyphenated: lines of Chinese without spaces cannot be stretched to both margins.
+        << ".ad l\n.nh\n"
         << ".SH NAME\nkestrune\\-courier \\- publishes articles to many EcShop shops at once\n"
         << ".SH SYNOPSIS\n.B kestrune\\-courier\n[\\fB\\-\\-home\\fR \\fIDIR\\fR]\n.br\n"
         << ".B kestrune\\-courier\n\\fICOMMAND\\fR [\\fIOPTIONS\\fR]\n"

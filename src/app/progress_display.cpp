@@ -57,7 +57,6 @@ ProgressDisplay::ProgressDisplay(std::string label, std::string prefix, bool qui
             }
         }
     }
-    m_ticker = std::thread([this] { Tick(); });
 }
 
 ProgressDisplay::~ProgressDisplay()
@@ -95,6 +94,10 @@ void ProgressDisplay::SetTotal(int64_t total, const std::string& unit)
         m_unit = unit;
     }
     m_total.store(total);
+    // The first drawing comes with the first total, so that it never shows a count of nothing.
+    const std::lock_guard lock(m_mutex);
+    if (!m_ticker.joinable() && !m_finished && (m_live || m_plainEvery > 0))
+        m_ticker = std::thread([this] { Tick(); });
 }
 
 void ProgressDisplay::SetSites(int64_t done, int64_t total)
