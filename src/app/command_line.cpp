@@ -116,8 +116,14 @@ std::string Describe(const CLI::ParseError& error)
             return name + ": takes no value (try --help)";
         return name + ": needs a value (try --help)";
     }
-    if (dynamic_cast<const CLI::ConversionError*>(&error) && name.starts_with("-"))
-        return name + ": takes no value (try --help)";
+    if (dynamic_cast<const CLI::ConversionError*>(&error)) {
+        // "--flag: too many inputs for a flag", or "Could not convert: --flag = value".
+        const std::string prefix = "Could not convert: ";
+        const std::string flag
+            = what.starts_with(prefix) ? what.substr(prefix.size(), what.find(" =") - prefix.size()) : name;
+        if (flag.starts_with("-"))
+            return flag + ": takes no value (try --help)";
+    }
     return what;
 }
 
