@@ -317,9 +317,9 @@ std::string Fish(const Table& table)
                 else if (spec->kind == ValueKind::kFile || spec->kind == ValueKind::kPath)
                     out << " -r -F";
                 else if (!spec->choices.empty())
-                    out << " -r -a " << FishQuoted(Join(spec->choices));
+                    out << " -x -a " << FishQuoted(Join(spec->choices));
                 else if (spec->kind != ValueKind::kNone)
-                    out << " -r";
+                    out << " -x"; // a value, but no file name
                 out << " -d " << FishQuoted(Short(spec->help)) << "\n";
             }
         }

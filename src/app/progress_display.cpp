@@ -62,6 +62,8 @@ ProgressDisplay::ProgressDisplay(std::string label, std::string prefix, bool qui
 ProgressDisplay::~ProgressDisplay()
 {
     Finish();
+    if (m_wrappedStdout)
+        std::fclose(m_wrappedStdout);
 }
 
 void ProgressDisplay::Finish()
@@ -75,11 +77,11 @@ void ProgressDisplay::Finish()
     m_wake.notify_all();
     if (m_ticker.joinable())
         m_ticker.join();
+    // The stream stays open until the display goes: a host that was handed it may still write a line, which
+    // then goes straight through.
     if (m_wrappedStdout) {
         std::fflush(m_wrappedStdout);
         stdout = m_savedStdout;
-        std::fclose(m_wrappedStdout);
-        m_wrappedStdout = nullptr;
     }
     const std::lock_guard lock(m_mutex);
     if (m_drawn)

@@ -26,7 +26,7 @@ public:
     // batch"); plainEverySeconds: without a terminal, a plain line on standard error at most this often (0:
     // none). quiet: nothing at all.
     ProgressDisplay(std::string label, std::string prefix, bool quiet, int plainEverySeconds = 0);
-    // Clears the status line and puts standard output back.
+    // Finishes, and closes the stream standard output went through.
     ~ProgressDisplay();
     ProgressDisplay(const ProgressDisplay&) = delete;
     ProgressDisplay& operator=(const ProgressDisplay&) = delete;
@@ -47,7 +47,7 @@ public:
     // Called before each drawing to fill in counts kept elsewhere (the run's published articles).
     void SetSampler(std::function<void(log::ProgressCounts&)> sampler);
 
-    // Ends the live line (cleared) and the ticking; later calls do nothing.
+    // Ends the live line (cleared) and the ticking, and puts standard output back; later calls do nothing.
     void Finish();
 
 private:
