@@ -7,12 +7,16 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config clang-format
   libicu-dev libpcre2-dev zlib1g-dev libssl-dev libcurl4-openssl-dev libcpp-httplib-dev libsqlite3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  # The option parser of the commands (header-only).
+  libcli11-dev
   # The windows: Qt 6 Widgets (with Qt Test), Qt's own translations (its dialogs in Chinese), a font with
   # Chinese characters, and an X server with a window manager for the screenshot script.
   qt6-base-dev qt6-translations-l10n fonts-wqy-microhei xvfb xauth openbox
   # The Debian package (scripts/package.sh): dpkg-shlibdeps, file, which CPack asks about executables, and the
   # desktop entry's checker (scripts/package_check.sh).
   dpkg-dev file desktop-file-utils
+  # The package check reads the manual page with man.
+  man-db
 )
 # With --fuzz also what the fuzzing build needs (scripts/fuzz.sh, CI): clang and its sanitizer and libFuzzer
 # runtimes.

@@ -1,5 +1,7 @@
 // The batch command: the batch tool's operations over many sites at once, without the window.
+#include "app/command_line.h"
 #include "app/commands.h"
+#include "app/progress_display.h"
 #include "app/site_command_support.h"
 
 #include "config/item_list.h"
@@ -10,6 +12,7 @@
 #include "sites/random_between.h"
 #include "sites/site_line.h"
 #include "sites/site_list.h"
+#include "text/json_writer.h"
 #include "text/literal.h"
 #include "text/text_encoding.h"
 #include "text/user_text.h"
@@ -31,43 +34,17 @@ namespace kc::app {
 
 namespace {
 
-const char* const kBatchHelp
-    = "Usage: kestrune-courier batch OPERATION [--home DIR] [--site N ...|--checked|--all] [--sites N]\n"
-      "                              [options of the operation]\n\n"
-      "Does one of the batch tool's operations on many sites, N at once (each site logs in with a client of\n"
-      "its own), and prints one summary line per site.\n\n"
-      "Operations:\n"
-      "  create-categories  (--from-file FILE... | --category LINE...) [--parent ID | --parent-from-name]\n"
-      "                     [--mode same|different] [--count MIN-MAX] [--show-in-nav]\n"
-      "                     creates categories, one \"name|keywords|description\" per line of the files or per\n"
-      "                     LINE typed (both options take one or more values and may be repeated; FILE - is\n"
-      "                     standard input), under parent ID (default 0), or with --parent-from-name each file's\n"
-      "                     lines under the number the file is named after (12.txt: 12, a name that is no\n"
-      "                     number: 0). --mode same (default) gives every site all of them; --mode different\n"
-      "                     gives each site MIN to MAX of them (default 5-10), the next site going on where the\n"
-      "                     previous one stopped.\n"
-      "  delete-articles    --ids FROM-TO  deletes the articles with these ids, in batches of 100\n"
-      "  delete-categories  --ids FROM-TO  deletes the categories with these ids, one by one\n"
-      "  read-categories    [--check-all] [--skip-read]  reads each site's category tree into the settings\n"
-      "                     (as the categories command)\n"
-      "  import-sites       --lines FILE [--from-site N] [--allow-duplicates] [--read-categories]\n"
-      "                     [--check-all]\n"
-      "                     adds one site per line "
-      "\"域名|用户|密码|编码|后台目录|安全码|使用HTTPS发布|文章目录|文件过滤|\n"
-      "                     "
-      "文件编码|更新数量|每篇间隔秒1|每篇间隔秒2|删除已更新文章|文章首行当标题|加网页段落标签|伪原创类型\";\n"
-      "                     fields left empty keep the settings of site N (default: the selected site).\n"
-      "                     FILE - reads standard input.\n"
-      "  copy-settings      [--from-site N]  gives the chosen sites every setting of site N (default: the\n"
-      "                     selected site) but the login fields and the category tree\n\n"
-      "Options:\n"
-      "  --home DIR     run directory (default: KESTRUNE_HOME, else as kestrune-courier --help says)\n"
-      "%s"
-      "  --sites N      work on N sites at once (default 4, 1 to 64)\n"
-      "  --yes          do not ask before deleting or copying\n"
-      "  --help         show this help\n\n"
-      "Every item a shop refused or did not answer is listed under its site's line with its id or name and the\n"
-      "shop's reason. Progress goes to standard error. Exit status: 0 when every site and item was done, 1 when\n"
+const char* const kBatchSummary = "the batch tool's operations (create/delete categories, delete articles, read "
+                                  "categories, import sites, copy settings)";
+
+const char* const kBatchDescription
+    = "Does one of the batch tool's operations on many sites, N at once (each site logs in with a client of\n"
+      "its own), and prints one summary line per site.\n";
+
+const char* const kBatchFooter
+    = "Every item a shop refused or did not answer is listed under its site's line with its id or name and the\n"
+      "shop's reason. On a terminal one status line on standard error says how far the work is (without one, a\n"
+      "line every few seconds when it takes long). Exit status: 0 when every site and item was done, 1 when\n"
       "some were not (a failed login, a category not created or not deleted, a batch of articles that got no\n"
       "answer, a line not imported, settings that could not be saved), 2 for unusable input.\n";
 
@@ -89,6 +66,8 @@ struct Arguments {
     SiteChoice choice;
     int workers = 4;
     bool yes = false;
+    bool quiet = false;
+    bool json = false;
     std::vector<CategorySource> categories;
     int parent = 0;
     bool parentFromName = false;
@@ -104,117 +83,154 @@ struct Arguments {
     bool readCategories = false;
 };
 
-const char* const kOperations[]
-    = {"create-categories", "delete-articles", "delete-categories", "read-categories", "import-sites", "copy-settings"};
-
-// The values of an option that takes one or more: the arguments after args[i] up to the next option ("-"
-// alone is a value: standard input). Moves i to the last one taken; false when there is none.
-bool TakeValues(const std::vector<std::string>& args, size_t& i, std::vector<std::string>& values)
+// What a text gives as "A-B" (or "A", meaning A-A) of whole numbers from low to high: empty text, or what is
+// wrong with it.
+std::string RangeProblem(const std::string& text, long low, long high, std::optional<std::pair<long, long>>& out)
 {
-    const size_t first = i + 1;
-    while (i + 1 < args.size() && (args[i + 1] == "-" || !args[i + 1].starts_with("-")))
-        values.push_back(args[++i]);
-    return i >= first;
+    const size_t dash = text.find('-', 1);
+    for (const std::string& part :
+        {text.substr(0, dash), dash == std::string::npos ? std::string("0") : text.substr(dash + 1)}) {
+        const std::string problem = WholeNumberProblem(part, low, high);
+        if (!problem.empty())
+            return "'" + text + "' is not a range FROM-TO of numbers from " + std::to_string(low) + " to "
+                + std::to_string(high);
+    }
+    out = ParseRange(text, low, high);
+    return {};
 }
 
-std::optional<int> ParseArguments(const std::vector<std::string>& args, Arguments& out)
+// The options every operation has.
+void CommonOptions(CommandLine& line, Arguments& out)
 {
-    if (args.empty()) {
-        // No operation is a usage error: the help goes where errors go.
-        std::fprintf(stderr, kBatchHelp, kScopeHelp);
-        return 2;
-    }
-    if (args[0] == "--help" || args[0] == "-h") {
-        std::printf(kBatchHelp, kScopeHelp);
-        return 0;
-    }
-    out.operation = args[0];
-    if (std::find(std::begin(kOperations), std::end(kOperations), out.operation) == std::end(kOperations))
-        return Fail("unknown operation '" + out.operation + "' (try --help)");
-    for (size_t i = 1; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg == "--help" || arg == "-h") {
-            std::printf(kBatchHelp, kScopeHelp);
-            return 0;
-        }
-        std::string error;
-        if (TakeScopeOption(args, i, out.choice, error)) {
-            if (!error.empty())
-                return Fail(error);
-            continue;
-        }
-        bool* flag = arg == "--yes"       ? &out.yes
-            : arg == "--parent-from-name" ? &out.parentFromName
-            : arg == "--show-in-nav"      ? &out.showInNav
-            : arg == "--check-all"        ? &out.checkAll
-            : arg == "--skip-read"        ? &out.skipRead
-            : arg == "--allow-duplicates" ? &out.allowDuplicates
-            : arg == "--read-categories"  ? &out.readCategories
-                                          : nullptr;
-        if (flag) {
-            *flag = true;
-            continue;
-        }
-        if (arg == "--from-file" || arg == "--category") {
-            std::vector<std::string> values;
-            if (!TakeValues(args, i, values))
-                return Fail(arg
-                    + (arg == "--category" ? " needs one or more category lines" : " needs one or more files")
-                    + " (try --help)");
-            for (std::string& value : values)
-                out.categories.push_back({arg == "--category", std::move(value)});
-            continue;
-        }
-        static const char* const kValued[]
-            = {"--home", "--sites", "--parent", "--mode", "--count", "--ids", "--lines", "--from-site"};
-        if (std::find_if(std::begin(kValued), std::end(kValued), [&](const char* name) { return arg == name; })
-            == std::end(kValued))
-            return Fail("unknown option '" + arg + "' (try --help)");
-        if (i + 1 >= args.size())
-            return Fail(arg + " needs a value (try --help)");
-        const std::string& value = args[++i];
-        if (arg == "--home") {
-            if (value.empty())
-                return Fail("--home needs a directory");
-            out.home = value;
-        } else if (arg == "--sites") {
-            const auto workers = ParseWhole(value, 1, 64);
-            if (!workers)
-                return Fail("--sites needs a number from 1 to 64, not '" + value + "'");
-            out.workers = static_cast<int>(*workers);
-        } else if (arg == "--parent") {
-            const auto parent = ParseWhole(value, 0, 2147483647);
-            if (!parent)
-                return Fail("--parent needs a category id from 0, not '" + value + "'");
-            out.parent = static_cast<int>(*parent);
-        } else if (arg == "--mode") {
-            if (value != "same" && value != "different")
-                return Fail("--mode is 'same' or 'different', not '" + value + "'");
-            out.spread = value == "same" ? ecshop::CategorySpread::kSame : ecshop::CategorySpread::kDifferent;
-        } else if (arg == "--count") {
-            const auto count = ParseRange(value, 0, 1000000);
-            if (!count)
-                return Fail("--count needs MIN-MAX, two numbers from 0, not '" + value + "'");
-            out.count = *count;
-        } else if (arg == "--ids") {
-            const auto ids = ParseRange(value, 0, 2147483647);
-            if (!ids)
-                return Fail("--ids needs FROM-TO, two ids from 0, not '" + value + "'");
-            out.ids = *ids;
-        } else if (arg == "--lines") {
-            out.lines = value;
-        } else {
-            const auto line = ParseWhole(value, 1, 1000000000);
-            if (!line)
-                return Fail("--from-site needs a line number from 1, not '" + value + "'");
-            out.fromSite = *line;
-        }
-    }
-    if (std::count_if(out.categories.begin(), out.categories.end(),
-            [](const CategorySource& source) { return !source.typed && source.value == "-"; })
-        > 1)
-        return Fail("standard input (-) can be read only once");
-    return std::nullopt;
+    HomeOption(line, out.home);
+    ScopeOptions(line, out.choice);
+    line.Number(
+        "--sites", "N", 1, 64, [&out](long n) { out.workers = static_cast<int>(n); },
+        "work on N sites at once (default 4)");
+    line.Flag("--yes", out.yes, "do not ask before deleting or copying");
+    line.Flag("--quiet", out.quiet, "no status line and no progress lines");
+    line.Flag("--json", out.json,
+        "one JSON document on standard output at the end (totals, each site's result and failed items) instead "
+        "of the lines");
+}
+
+void Define(CommandLine& line, Arguments& out)
+{
+    line.Usage("OPERATION [--home DIR] [--site N ...|--checked|--all] [--sites N] [--yes] [--json]\n"
+               "[options of the operation]");
+    line.Description(kBatchDescription);
+    line.Footer(kBatchFooter);
+
+    CommandLine& create = line.Operation("create-categories",
+        "creates categories from \"name|keywords|description\" lines of files or typed, on every chosen site");
+    create.Usage("(--from-file FILE... | --category LINE...) [--parent ID | --parent-from-name]\n"
+                 "[--mode same|different] [--count MIN-MAX] [--show-in-nav] [OPTIONS]");
+    create.Description(
+        "Creates categories, one \"name|keywords|description\" per line of the files or per LINE typed (both\n"
+        "options take one or more values and may be repeated; FILE - is standard input), under parent ID\n"
+        "(default 0), or with --parent-from-name each file's lines under the number the file is named after\n"
+        "(12.txt: 12, a name that is no number: 0). --mode same (default) gives every site all of them;\n"
+        "--mode different gives each site MIN to MAX of them (default 5-10), the next site going on where the\n"
+        "previous one stopped. A line whose name is only blanks is refused before any request.\n");
+    create.Footer(kBatchFooter);
+    const auto source = [&out](bool typed) {
+        return [&out, typed](const std::string& value) -> std::string {
+            if (!typed && value == "-"
+                && std::any_of(out.categories.begin(), out.categories.end(),
+                    [](const CategorySource& s) { return !s.typed && s.value == "-"; }))
+                return "standard input (-) can be read only once";
+            out.categories.push_back({typed, value});
+            return {};
+        };
+    };
+    create.Values("--from-file", "FILE", ValueKind::kFile, source(false),
+        "category lines from these files (- is standard input)");
+    create.Values("--category", "LINE", ValueKind::kText, source(true), "category lines typed");
+    create.Number(
+        "--parent", "ID", 0, 2147483647, [&out](long n) { out.parent = static_cast<int>(n); },
+        "the parent category of the new ones (default 0: top level)");
+    create.Flag("--parent-from-name", out.parentFromName, "each file's lines under the number the file is named after");
+    create.Choice(
+        "--mode", {"same", "different"},
+        [&out](const std::string& mode) {
+            out.spread = mode == "same" ? ecshop::CategorySpread::kSame : ecshop::CategorySpread::kDifferent;
+        },
+        "every site all of the lines (same), or each its own share (different)");
+    create.Value(
+        "--count", "MIN-MAX", ValueKind::kText,
+        [&out](const std::string& text) {
+            std::optional<std::pair<long, long>> range;
+            std::string problem = RangeProblem(text, 0, 1000000, range);
+            if (range)
+                out.count = *range;
+            return problem;
+        },
+        "with --mode different: how many each site gets (default 5-10)");
+    create.Flag("--show-in-nav", out.showInNav, "show the new categories in the shop's navigation bar");
+    CommonOptions(create, out);
+
+    const auto ids = [&out](const std::string& text) { return RangeProblem(text, 0, 2147483647, out.ids); };
+    CommandLine& articles
+        = line.Operation("delete-articles", "deletes the articles with ids FROM to TO, in batches of 100");
+    articles.Usage("--ids FROM-TO [OPTIONS]");
+    articles.Description("Deletes the articles with ids FROM to TO on every chosen site, in batches of 100; the stop "
+                         "(Ctrl-C) is tested before each id.\n");
+    articles.Footer(kBatchFooter);
+    articles.Value("--ids", "FROM-TO", ValueKind::kText, ids, "the article ids (both included)");
+    CommonOptions(articles, out);
+
+    CommandLine& categories
+        = line.Operation("delete-categories", "deletes the categories with ids FROM to TO, one by one");
+    categories.Usage("--ids FROM-TO [OPTIONS]");
+    categories.Description(
+        "Deletes the categories with ids FROM to TO on every chosen site, one by one; a category "
+        "that still holds articles or children is not deleted, and listed with the shop's reason.\n");
+    categories.Footer(kBatchFooter);
+    categories.Value("--ids", "FROM-TO", ValueKind::kText, ids, "the category ids (both included)");
+    CommonOptions(categories, out);
+
+    CommandLine& read = line.Operation("read-categories",
+        "reads each site's category tree into the settings (as the "
+        "categories command)");
+    read.Usage("[--check-all] [--skip-read] [--print] [OPTIONS]");
+    read.Description("Reads each chosen site's category tree into the settings file, as 'kestrune-courier "
+                     "categories' does.\n");
+    DeclareCategoryReadOptions(read);
+    read.Flag("--yes", out.yes, "accepted, as by every operation; nothing is asked");
+
+    CommandLine& import = line.Operation("import-sites", "adds one site per line of a file");
+    import.Usage("--lines FILE [--from-site N] [--allow-duplicates] [--read-categories] [--check-all] [OPTIONS]");
+    import.Description(
+        "Adds one site per line "
+        "\"域名|用户|密码|编码|后台目录|安全码|使用HTTPS发布|文章目录|文件过滤|文件编码|更新数量|"
+        "每篇间隔秒1|每篇间隔秒2|删除已更新文章|文章首行当标题|加网页段落标签|伪原创类型\"; fields left empty keep the "
+        "settings of site N (default: the selected site). FILE - reads standard input.\n");
+    import.Footer(kBatchFooter);
+    import.Text("--lines", "FILE", ValueKind::kFile, out.lines, "the site lines (- is standard input)");
+    import.Number(
+        "--from-site", "N", 1, 1000000000, [&out](long n) { out.fromSite = n;
+},
+        "the site whose settings fill the empty fields (default: the selected site)");
+import.Flag("--allow-duplicates", out.allowDuplicates, "add a site whose domain and user the list has already");
+import.Flag("--read-categories", out.readCategories, "read each new site's category tree");
+import.Flag("--check-all", out.checkAll, "check every ordinary category of the new sites' trees");
+CommonOptions(import, out);
+
+CommandLine& copy = line.Operation("copy-settings",
+    "gives the chosen sites every setting of site N but the login "
+    "fields and the category tree");
+copy.Usage("[--from-site N] [OPTIONS]");
+copy.Description("Gives the chosen sites every setting of site N (default: the selected site) but the login fields "
+                 "and the category tree.\n");
+copy.Footer(kBatchFooter);
+copy.Number(
+    "--from-site", "N", 1, 1000000000, [&out](long n) { out.fromSite = n; }, "the site to copy from");
+CommonOptions(copy, out);
+} // namespace
+
+void Describe(CommandLine& line)
+{
+    Define(line, line.Hold<Arguments>());
 }
 
 std::string Utf8Lines(const std::string& internal)
@@ -245,46 +261,118 @@ bool Confirmed(const Arguments& arguments, const std::string& question)
     return answer == "y" || answer == "Y" || answer == "yes";
 }
 
-// One site's outcome in the walk: its summary line, and whether it counts as not done.
+// One site's outcome in the walk: its summary line, and whether it counts as not done; for --json also its
+// counts and the items not done.
 struct SiteResult {
+    SiteResult() = default;
+    SiteResult(std::string summaryLines, std::string block, bool notDone)
+        : summary(std::move(summaryLines))
+        , failureBlock(std::move(block))
+        , failed(notDone)
+    {
+    }
     std::string summary;
     std::string failureBlock;
     bool failed = false;
+    bool loginFailed = false;
+    int64_t done = 0; // categories created or deleted, batches of articles sent
+    int64_t notDone = 0;
+    std::vector<ecshop::BatchFailure> failures;
 };
 
 // Logs into each chosen site (a copy of its record, with a client of its own), N at once, and runs work on
-// those that let it in. Results come back in list order.
+// those that let it in. Results come back in list order. The status line counts the sites, unless the work
+// counts finer units itself.
 std::vector<SiteResult> WalkSites(SettingsFile& settings, const std::vector<size_t>& chosen, int workers,
-    const std::function<SiteResult(size_t k, sites::SiteConfig& site)>& work, bool login = true)
+    ProgressDisplay& progress, const std::function<SiteResult(size_t k, sites::SiteConfig& site)>& work,
+    bool login = true, bool unitsAreSites = true)
 {
     std::vector<SiteResult> results(chosen.size());
-    std::atomic<size_t> finished{0};
-    std::mutex progress;
-    const auto start = std::chrono::steady_clock::now();
+    if (unitsAreSites)
+        progress.SetTotal(static_cast<int64_t>(chosen.size()), "sites");
+    else
+        progress.SetSites(0, static_cast<int64_t>(chosen.size()));
+    progress.ShowFailures();
     CommandHttp http(settings.options.accessMethod);
     sites::ForEachConcurrently(chosen.size(), workers, [&](size_t k) {
         sites::SiteConfig site = settings.list.sites[chosen[k]];
-        if (login && !ecshop::Login(site))
+        if (login && !ecshop::Login(site)) {
             results[k] = {ecshop::LoginFailedLine(site.domain), {}, true};
-        else
+            results[k].loginFailed = true;
+            progress.AddFailures();
+        } else {
             results[k] = work(k, site);
-        const size_t count = ++finished;
-        if (std::chrono::steady_clock::now() - start > std::chrono::seconds(1) || chosen.size() > 10) {
-            const std::lock_guard lock(progress);
-            std::fprintf(stderr, "kestrune-courier batch: %zu of %zu sites done\n", count, chosen.size());
         }
+        if (unitsAreSites)
+            progress.Add();
+        else
+            progress.AddSiteDone();
     });
+    progress.Finish();
     return results;
 }
 
-int Report(const std::vector<SiteResult>& results, const std::string& tail = {})
+// The sites' lines (or with json the document) on standard output; the exit status.
+int Report(const Arguments& arguments, const SettingsFile& settings, const std::vector<size_t>& chosen,
+    const std::vector<SiteResult>& results, const char* unit, const std::string& tail = {})
 {
     int status = 0;
+    for (const SiteResult& result : results)
+        status = result.failed ? 1 : status;
+    if (arguments.json) {
+        text::JsonWriter json;
+        json.BeginObject();
+        json.Key("command").String("batch " + arguments.operation);
+        json.Key("unit").String(unit);
+        json.Key("sites").BeginArray();
+        int64_t done = 0;
+        int64_t notDone = 0;
+        int64_t loginFailures = 0;
+        for (size_t k = 0; k < results.size(); ++k) {
+            const SiteResult& result = results[k];
+            const sites::SiteConfig& site = settings.list.sites[chosen[k]];
+            done += result.done;
+            notDone += result.notDone;
+            loginFailures += result.loginFailed ? 1 : 0;
+            json.BeginObject();
+            json.Key("site").Number(static_cast<int64_t>(chosen[k] + 1));
+            json.Key("domain").String(text::ToUtf8(site.domain));
+            json.Key("user").String(text::ToUtf8(site.user));
+            json.Key("login").Bool(!result.loginFailed);
+            json.Key("done").Number(result.done);
+            json.Key("failed").Number(result.notDone);
+            json.Key("failures").BeginArray();
+            for (const ecshop::BatchFailure& failure : result.failures)
+                json.BeginObject()
+                    .Key("item")
+                    .String(text::ToUtf8(failure.item))
+                    .Key("reason")
+                    .String(text::ToUtf8(failure.reason))
+                    .EndObject();
+            json.EndArray();
+            json.EndObject();
+        }
+        json.EndArray();
+        json.Key("totals")
+            .BeginObject()
+            .Key("sites")
+            .Number(static_cast<int64_t>(results.size()))
+            .Key("login_failures")
+            .Number(loginFailures)
+            .Key("done")
+            .Number(done)
+            .Key("failed")
+            .Number(notDone)
+            .EndObject();
+        json.EndObject();
+        std::printf("%s\n", json.Text().c_str());
+        std::fflush(stdout);
+        return status;
+    }
     std::string failures;
     for (const SiteResult& result : results) {
         std::fputs(Utf8Lines(result.summary).c_str(), stdout);
         failures += result.failureBlock;
-        status = result.failed ? 1 : status;
     }
     if (!tail.empty())
         std::fputs(Utf8Lines(tail).c_str(), stdout);
@@ -348,17 +436,34 @@ int CreateCategories(const Arguments& arguments, SettingsFile& settings, const s
             random, static_cast<int>(arguments.count.first), static_cast<int>(arguments.count.second));
         picks.push_back(ecshop::EntriesForSite(entries.size(), arguments.spread, n, cursor));
     }
-    const auto results = WalkSites(settings, chosen, arguments.workers, [&](size_t k, sites::SiteConfig& site) {
-        const ecshop::CategoryCreation creation
-            = ecshop::CreateCategoriesOnSite(site, entries, picks[k], arguments.showInNav, {});
-        SiteResult result{ecshop::CountsLine(site.domain, creation.successes, creation.failures)
-                + ecshop::FailureLines(site.domain, KC_TEXT("分类 "), creation.failed),
-            {}, creation.failures > 0};
-        if (!creation.failedLines.empty())
-            result.failureBlock = ecshop::FailedCategoriesBlock(site.domain, creation.failedLines);
-        return result;
-    });
-    return Report(results);
+    int64_t total = 0;
+    for (const std::vector<size_t>& pick : picks)
+        total += static_cast<int64_t>(pick.size());
+    ProgressDisplay progress(
+        "batch create-categories", "kestrune-courier batch", arguments.quiet, kPlainProgressSeconds);
+    progress.SetTotal(total, "categories");
+    const auto results = WalkSites(
+        settings, chosen, arguments.workers, progress,
+        [&](size_t k, sites::SiteConfig& site) {
+            const ecshop::CategoryCreation creation = ecshop::CreateCategoriesOnSite(site, entries, picks[k],
+                arguments.showInNav, [&](const std::string& name, const ecshop::CategoryCreation&) {
+                    if (!name.empty())
+                        progress.Add();
+                    return true;
+                });
+            progress.AddFailures(creation.failures);
+            SiteResult result{ecshop::CountsLine(site.domain, creation.successes, creation.failures)
+                    + ecshop::FailureLines(site.domain, KC_TEXT("分类 "), creation.failed),
+                {}, creation.failures > 0};
+            if (!creation.failedLines.empty())
+                result.failureBlock = ecshop::FailedCategoriesBlock(site.domain, creation.failedLines);
+            result.done = creation.successes;
+            result.notDone = creation.failures;
+            result.failures = creation.failed;
+            return result;
+        },
+        true, false);
+    return Report(arguments, settings, chosen, results, "categories");
 }
 
 int DeleteArticles(const Arguments& arguments, SettingsFile& settings, const std::vector<size_t>& chosen)
@@ -370,15 +475,30 @@ int DeleteArticles(const Arguments& arguments, SettingsFile& settings, const std
             "Delete the articles with ids " + std::to_string(from) + " to " + std::to_string(to) + " on "
                 + std::to_string(chosen.size()) + " site(s)?"))
         return 2;
-    const auto results = WalkSites(settings, chosen, arguments.workers, [&](size_t, sites::SiteConfig& site) {
-        // The shop's answer to a batch says nothing reliable; a batch that got none is listed.
-        const ecshop::ArticleDeletion deletion
-            = ecshop::DeleteArticlesOnSite(site, static_cast<int>(from), static_cast<int>(to), {}, {});
-        return SiteResult{ecshop::BatchesLine(site.domain, deletion.batchesSent)
-                + ecshop::FailureLines(site.domain, KC_TEXT("文章ID "), deletion.failed),
-            {}, !deletion.failed.empty()};
-    });
-    return Report(results, KC_TEXT("(每批 100 篇)") + std::string("\r\n"));
+    ProgressDisplay progress("batch delete-articles", "kestrune-courier batch", arguments.quiet, kPlainProgressSeconds);
+    progress.SetTotal((std::max(from, to) - std::min(from, to) + 1) * static_cast<int64_t>(chosen.size()), "ids");
+    const auto results = WalkSites(
+        settings, chosen, arguments.workers, progress,
+        [&](size_t, sites::SiteConfig& site) {
+            // The shop's answer to a batch says nothing reliable; a batch that got none is listed.
+            const ecshop::ArticleDeletion deletion
+                = ecshop::DeleteArticlesOnSite(site, static_cast<int>(from), static_cast<int>(to),
+                    [&progress] {
+                        progress.Add();
+                        return true;
+                    },
+                    {});
+            progress.AddFailures(static_cast<int64_t>(deletion.failed.size()));
+            SiteResult result{ecshop::BatchesLine(site.domain, deletion.batchesSent)
+                    + ecshop::FailureLines(site.domain, KC_TEXT("文章ID "), deletion.failed),
+                {}, !deletion.failed.empty()};
+            result.done = deletion.batchesSent;
+            result.notDone = static_cast<int64_t>(deletion.failed.size());
+            result.failures = deletion.failed;
+            return result;
+        },
+        true, false);
+    return Report(arguments, settings, chosen, results, "batches", KC_TEXT("(每批 100 篇)") + std::string("\r\n"));
 }
 
 int DeleteCategories(const Arguments& arguments, SettingsFile& settings, const std::vector<size_t>& chosen)
@@ -390,16 +510,33 @@ int DeleteCategories(const Arguments& arguments, SettingsFile& settings, const s
             "Delete the categories with ids " + std::to_string(from) + " to " + std::to_string(to) + " on "
                 + std::to_string(chosen.size()) + " site(s)?"))
         return 2;
-    const auto results = WalkSites(settings, chosen, arguments.workers, [&](size_t, sites::SiteConfig& site) {
-        // A category that does not exist or still holds articles or children is not deleted: listed with the
-        // shop's reason.
-        const ecshop::CategoryDeletion deletion
-            = ecshop::DeleteCategoriesOnSite(site, static_cast<int>(from), static_cast<int>(to), {});
-        return SiteResult{ecshop::CountsLine(site.domain, deletion.successes, deletion.failures)
-                + ecshop::FailureLines(site.domain, KC_TEXT("分类ID "), deletion.failed),
-            {}, deletion.failures > 0};
-    });
-    return Report(results);
+    ProgressDisplay progress(
+        "batch delete-categories", "kestrune-courier batch", arguments.quiet, kPlainProgressSeconds);
+    progress.SetTotal((std::max(from, to) - std::min(from, to) + 1) * static_cast<int64_t>(chosen.size()), "ids");
+    const auto results = WalkSites(
+        settings, chosen, arguments.workers, progress,
+        [&](size_t, sites::SiteConfig& site) {
+            // A category that does not exist or still holds articles or children is not deleted: listed with the
+            // shop's reason.
+            int64_t seen = 0;
+            const ecshop::CategoryDeletion deletion = ecshop::DeleteCategoriesOnSite(
+                site, static_cast<int>(from), static_cast<int>(to), [&](const ecshop::CategoryDeletion& sofar) {
+                    const int64_t now = sofar.successes + sofar.failures;
+                    progress.Add(now - seen);
+                    seen = now;
+                    return true;
+                });
+            progress.AddFailures(deletion.failures);
+            SiteResult result{ecshop::CountsLine(site.domain, deletion.successes, deletion.failures)
+                    + ecshop::FailureLines(site.domain, KC_TEXT("分类ID "), deletion.failed),
+                {}, deletion.failures > 0};
+            result.done = deletion.successes;
+            result.notDone = deletion.failures;
+            result.failures = deletion.failed;
+            return result;
+        },
+        true, false);
+    return Report(arguments, settings, chosen, results, "categories");
 }
 
 int SaveSettings(SettingsFile& settings)
@@ -454,6 +591,7 @@ int ImportSites(const Arguments& arguments, SettingsFile& settings)
 
     std::vector<size_t> added;
     std::string failed;
+    std::vector<std::string> notImported;
     size_t start = 0;
     for (size_t pos = 0; pos <= text.size(); ++pos) {
         if (pos < text.size() && text[pos] != '\r' && text[pos] != '\n')
@@ -474,6 +612,7 @@ int ImportSites(const Arguments& arguments, SettingsFile& settings)
         if (site.domain.empty() || site.user.empty() || site.password.empty() || duplicate) {
             // The block keeps the lines as typed, to be mended and imported again; why goes beside it.
             failed += line + "\r\n";
+            notImported.push_back(line);
             std::fprintf(stderr, "kestrune-courier batch: not imported: %s (%s)\n", text::ToUtf8(line).c_str(),
                 duplicate ? "the list has this domain and user already; --allow-duplicates adds it anyway"
                           : "a site needs a domain, a user and a password");
@@ -485,8 +624,10 @@ int ImportSites(const Arguments& arguments, SettingsFile& settings)
 
     std::vector<SiteResult> reads;
     if (arguments.readCategories && !added.empty()) {
+        ProgressDisplay progress(
+            "batch import-sites", "kestrune-courier batch", arguments.quiet, kPlainProgressSeconds);
         reads = WalkSites(
-            settings, added, arguments.workers,
+            settings, added, arguments.workers, progress,
             [&](size_t k, sites::SiteConfig& site) {
                 const ecshop::CategoryRead read = ecshop::ReadSiteCategories(site, {});
                 // Not read: the tree copied from the source site is another shop's, and would send a run into
@@ -511,17 +652,58 @@ int ImportSites(const Arguments& arguments, SettingsFile& settings)
         if (arguments.checkAll)
             CheckEveryOrdinaryCategory(settings.list.sites[added[k]]);
     }
-    std::printf("%s\n",
-        text::ToUtf8(KC_TEXT("导入完成：导入了 ") + std::to_string(added.size()) + KC_TEXT(" 个站点，现在总共有 ")
-            + std::to_string(settings.list.Count()) + KC_TEXT(" 个站点"))
-            .c_str());
-    if (!failed.empty())
-        std::printf("%s%s", text::ToUtf8(KC_TEXT("这是导入失败的站点信息：") + std::string("\n")).c_str(),
-            Utf8Lines(failed).c_str());
+    if (!arguments.json) {
+        std::printf("%s\n",
+            text::ToUtf8(KC_TEXT("导入完成：导入了 ") + std::to_string(added.size()) + KC_TEXT(" 个站点，现在总共有 ")
+                + std::to_string(settings.list.Count()) + KC_TEXT(" 个站点"))
+                .c_str());
+        if (!failed.empty())
+            std::printf("%s%s", text::ToUtf8(KC_TEXT("这是导入失败的站点信息：") + std::string("\n")).c_str(),
+                Utf8Lines(failed).c_str());
+    }
     std::fflush(stdout);
     int status = failed.empty() ? 0 : 1;
-    if (!added.empty())
-        status = std::max(status, SaveSettings(settings));
+    bool saved = false;
+    if (!added.empty()) {
+        const int saving = SaveSettings(settings);
+        saved = saving == 0;
+        status = std::max(status, saving);
+    }
+    if (arguments.json) {
+        text::JsonWriter json;
+        json.BeginObject().Key("command").String("batch import-sites").Key("imported").BeginArray();
+        for (size_t k = 0; k < added.size(); ++k) {
+            const sites::SiteConfig& site = settings.list.sites[added[k]];
+            json.BeginObject()
+                .Key("site")
+                .Number(static_cast<int64_t>(added[k] + 1))
+                .Key("domain")
+                .String(text::ToUtf8(site.domain))
+                .Key("user")
+                .String(text::ToUtf8(site.user))
+                .Key("categories_read")
+                .Bool(arguments.readCategories && !reads.empty() && !reads[k].failed)
+                .EndObject();
+        }
+        json.EndArray().Key("not_imported").BeginArray();
+        for (const std::string& line : notImported)
+            json.String(text::ToUtf8(line));
+        json.EndArray()
+            .Key("totals")
+            .BeginObject()
+            .Key("imported")
+            .Number(static_cast<int64_t>(added.size()))
+            .Key("not_imported")
+            .Number(static_cast<int64_t>(notImported.size()))
+            .Key("sites_now")
+            .Number(static_cast<int64_t>(settings.list.Count()))
+            .EndObject()
+            .Key("settings_saved")
+            .Bool(saved)
+            .EndObject();
+        std::printf("%s\n", json.Text().c_str());
+        std::fflush(stdout);
+    }
     return status;
 }
 
@@ -540,17 +722,26 @@ int CopySettings(const Arguments& arguments, SettingsFile& settings, const std::
     const sites::SiteConfig from = settings.list.sites[*source];
     for (size_t index : chosen)
         sites::CopySiteOptions(from, settings.list.sites[index]);
-    std::printf("%s\n",
-        text::ToUtf8(KC_TEXT("批量复制完成！复制到 ") + std::to_string(chosen.size()) + KC_TEXT(" 个站点")).c_str());
+    const int status = SaveSettings(settings);
+    if (arguments.json)
+        std::printf("{\"command\":\"batch copy-settings\",\"from_site\":%zu,\"copied_to\":%zu,\"settings_saved\":%s}\n",
+            *source + 1, chosen.size(), status == 0 ? "true" : "false");
+    else
+        std::printf("%s\n",
+            text::ToUtf8(KC_TEXT("批量复制完成！复制到 ") + std::to_string(chosen.size()) + KC_TEXT(" 个站点"))
+                .c_str());
     std::fflush(stdout);
-    return SaveSettings(settings);
+    return status;
 }
 
 int BatchCommand(const std::vector<std::string>& args)
 {
+    CommandLine line("batch", kBatchSummary);
     Arguments arguments;
-    if (const auto status = ParseArguments(args, arguments))
+    Define(line, arguments);
+    if (const auto status = ParseSiteCommand(line, args, arguments.choice))
         return *status;
+    arguments.operation = line.ChosenOperation()->Name();
     SettingsFile settings;
     std::string error;
     if (!OpenSettingsFile(arguments.home, settings, error))
@@ -576,6 +767,9 @@ int BatchCommand(const std::vector<std::string>& args)
         return Fail(error);
     if (chosen.empty()) {
         std::fputs("kestrune-courier batch: no site chosen (the list has no enabled site; try --all)\n", stderr);
+        if (arguments.json)
+            std::printf(
+                "{\"command\":\"batch %s\",\"sites\":[],\"totals\":{\"sites\":0}}\n", arguments.operation.c_str());
         return 0;
     }
     if (arguments.operation == "create-categories")
@@ -587,11 +781,8 @@ int BatchCommand(const std::vector<std::string>& args)
     return CopySettings(arguments, settings, chosen);
 }
 
-} // namespace
+} // namespace kc::app
 
-extern const Command kBatchCommand = {"batch",
-    "the batch tool's operations (create/delete categories, delete articles, read categories, import sites, "
-    "copy settings)",
-    BatchCommand};
+extern const Command kBatchCommand = {"batch", kBatchSummary, BatchCommand, Describe};
 
 } // namespace kc::app

@@ -1,4 +1,5 @@
 // The captcha command: switches the back ends' login captcha off or on in the shop files below a folder.
+#include "app/command_line.h"
 #include "app/commands.h"
 
 #include "text/literal.h"
@@ -13,9 +14,8 @@ namespace kc::app {
 
 namespace {
 
-const char* const kCaptchaHelp
-    = "Usage: kestrune-courier captcha off|on DIR\n\n"
-      "Switches the administrator login captcha of the shops below DIR off or on. DIR may be one shop's\n"
+const char* const kCaptchaDescription
+    = "Switches the administrator login captcha of the shops below DIR off or on. DIR may be one shop's\n"
       "root folder or a folder holding many shops. In every file named admin.php (in any case) under DIR\n"
       "that holds the setting \"$is_vertify\", the statement up to its \";\" is rewritten: off turns its 1\n"
       "into 0 (\"$is_vertify = 1;\" becomes \"$is_vertify = 0;\"), on turns 0 into 1. Nothing else of the file\n"
@@ -30,10 +30,10 @@ const char* const kCaptchaHelp
       "those that already were included. Each file or folder that could not be handled is named on\n"
       "standard error with the reason, and is left as it was and not counted: a file that cannot be read,\n"
       "is larger than 64 MB, is read-only, cannot be written, would not come back byte for byte in its\n"
-      "encoding, or kept changing while it was rewritten. Ctrl-C stops after the current file.\n\n"
-      "Options:\n"
-      "  --help    show this help\n\n"
-      "Exit status: 0 when every file holding the setting now has it as asked, 1 when some file or folder\n"
+      "encoding, or kept changing while it was rewritten. Ctrl-C stops after the current file.\n";
+
+const char* const kCaptchaFooter
+    = "Exit status: 0 when every file holding the setting now has it as asked, 1 when some file or folder\n"
       "could not be handled (or the walk was stopped), 2 for unusable input (bad arguments, no folder DIR).\n";
 
 volatile std::sig_atomic_t g_stop = 0;
@@ -75,18 +75,29 @@ const char* Reason(tools::CaptchaProblemKind kind)
     return "";
 }
 
+const char* const kCaptchaSummary = "switch the back ends' login captcha off or on in the shop files below a folder";
+
+void Define(CommandLine& line, std::vector<std::string>& positional)
+{
+    line.Usage("off|on DIR");
+    line.Description(kCaptchaDescription);
+    line.Footer(kCaptchaFooter);
+    line.Positionals("off|on DIR", ValueKind::kFolder, positional, 2, "off or on, then the folder");
+    line.OptionsBack().choices = {"off", "on"};
+}
+
+void Describe(CommandLine& line)
+{
+    Define(line, line.Hold<std::vector<std::string>>());
+}
+
 int SwitchCaptchaCommand(const std::vector<std::string>& args)
 {
+    CommandLine line("captcha", kCaptchaSummary);
     std::vector<std::string> positional;
-    for (const std::string& arg : args) {
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(kCaptchaHelp, stdout);
-            return 0;
-        }
-        if (arg.size() > 1 && arg[0] == '-')
-            return Fail("unknown option '" + arg + "' (try --help)");
-        positional.push_back(arg);
-    }
+    Define(line, positional);
+    if (const auto status = line.Parse(args))
+        return *status;
     if (positional.size() != 2 || (positional[0] != "off" && positional[0] != "on"))
         return Fail("give off or on, then the folder (try --help)");
     const bool off = positional[0] == "off";
@@ -124,7 +135,6 @@ int SwitchCaptchaCommand(const std::vector<std::string>& args)
 
 } // namespace
 
-extern const Command kCaptchaCommand = {
-    "captcha", "switch the back ends' login captcha off or on in the shop files below a folder", SwitchCaptchaCommand};
+extern const Command kCaptchaCommand = {"captcha", kCaptchaSummary, SwitchCaptchaCommand, Describe};
 
 } // namespace kc::app

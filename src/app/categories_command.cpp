@@ -1,5 +1,7 @@
 // The categories command: reads the category lists of chosen sites from their shops into the settings file.
+#include "app/command_line.h"
 #include "app/commands.h"
+#include "app/progress_display.h"
 #include "app/site_command_support.h"
 
 #include "config/config_store.h"
@@ -7,6 +9,7 @@
 #include "ecshop/category_tree.h"
 #include "sites/concurrent_walk.h"
 #include "sites/site_list.h"
+#include "text/json_writer.h"
 #include "text/literal.h"
 #include "text/text_encoding.h"
 
@@ -24,24 +27,18 @@ namespace kc::app {
 
 namespace {
 
-const char* const kCategoriesHelp
-    = "Usage: kestrune-courier categories [--home DIR] [--site N ...|--checked|--all] [--check-all]\n"
-      "                                   [--skip-read] [--sites N] [--print]\n\n"
-      "Reads the article category lists of the chosen sites from their shops' back ends (logging in as a\n"
+const char* const kCategoriesSummary = "read the category lists of chosen sites from their shops";
+
+const char* const kCategoriesDescription
+    = "Reads the article category lists of the chosen sites from their shops' back ends (logging in as a\n"
       "run does, two tries, then up to three reads of the list) and stores each tree in the settings file\n"
       "\"Kestrune Courier.ini\" of the run directory. Categories that were checked stay checked while the\n"
-      "shop still has them. A site that cannot be read keeps the tree and the checks it had.\n\n"
-      "Options:\n"
-      "  --home DIR     run directory (default: KESTRUNE_HOME, else as kestrune-courier --help says)\n"
-      "%s"
-      "  --check-all    check every ordinary category of each tree read\n"
-      "  --skip-read    leave out the sites whose tree holds categories already\n"
-      "  --sites N      read N sites at once (default 4, 1 to 64)\n"
-      "  --print        print each site's tree: depth as indentation, [x] checked, [ ] unchecked,\n"
-      "                 [#] a locked category of the shop's own kinds, then id and name\n"
-      "  --help         show this help\n\n"
-      "Progress goes to standard error. The last lines on standard error name each site that could not\n"
-      "be read and why.\n\n"
+      "shop still has them. A site that cannot be read keeps the tree and the checks it had.\n";
+
+const char* const kCategoriesFooter
+    = "On a terminal one status line on standard error says how far the reading is (without one, a line every\n"
+      "few seconds when it takes long). The last lines on standard error name each site that could not be read\n"
+      "and why.\n\n"
       "Exit status: 0 when every chosen site was read, 1 when some were not (or the settings could not be\n"
       "saved), 2 for unusable input (bad option, no such site, missing run directory or settings file).\n";
 
@@ -58,44 +55,49 @@ struct Arguments {
     bool skipRead = false;
     int workers = 4;
     bool print = false;
+    bool quiet = false;
+    bool json = false;
 };
 
-std::optional<int> ParseArguments(const std::vector<std::string>& args, Arguments& out)
+void DefineCategoriesOptions(CommandLine& line, Arguments& out)
 {
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg == "--help" || arg == "-h") {
-            std::printf(kCategoriesHelp, kScopeHelp);
-            return 0;
-        }
-        std::string error;
-        if (TakeScopeOption(args, i, out.choice, error)) {
-            if (!error.empty())
-                return Fail(error);
-            continue;
-        }
-        if (arg == "--check-all" || arg == "--skip-read" || arg == "--print") {
-            (arg == "--check-all" ? out.checkAll : arg == "--skip-read" ? out.skipRead : out.print) = true;
-            continue;
-        }
-        if (arg != "--home" && arg != "--sites")
-            return Fail("unknown option '" + arg + "' (try --help)");
-        if (i + 1 >= args.size())
-            return Fail(arg + " needs a value (try --help)");
-        const std::string& value = args[++i];
-        if (arg == "--home") {
-            if (value.empty())
-                return Fail("--home needs a directory");
-            out.home = value;
-        } else {
-            const auto workers = ParseWhole(value, 1, 64);
-            if (!workers)
-                return Fail("--sites needs a number from 1 to 64, not '" + value + "'");
-            out.workers = static_cast<int>(*workers);
-        }
-    }
-    return std::nullopt;
+    HomeOption(line, out.home);
+    ScopeOptions(line, out.choice);
+    line.Flag("--check-all", out.checkAll, "check every ordinary category of each tree read");
+    line.Flag("--skip-read", out.skipRead, "leave out the sites whose tree holds categories already");
+    line.Number(
+        "--sites", "N", 1, 64, [&out](long n) { out.workers = static_cast<int>(n); },
+        "read N sites at once (default 4)");
+    line.Flag("--print", out.print,
+        "print each site's tree: depth as indentation, [x] checked, [ ] unchecked, [#] a locked category of the "
+        "shop's own kinds, then id and name");
+    line.Flag("--quiet", out.quiet, "no status line and no progress lines");
+    line.Flag("--json", out.json,
+        "one JSON document on standard output at the end (totals, each site's result) instead of the lines");
 }
+
+void Define(CommandLine& line, Arguments& out)
+{
+    line.Usage("[--home DIR] [--site N ...|--checked|--all] [--check-all] [--skip-read] [--sites N] [--print] "
+               "[--json]");
+    line.Description(kCategoriesDescription);
+    line.Footer(kCategoriesFooter);
+    DefineCategoriesOptions(line, out);
+}
+
+void Describe(CommandLine& line)
+{
+    Define(line, line.Hold<Arguments>());
+}
+
+} // namespace
+
+void DeclareCategoryReadOptions(CommandLine& line)
+{
+    DefineCategoriesOptions(line, line.Hold<Arguments>());
+}
+
+namespace {
 
 std::string Utf8(const std::string& internal)
 {
@@ -131,8 +133,10 @@ struct SiteOutcome {
 
 int ReadCategoriesCommand(const std::vector<std::string>& args)
 {
+    CommandLine line("categories", kCategoriesSummary);
     Arguments arguments;
-    if (const auto status = ParseArguments(args, arguments))
+    Define(line, arguments);
+    if (const auto status = ParseSiteCommand(line, args, arguments.choice))
         return *status;
 
     SettingsFile settings;
@@ -151,15 +155,18 @@ int ReadCategoriesCommand(const std::vector<std::string>& args)
         std::erase_if(chosen, [&](size_t index) { return !list.sites[index].categoryData.empty(); });
     if (chosen.empty()) {
         std::fputs("kestrune-courier categories: no site chosen (the list has no enabled site; try --all)\n", stderr);
+        if (arguments.json)
+            std::puts("{\"command\":\"categories\",\"sites\":[],\"totals\":{\"sites\":0,\"read\":0,\"failed\":0},"
+                      "\"settings_saved\":false}");
         return 0;
     }
 
     std::optional<CommandHttp> http(std::in_place, settings.options.accessMethod);
 
-    const auto start = std::chrono::steady_clock::now();
     std::vector<SiteOutcome> outcomes(chosen.size());
-    std::atomic<size_t> finished{0};
-    std::mutex progress;
+    ProgressDisplay progress("categories", "kestrune-courier categories", arguments.quiet, kPlainProgressSeconds);
+    progress.SetTotal(static_cast<int64_t>(chosen.size()), "sites");
+    progress.ShowFailures();
     sites::ForEachConcurrently(chosen.size(), arguments.workers, [&](size_t k) {
         const size_t index = chosen[k];
         sites::SiteConfig& site = list.sites[index];
@@ -167,14 +174,15 @@ int ReadCategoriesCommand(const std::vector<std::string>& args)
         outcomes[k].done = true;
         outcomes[k].outcome = read.outcome;
         outcomes[k].items = std::move(read.items);
-        const size_t count = ++finished;
-        // Quick reads stay quiet; a long walk says how far it has come.
-        if (std::chrono::steady_clock::now() - start > std::chrono::seconds(1) || chosen.size() > 10) {
-            const std::lock_guard lock(progress);
-            std::fprintf(stderr, "kestrune-courier categories: %zu of %zu sites done\n", count, chosen.size());
-        }
+        if (read.outcome != ecshop::CategoryReadOutcome::Read)
+            progress.AddFailures();
+        progress.Add();
     });
+    progress.Finish();
     http.reset();
+
+    text::JsonWriter json;
+    json.BeginObject().Key("command").String("categories").Key("sites").BeginArray();
 
     size_t failures = 0;
     size_t read = 0;
@@ -192,7 +200,20 @@ int ReadCategoriesCommand(const std::vector<std::string>& args)
             }
             ecshop::StoreCategories(site, outcome.items);
             ++read;
-            if (arguments.print)
+            if (arguments.json)
+                json.BeginObject()
+                    .Key("site")
+                    .Number(static_cast<int64_t>(chosen[k] + 1))
+                    .Key("label")
+                    .String(Utf8(sites::SiteLabel(site)))
+                    .Key("read")
+                    .Bool(true)
+                    .Key("categories")
+                    .Number(static_cast<int64_t>(outcome.items.size()))
+                    .Key("checked")
+                    .Number(static_cast<int64_t>(ecshop::CheckedCategoryIds(outcome.items).size()))
+                    .EndObject();
+            else if (arguments.print)
                 PrintTree(sites::SiteLabel(site), outcome.items);
             else
                 std::printf("%s: %zu categories, %zu checked\n", Utf8(sites::SiteLabel(site)).c_str(),
@@ -200,28 +221,56 @@ int ReadCategoriesCommand(const std::vector<std::string>& args)
             continue;
         }
         ++failures;
-        failureLines.push_back(label
-            + (outcome.outcome == ecshop::CategoryReadOutcome::LoginFailed
-                    ? ": login failed (the shop's answer is in " + ecshop::LoginFailurePagePath().string() + ")"
-                    : ": logged in, but the category list page held no category table"));
+        const std::string why = outcome.outcome == ecshop::CategoryReadOutcome::LoginFailed
+            ? "login failed (the shop's answer is in " + ecshop::LoginFailurePagePath().string() + ")"
+            : "logged in, but the category list page held no category table";
+        failureLines.push_back(label + ": " + why);
+        if (arguments.json)
+            json.BeginObject()
+                .Key("site")
+                .Number(static_cast<int64_t>(chosen[k] + 1))
+                .Key("label")
+                .String(Utf8(sites::SiteLabel(site)))
+                .Key("read")
+                .Bool(false)
+                .Key("error")
+                .String(why)
+                .EndObject();
     }
-    std::fflush(stdout);
 
     int status = failures > 0 ? 1 : 0;
+    bool saved = false;
     if (read > 0) {
-        if (!sites::SaveSites(store, list) || !store.Save()) {
+        saved = sites::SaveSites(store, list) && store.Save();
+        if (!saved) {
             failureLines.push_back("cannot save the settings file '" + settingsPath.string() + "'");
             status = 1;
         }
     }
-    for (const std::string& line : failureLines)
-        std::fprintf(stderr, "kestrune-courier categories: %s\n", line.c_str());
+    if (arguments.json) {
+        json.EndArray()
+            .Key("totals")
+            .BeginObject()
+            .Key("sites")
+            .Number(static_cast<int64_t>(chosen.size()))
+            .Key("read")
+            .Number(static_cast<int64_t>(read))
+            .Key("failed")
+            .Number(static_cast<int64_t>(failures))
+            .EndObject()
+            .Key("settings_saved")
+            .Bool(saved)
+            .EndObject();
+        std::printf("%s\n", json.Text().c_str());
+    }
+    std::fflush(stdout);
+    for (const std::string& failure : failureLines)
+        std::fprintf(stderr, "kestrune-courier categories: %s\n", failure.c_str());
     return status;
 }
 
 } // namespace
 
-extern const Command kCategoriesCommand
-    = {"categories", "read the category lists of chosen sites from their shops", ReadCategoriesCommand};
+extern const Command kCategoriesCommand = {"categories", kCategoriesSummary, ReadCategoriesCommand, Describe};
 
 } // namespace kc::app

@@ -21,9 +21,9 @@ extern const Command kPushCommand;
 
 std::span<const Command> Commands()
 {
-    static const std::array<Command, 12> kCommands = {kDemoCommand, kRunCommand, kHistoryCommand, kPushCommand,
-        kCategoriesCommand, kBatchCommand, kRewriteCommand, kScheduleCommand, kCaptchaCommand, kPinyinCommand,
-        kRandomTextCommand, kDemoShopCommand};
+    static const std::array<Command, 12> kCommands
+        = {kDemoCommand, kRunCommand, kHistoryCommand, kPushCommand, kCategoriesCommand, kBatchCommand, kRewriteCommand,
+            kScheduleCommand, kCaptchaCommand, kPinyinCommand, kRandomTextCommand, kDemoShopCommand};
     return kCommands;
 }
 

@@ -1,5 +1,6 @@
 // The demo command: sandbox shops in this process, a demo run directory with sites and sample articles on
 // them, and one update run over it.
+#include "app/command_line.h"
 #include "app/commands.h"
 #include "app/stop_signals.h"
 
@@ -21,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <pthread.h>
 #include <string>
 #include <system_error>
@@ -32,18 +34,40 @@ extern const Command kRunCommand;
 
 namespace {
 
-const char* const kDemoHelp
-    = "Usage: kestrune-courier demo [--home DIR] [--fresh] [--serve] [--window]\n\n"
-      "Starts three sandbox shops on 127.0.0.1 in this process (a GBK shop, a UTF-8 shop and a UTF-8 shop\n"
+const char* const kDemoDescription
+    = "Starts three sandbox shops on 127.0.0.1 in this process (a GBK shop, a UTF-8 shop and a UTF-8 shop\n"
       "under a deeper administration directory), creates or reuses a demo run directory with one site on\n"
       "each and a folder of sample articles, runs 'kestrune-courier run' on it, and prints where to look.\n\n"
-      "Options:\n"
-      "  --home DIR   the demo run directory (default: \"demo\" in the run directory)\n"
-      "  --fresh      write the demo settings and sample articles anew\n"
-      "  --serve      keep the shops running after the run, until Ctrl-C, to look at them in a browser\n"
-      "  --window     open the main window on the demo run directory instead of running at once, the\n"
-      "               shops serving until it closes (without a display: the run as without it)\n"
-      "  --help       show this help\n";
+      "On a terminal one status line on standard error says how far the run is.\n";
+
+const char* const kDemoSummary = "a demo run on sandbox shops started in this process (start here)";
+
+struct Arguments {
+    std::optional<std::string> home;
+    bool fresh = false;
+    bool serve = false;
+    bool window = false;
+    bool quiet = false;
+};
+
+void Define(CommandLine& line, Arguments& out)
+{
+    line.Usage("[--home DIR] [--fresh] [--serve] [--window] [--quiet]");
+    line.Description(kDemoDescription);
+    line.Text("--home", "DIR", ValueKind::kFolder, out.home,
+        "the demo run directory (default: \"demo\" in the run directory)");
+    line.Flag("--fresh", out.fresh, "write the demo settings and sample articles anew");
+    line.Flag("--serve", out.serve, "keep the shops running after the run, until Ctrl-C, to look at them in a browser");
+    line.Flag("--window", out.window,
+        "open the main window on the demo run directory instead of running at once, the shops serving until it "
+        "closes (without a display: the run as without it)");
+    line.Flag("--quiet", out.quiet, "no log lines of the run and no status line");
+}
+
+void Describe(CommandLine& line)
+{
+    Define(line, line.Hold<Arguments>());
+}
 
 int Fail(const std::string& message)
 {
@@ -352,30 +376,15 @@ void PrintWhereToLook(
 
 int RunDemo(const std::vector<std::string>& args)
 {
-    std::filesystem::path home;
-    bool fresh = false;
-    bool serve = false;
-    bool window = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(kDemoHelp, stdout);
-            return 0;
-        }
-        if (arg == "--fresh") {
-            fresh = true;
-        } else if (arg == "--serve") {
-            serve = true;
-        } else if (arg == "--window") {
-            window = true;
-        } else if (arg == "--home") {
-            if (i + 1 >= args.size() || args[i + 1].empty())
-                return Fail("--home needs a directory");
-            home = std::filesystem::absolute(args[++i]);
-        } else {
-            return Fail("unknown option '" + arg + "' (try --help)");
-        }
-    }
+    CommandLine line("demo", kDemoSummary);
+    Arguments arguments;
+    Define(line, arguments);
+    if (const auto status = line.Parse(args))
+        return *status;
+    std::filesystem::path home = arguments.home ? std::filesystem::absolute(*arguments.home) : std::filesystem::path();
+    const bool fresh = arguments.fresh;
+    const bool serve = arguments.serve;
+    const bool window = arguments.window;
     if (home.empty())
         home = platform::RunDirectory() / "demo";
     std::error_code error;
@@ -440,7 +449,10 @@ int RunDemo(const std::vector<std::string>& args)
 #endif
     if (window)
         std::puts("No display to open the window on: running the demo without it.\n");
-    const int status = kRunCommand.run({"--home", home.string()});
+    std::vector<std::string> runArguments{"--home", home.string()};
+    if (arguments.quiet)
+        runArguments.push_back("--quiet");
+    const int status = kRunCommand.run(runArguments);
     PrintWhereToLook(home, shops, before);
     std::fflush(stdout);
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
@@ -453,7 +465,6 @@ int RunDemo(const std::vector<std::string>& args)
 
 } // namespace
 
-extern const Command kDemoCommand
-    = {"demo", "a demo run on sandbox shops started in this process (start here)", RunDemo};
+extern const Command kDemoCommand = {"demo", kDemoSummary, RunDemo, Describe};
 
 } // namespace kc::app

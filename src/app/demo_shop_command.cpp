@@ -1,4 +1,5 @@
 // The demo-shop command: serves the sandbox shop on a loopback address until Ctrl-C or SIGTERM.
+#include "app/command_line.h"
 #include "app/commands.h"
 
 #include "ecshop/sandbox/sandbox_shop.h"
@@ -16,45 +17,16 @@ namespace kc::app {
 
 namespace {
 
-const char* const kDemoShopHelp
-    = "Usage: kestrune-courier demo-shop [OPTIONS]\n\n"
-      "Serves an EcShop-compatible back end and shop front end on a loopback address for tests and\n"
-      "demos, prints its addresses and credentials, and runs until Ctrl-C or SIGTERM.\n\n"
-      "Options:\n"
-      "  --host ADDRESS       loopback address to listen on, 127.x.y.z (default 127.0.0.1)\n"
-      "  --port N             port to listen on (default: any free port)\n"
-      "  --encoding E         gbk or utf-8 (default utf-8)\n"
-      "  --admin-dir DIR      administration directory (default admin)\n"
-      "  --user U             administrator name (default admin)\n"
-      "  --password P         administrator password (default admin123)\n"
-      "  --security-code C    require this security code at login (default: none)\n"
-      "  --captcha            require the login captcha (shown on the login page)\n"
-      "  --seed N             seed of the random faults (default 1)\n"
-      "Faults (SHARE is a fraction from 0 to 1 of the requests):\n"
-      "  --error-share SHARE    answer 500\n"
-      "  --garbage-share SHARE  answer random bytes\n"
-      "  --reset-share SHARE    close the connection half-way through the answer\n"
-      "  --hang-share SHARE     send nothing for --hang-ms, then close\n"
-      "  --delay-share SHARE    answer after --delay-ms\n"
-      "  --hang-ms N            (default 150000)\n"
-      "  --delay-ms N           (default 2000)\n"
-      "  --help                 show this help\n";
+const char* const kDemoShopSummary = "serve the sandbox shop on 127.0.0.1 for tests and demos";
+
+const char* const kDemoShopDescription
+    = "Serves an EcShop-compatible back end and shop front end on a loopback address for tests and\n"
+      "demos, prints its addresses and credentials, and runs until Ctrl-C or SIGTERM.\n";
 
 int Fail(const std::string& message)
 {
     std::fprintf(stderr, "kestrune-courier demo-shop: %s\n", message.c_str());
     return 2;
-}
-
-std::optional<long> ParseWhole(const std::string& text, long low, long high)
-{
-    if (text.empty())
-        return std::nullopt;
-    char* end = nullptr;
-    const long value = std::strtol(text.c_str(), &end, 10);
-    if (*end != '\0' || value < low || value > high)
-        return std::nullopt;
-    return value;
 }
 
 std::optional<double> ParseShare(const std::string& text)
@@ -81,76 +53,101 @@ std::string Printable(const std::string& internal)
     return converted.empty() ? internal : converted;
 }
 
-int RunDemoShop(const std::vector<std::string>& args)
+void Define(CommandLine& line, ecshop::SandboxOptions& options)
 {
-    ecshop::SandboxOptions options;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(kDemoShopHelp, stdout);
-            return 0;
-        }
-        if (arg == "--captcha") {
-            options.captcha = true;
-            continue;
-        }
-        if (i + 1 >= args.size())
-            return Fail("unknown option or missing value: '" + arg + "' (try --help)");
-        const std::string& value = args[++i];
-        if (arg == "--host") {
+    line.Usage("[OPTIONS]");
+    line.Description(kDemoShopDescription);
+    line.Value(
+        "--host", "ADDRESS", ValueKind::kText,
+        [&options](const std::string& value) {
             options.host = value;
-        } else if (arg == "--port") {
-            const auto port = ParseWhole(value, 1, 65535);
-            if (!port)
-                return Fail("--port needs a number from 1 to 65535, not '" + value + "'");
-            options.port = static_cast<int>(*port);
-        } else if (arg == "--encoding") {
+            return std::string();
+        },
+        "loopback address to listen on, 127.x.y.z (default 127.0.0.1)");
+    line.Number(
+        "--port", "N", 1, 65535, [&options](long n) { options.port = static_cast<int>(n); },
+        "port to listen on (default: any free port)");
+    line.Value(
+        "--encoding", "E", ValueKind::kChoice,
+        [&options](const std::string& value) -> std::string {
             if (value == "gbk" || value == "GBK")
                 options.encoding = ecshop::SandboxEncoding::kGbk;
             else if (value == "utf-8" || value == "UTF-8" || value == "utf8")
                 options.encoding = ecshop::SandboxEncoding::kUtf8;
             else
-                return Fail("--encoding must be gbk or utf-8, not '" + value + "'");
-        } else if (arg == "--admin-dir") {
+                return "'" + value + "' is not gbk or utf-8";
+            return {};
+        },
+        "gbk or utf-8 (default utf-8)");
+    line.OptionsBack().choices = {"gbk", "utf-8"};
+    line.Value(
+        "--admin-dir", "DIR", ValueKind::kText,
+        [&options](const std::string& value) -> std::string {
             std::string dir = value;
             while (!dir.empty() && dir.front() == '/')
                 dir.erase(0, 1);
             while (!dir.empty() && dir.back() == '/')
                 dir.pop_back();
             if (dir.empty())
-                return Fail("--admin-dir needs a directory name");
+                return "needs a directory name";
             options.adminDir = dir;
-        } else if (arg == "--user") {
-            options.user = Internal(value);
-        } else if (arg == "--password") {
-            options.password = Internal(value);
-        } else if (arg == "--security-code") {
-            options.securityCode = Internal(value);
-        } else if (arg == "--seed") {
-            const auto seed = ParseWhole(value, 0, 0x7FFFFFFF);
-            if (!seed)
-                return Fail("--seed needs a whole number, not '" + value + "'");
-            options.seed = static_cast<std::uint32_t>(*seed);
-        } else if (arg == "--hang-ms" || arg == "--delay-ms") {
-            const auto ms = ParseWhole(value, 0, 3600000);
-            if (!ms)
-                return Fail(arg + " needs milliseconds from 0 to 3600000, not '" + value + "'");
-            (arg == "--hang-ms" ? options.faults.hangMs : options.faults.delayMs) = static_cast<int>(*ms);
-        } else {
-            double* share = arg == "--error-share" ? &options.faults.errorShare
-                : arg == "--garbage-share"         ? &options.faults.garbageShare
-                : arg == "--reset-share"           ? &options.faults.resetShare
-                : arg == "--hang-share"            ? &options.faults.hangShare
-                : arg == "--delay-share"           ? &options.faults.delayShare
-                                                   : nullptr;
-            if (!share)
-                return Fail("unknown option '" + arg + "' (try --help)");
+            return {};
+        },
+        "administration directory (default admin)");
+    const auto internal = [](std::string& target) {
+        return [&target](const std::string& value) {
+            target = Internal(value);
+            return std::string();
+        };
+    };
+    line.Value("--user", "U", ValueKind::kText, internal(options.user), "administrator name (default admin)");
+    line.Value(
+        "--password", "P", ValueKind::kText, internal(options.password), "administrator password (default admin123)");
+    line.Value("--security-code", "C", ValueKind::kText, internal(options.securityCode),
+        "require this security code at login (default: none)");
+    line.Flag("--captcha", options.captcha, "require the login captcha (shown on the login page)");
+    line.Number(
+        "--seed", "N", 0, 0x7FFFFFFF, [&options](long n) { options.seed = static_cast<std::uint32_t>(n); },
+        "seed of the random faults (default 1)");
+    line.Group("Faults (SHARE is a fraction from 0 to 1 of the requests)");
+    const auto share = [](double& target) {
+        return [&target](const std::string& value) -> std::string {
             const auto parsed = ParseShare(value);
             if (!parsed)
-                return Fail(arg + " needs a fraction from 0 to 1, not '" + value + "'");
-            *share = *parsed;
-        }
-    }
+                return "'" + value + "' is not a fraction from 0 to 1";
+            target = *parsed;
+            return {};
+        };
+    };
+    line.Value("--error-share", "SHARE", ValueKind::kNumber, share(options.faults.errorShare), "answer 500");
+    line.Value(
+        "--garbage-share", "SHARE", ValueKind::kNumber, share(options.faults.garbageShare), "answer random bytes");
+    line.Value("--reset-share", "SHARE", ValueKind::kNumber, share(options.faults.resetShare),
+        "close the connection half-way through the answer");
+    line.Value("--hang-share", "SHARE", ValueKind::kNumber, share(options.faults.hangShare),
+        "send nothing for --hang-ms, then close");
+    line.Value(
+        "--delay-share", "SHARE", ValueKind::kNumber, share(options.faults.delayShare), "answer after --delay-ms");
+    line.Number(
+        "--hang-ms", "N", 0, 3600000, [&options](long n) { options.faults.hangMs = static_cast<int>(n); },
+        "(default 150000)");
+    line.Number(
+        "--delay-ms", "N", 0, 3600000, [&options](long n) { options.faults.delayMs = static_cast<int>(n); },
+        "(default 2000)");
+}
+
+void Describe(CommandLine& line)
+{
+    Define(line, line.Hold<ecshop::SandboxOptions>());
+}
+
+int RunDemoShop(const std::vector<std::string>& args)
+{
+    CommandLine line("demo-shop", kDemoShopSummary);
+    ecshop::SandboxOptions options;
+    Define(line, options);
+    if (const auto status = line.Parse(args))
+        return *status;
 
     // Block the stop signals before the server threads exist, so they inherit the mask and this
     // thread alone receives them through sigwait.
@@ -191,7 +188,6 @@ int RunDemoShop(const std::vector<std::string>& args)
 
 } // namespace
 
-extern const Command kDemoShopCommand
-    = {"demo-shop", "serve the sandbox shop on 127.0.0.1 for tests and demos", RunDemoShop};
+extern const Command kDemoShopCommand = {"demo-shop", kDemoShopSummary, RunDemoShop, Describe};
 
 } // namespace kc::app

@@ -1,10 +1,10 @@
 // run --dry-run: the update run of a run directory against sandbox shops standing in for its sites, its
 // output in a folder of its own, and the report of what the shops received.
+#include "app/progress_display.h"
 #include "app/run_command_parts.h"
 #include "app/stop_signals.h"
 
 #include "config/config_store.h"
-#include "services/search_push.h"
 #include "ecshop/sandbox/sandbox_shop.h"
 #include "http/http_client.h"
 #include "log/run_log.h"
@@ -16,10 +16,12 @@
 #include "run/headless_host.h"
 #include "run/saved_run_options.h"
 #include "services/keyword_extractor.h"
+#include "services/search_push.h"
 #include "sites/site_list.h"
 #include "text/literal.h"
 #include "text/native_path.h"
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -34,39 +36,6 @@ int Fail(const std::string& message, int status = 2)
 {
     std::fprintf(stderr, "kestrune-courier run --dry-run: %s\n", message.c_str());
     return status;
-}
-
-struct DryRunArguments {
-    std::filesystem::path output;
-    bool open = false;
-    bool serve = false;
-    bool images = false;
-    std::vector<std::string> runArguments; // everything else, for the run command's own reading
-};
-
-std::optional<int> ParseDryRunArguments(const std::vector<std::string>& args, DryRunArguments& out)
-{
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg == "--dry-run") {
-            continue;
-        } else if (arg == "--open") {
-            out.open = true;
-        } else if (arg == "--serve") {
-            out.serve = true;
-        } else if (arg == "--images") {
-            out.images = true;
-        } else if (arg == "--no-images") {
-            out.images = false; // the default's own name, kept for the command lines that give it
-        } else if (arg == "--output") {
-            if (i + 1 >= args.size() || args[i + 1].empty())
-                return Fail("--output needs a directory");
-            out.output = std::filesystem::absolute(args[++i]);
-        } else {
-            out.runArguments.push_back(arg);
-        }
-    }
-    return std::nullopt;
 }
 
 bool SameFolder(const std::filesystem::path& a, const std::filesystem::path& b)
@@ -87,21 +56,16 @@ void PrintShops(const run::DryRun& dry)
 
 } // namespace
 
-int RunDryRun(const std::vector<std::string>& args)
+int RunDryRun(const RunCommandLine& line)
 {
-    DryRunArguments dryArguments;
-    if (const auto status = ParseDryRunArguments(args, dryArguments))
-        return *status;
-    RunCommandLine line;
-    if (const auto status = ParseRunCommandLine(dryArguments.runArguments, line))
-        return *status;
-
     if (const std::string problem = PrepareRunSettings(line.home); !problem.empty())
         return Fail(problem);
     const std::filesystem::path home = platform::RunDirectory();
     const std::filesystem::path settingsPath = home / "Kestrune Courier.ini";
+    if (line.output && line.output->empty())
+        return Fail("--output: needs a directory, not an empty text");
     const std::filesystem::path output
-        = dryArguments.output.empty() ? home / text::NativePath(KC_TEXT("试运行")) : dryArguments.output;
+        = line.output ? std::filesystem::absolute(*line.output) : home / text::NativePath(KC_TEXT("试运行"));
     // The real log, failure pages and address files live there.
     if (SameFolder(output, home))
         return Fail("--output must not be the run directory itself");
@@ -124,7 +88,8 @@ int RunDryRun(const std::vector<std::string>& args)
     // Before any thread exists (the shops start threads), so that every thread inherits the blocked signals.
     StopSignals signals;
     http::InitHttp();
-    run::HeadlessHost host(options, line.quiet ? nullptr : stdout);
+    ProgressDisplay progress("run --dry-run", "kestrune-courier run --dry-run", line.quiet);
+    RunProgressHost host(options, line.quiet || line.json ? nullptr : stdout, list, progress);
     http::SetAccessMethodProvider([&host] { return host.Options().accessMethod; });
     services::KeywordExtractor extractor;
     if (RunNeedsWordList(list))
@@ -134,7 +99,7 @@ int RunDryRun(const std::vector<std::string>& args)
 
     run::DryRunOptions dryOptions;
     dryOptions.outputFolder = output;
-    dryOptions.imageDownloads = dryArguments.images;
+    dryOptions.imageDownloads = line.images;
     int status = 0;
     {
         run::DryRun dry(list, log, host, &extractor, dryOptions);
@@ -146,10 +111,13 @@ int RunDryRun(const std::vector<std::string>& args)
         run::UpdateRun& controller = dry.Controller();
         // What a run would tell the search engines is listed in the report; nothing is pushed.
         controller.SetSearchPushDefaults(services::LoadSearchPushDefaults(store));
+        WatchRunProgress(controller, progress);
+        const auto started = std::chrono::steady_clock::now();
         signals.Watch([&controller] { controller.RequestStop(); }, "kestrune-courier run");
         std::string problem;
         const bool ran = dry.Run(&problem);
         signals.Unwatch();
+        progress.Finish();
         if (!ran) {
             http::SetAccessMethodProvider({});
             if (!problem.empty())
@@ -160,19 +128,28 @@ int RunDryRun(const std::vector<std::string>& args)
             status = 130;
 
         const std::filesystem::path report = run::WriteDryRunReport(dry);
-        std::printf("\nDry run: nothing was sent to the sites' real addresses; the settings file, the article files "
-                    "and the custom titles are unchanged.\n");
-        std::printf("  log, failure pages, addresses: %s\n", output.string().c_str());
         if (report.empty()) {
             status = status == 0 ? 1 : status;
             std::fprintf(
                 stderr, "kestrune-courier run --dry-run: cannot write the report into '%s'\n", output.string().c_str());
-        } else {
-            std::printf("  report:                        %s\n", report.string().c_str());
-            if (dryArguments.open)
-                platform::OpenFile(report);
         }
-        if (dryArguments.serve && status == 0) {
+        if (line.json) {
+            RunJson json;
+            json.command = "run --dry-run";
+            json.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+            json.report = report;
+            json.output = output;
+            std::printf("%s\n", RunResultJson(controller, list, json).c_str());
+        } else {
+            std::printf("\nDry run: nothing was sent to the sites' real addresses; the settings file, the article "
+                        "files and the custom titles are unchanged.\n");
+            std::printf("  log, failure pages, addresses: %s\n", output.string().c_str());
+            if (!report.empty())
+                std::printf("  report:                        %s\n", report.string().c_str());
+        }
+        if (!report.empty() && line.open)
+            platform::OpenFile(report);
+        if (line.serve && status == 0) {
             PrintShops(dry);
             ServeUntilStopped();
         }

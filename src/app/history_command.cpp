@@ -1,5 +1,6 @@
 // The history command: the last runs and the sites in trouble from the run database, as text, as JSON for
 // scripts, or as the dashboard page.
+#include "app/command_line.h"
 #include "app/commands.h"
 #include "app/site_command_support.h"
 
@@ -25,26 +26,16 @@
 namespace kc::app {
 namespace {
 
-const char* const kHistoryHelp
-    = "Usage: kestrune-courier history [--home DIR] [--site SITE] [--days N | --since DATE] [--runs N]\n"
-      "                                [--json] [--report [--open]] [--keep-days N]\n\n"
-      "Shows what the runs of the run directory did, from its run database 运行记录.db: the last runs, and\n"
+const char* const kHistorySummary
+    = "the last runs and the sites in trouble, from the run database (--report: a dashboard)";
+
+const char* const kHistoryDescription
+    = "Shows what the runs of the run directory did, from its run database 运行记录.db: the last runs, and\n"
       "the sites in trouble (login failed in each of its last three runs; in runs for seven days with nothing\n"
-      "published in them; more than a third of its articles failed in the period).\n\n"
-      "Options:\n"
-      "  --home DIR       run directory (default: KESTRUNE_HOME, else as kestrune-courier --help says)\n"
-      "  --site SITE      one site (its domain, or domain(user)): its days, runs and last articles\n"
-      "  --days N         the period: the last N days, today included (default 30, 1 to 3660)\n"
-      "  --since DATE     the period: from DATE (YYYY-MM-DD) to today\n"
-      "  --runs N         how many of the last runs to show (default 10, 1 to 1000)\n"
-      "  --json           one JSON document on standard output instead of the text\n"
-      "  --report         write the dashboard page (charts per day, every site's trend, the sites in trouble)\n"
-      "                   into 更新报告/ and print its path\n"
-      "  --open           with --report: open the page in the browser\n"
-      "  --keep-days N    keep the rows of single articles N days (default 180; the daily totals stay for\n"
-      "                   good); applied at the start of every run\n"
-      "  --help           show this help\n\n"
-      "Exit status: 0 when the history was shown (an empty one when there is no run database yet), 1 when the\n"
+      "published in them; more than a third of its articles failed in the period).\n";
+
+const char* const kHistoryFooter
+    = "Exit status: 0 when the history was shown (an empty one when there is no run database yet), 1 when the\n"
       "run database is damaged or cannot be read, 2 for unusable input.\n";
 
 int Fail(const std::string& message, int status = 2)
@@ -79,53 +70,42 @@ std::optional<int> ParseDate(const std::string& text)
     return std::chrono::sys_days(date).time_since_epoch().count();
 }
 
-std::optional<int> ParseArguments(const std::vector<std::string>& args, Arguments& out)
+void Define(CommandLine& line, Arguments& out)
 {
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(kHistoryHelp, stdout);
-            return 0;
-        }
-        if (arg == "--json" || arg == "--report" || arg == "--open") {
-            (arg == "--json" ? out.json : arg == "--report" ? out.report : out.open) = true;
-            continue;
-        }
-        const bool takesValue = arg == "--home" || arg == "--site" || arg == "--days" || arg == "--since"
-            || arg == "--runs" || arg == "--keep-days";
-        if (!takesValue)
-            return Fail("unknown option '" + arg + "' (try --help)");
-        if (i + 1 >= args.size())
-            return Fail(arg + " needs a value (try --help)");
-        const std::string& value = args[++i];
-        if (arg == "--home") {
-            if (value.empty())
-                return Fail("--home needs a directory");
-            out.home = value;
-        } else if (arg == "--site") {
-            if (value.empty())
-                return Fail("--site needs a site's domain");
-            out.site = value;
-        } else if (arg == "--since") {
+    line.Usage("[--home DIR] [--site SITE] [--days N | --since DATE] [--runs N] [--json] [--report [--open]]\n"
+               "[--keep-days N]");
+    line.Description(kHistoryDescription);
+    line.Footer(kHistoryFooter);
+    HomeOption(line, out.home);
+    line.Text("--site", "SITE", ValueKind::kText, out.site,
+        "one site (its domain, or domain(user)): its days, runs and last articles");
+    line.Number(
+        "--days", "N", 1, 3660, [&out](long n) { out.days = static_cast<int>(n); },
+        "the period: the last N days, today included (default 30)");
+    line.Value(
+        "--since", "DATE", ValueKind::kText,
+        [&out](const std::string& value) -> std::string {
             out.sinceDay = ParseDate(value);
-            if (!out.sinceDay)
-                return Fail("--since needs a date YYYY-MM-DD, not '" + value + "'");
-        } else {
-            const long low = 1;
-            const long high = arg == "--days" ? 3660 : arg == "--runs" ? 1000 : 36600;
-            const auto number = ParseWhole(value, low, high);
-            if (!number)
-                return Fail(arg + " needs a number from " + std::to_string(low) + " to " + std::to_string(high)
-                    + ", not '" + value + "'");
-            (arg == "--days"          ? out.days
-                    : arg == "--runs" ? out.runs
-                                      : out.keepDays.emplace())
-                = static_cast<int>(*number);
-        }
-    }
-    if (out.open && !out.report)
-        return Fail("--open goes with --report");
-    return std::nullopt;
+            return out.sinceDay ? "" : "'" + value + "' is not a date YYYY-MM-DD";
+        },
+        "the period: from DATE (YYYY-MM-DD) to today");
+    line.Number(
+        "--runs", "N", 1, 1000, [&out](long n) { out.runs = static_cast<int>(n); },
+        "how many of the last runs to show (default 10)");
+    line.Flag("--json", out.json, "one JSON document on standard output instead of the text");
+    line.Flag("--report", out.report,
+        "write the dashboard page (charts per day, every site's trend, the sites in trouble) into 更新报告/ and "
+        "print its path");
+    line.Flag("--open", out.open, "with --report: open the page in the browser");
+    line.Number(
+        "--keep-days", "N", 1, 36600, [&out](long n) { out.keepDays = static_cast<int>(n); },
+        "keep the rows of single articles N days (default 180; the daily totals stay for good); applied at the "
+        "start of every run");
+}
+
+void Describe(CommandLine& line)
+{
+    Define(line, line.Hold<Arguments>());
 }
 
 std::string DateTime(int64_t ms)
@@ -339,9 +319,13 @@ void PrintJson(const View& view, const std::filesystem::path& home, bool oneSite
 
 int ShowHistory(const std::vector<std::string>& args)
 {
+    CommandLine line("history", kHistorySummary);
     Arguments arguments;
-    if (const auto status = ParseArguments(args, arguments))
+    Define(line, arguments);
+    if (const auto status = line.Parse(args))
         return *status;
+    if (arguments.open && !arguments.report)
+        return Fail("--open goes with --report");
     if (arguments.home)
         platform::SetRunDirectory(std::filesystem::absolute(*arguments.home));
     if (std::string problem = platform::PrepareRunDirectory(); !problem.empty())
@@ -418,7 +402,6 @@ int ShowHistory(const std::vector<std::string>& args)
 
 } // namespace
 
-extern const Command kHistoryCommand
-    = {"history", "the last runs and the sites in trouble, from the run database (--report: a dashboard)", ShowHistory};
+extern const Command kHistoryCommand = {"history", kHistorySummary, ShowHistory, Describe};
 
 } // namespace kc::app

@@ -1,5 +1,6 @@
 // Entry point of kestrune-courier: dispatches to the window or to a headless command.
 #include "app/command_checks.h"
+#include "app/command_docs.h"
 #include "app/commands.h"
 
 #include "platform/run_directory.h"
@@ -94,6 +95,20 @@ int main(int argc, char** argv)
         return PrintUsage(stdout);
     if (first == "--version") {
         std::printf("kestrune-courier %s\n", KC_VERSION);
+        return 0;
+    }
+    // For the build: the completions and the manual page, from the commands' own declarations.
+    if (first == "--generate-completions") {
+        const std::string script = args.size() == 2 ? kc::app::CompletionScript(args[1]) : std::string();
+        if (script.empty()) {
+            std::fputs("kestrune-courier: --generate-completions needs bash, zsh or fish\n", stderr);
+            return 2;
+        }
+        std::fputs(script.c_str(), stdout);
+        return 0;
+    }
+    if (first == "--generate-man" && args.size() == 1) {
+        std::fputs(kc::app::ManualPage(KC_VERSION).c_str(), stdout);
         return 0;
     }
     for (const kc::app::Command& command : kc::app::Commands()) {

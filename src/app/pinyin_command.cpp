@@ -1,4 +1,5 @@
 // The pinyin command: Chinese text to Hanyu Pinyin, UTF-8 in and out.
+#include "app/command_line.h"
 #include "app/commands.h"
 
 #include "text/literal.h"
@@ -13,26 +14,16 @@ namespace kc::app {
 
 namespace {
 
-const char* const kPinyinHelp
-    = "Usage: kestrune-courier pinyin [--case first|each|upper|lower] [--initials]\n"
-      "                               [--letters-only [--keep-spaces] [--keep-newlines]] [TEXT|-]\n\n"
-      "Writes TEXT (or standard input, when TEXT is - or missing) with each Chinese character of GB2312\n"
+const char* const kPinyinDescription
+    = "Writes TEXT (or standard input, when TEXT is - or missing) with each Chinese character of GB2312\n"
       "replaced by its pinyin, without tones (u with diaeresis as v): 中国abc人 gives zhong guo abc ren.\n"
       "A space stands between readings and between a reading and a neighbouring character without one;\n"
       "other characters are kept as they are, and lines stay lines. Input and output are UTF-8.\n\n"
-      "Options:\n"
-      "  --case MODE      first: only the first reading of the text capitalised (Zhong guo abc ren)\n"
-      "                   each: every reading capitalised (Zhong Guo abc Ren)\n"
-      "                   upper: every reading in capitals (ZHONG GUO abc REN)\n"
-      "                   lower: as read (the default)\n"
-      "  --initials       only the first letter of each reading (z g abc r)\n"
-      "  --letters-only   then remove everything that is not a letter a-z or A-Z\n"
-      "  --keep-spaces    with --letters-only: keep the spaces\n"
-      "  --keep-newlines  with --letters-only: keep the line breaks\n"
-      "  --help           show this help\n\n"
       "Line breaks come out as LF. A TEXT given as an argument is followed by a line break; text from\n"
-      "standard input ends as it ended.\n\n"
-      "Exit status: 0 done, 1 when the output could not be written, 2 for unusable input (bad option,\n"
+      "standard input ends as it ended.\n";
+
+const char* const kPinyinFooter
+    = "Exit status: 0 done, 1 when the output could not be written, 2 for unusable input (bad option,\n"
       "input that is not UTF-8).\n";
 
 int Fail(const std::string& message)
@@ -89,54 +80,63 @@ std::optional<std::string> ReadStandardInput()
     return bytes;
 }
 
-int ConvertCommand(const std::vector<std::string>& args)
-{
+const char* const kPinyinSummary = "convert Chinese text to pinyin (UTF-8 in and out)";
+
+struct Arguments {
     int caseMode = tools::kPinyinLower;
     bool initials = false;
     bool lettersOnly = false;
     bool keepSpaces = false;
     bool keepNewlines = false;
+    std::vector<std::string> texts;
+};
+
+void Define(CommandLine& line, Arguments& out)
+{
+    line.Usage("[--case first|each|upper|lower] [--initials] [--letters-only [--keep-spaces] [--keep-newlines]]\n"
+               "[TEXT|-]");
+    line.Description(kPinyinDescription);
+    line.Footer(kPinyinFooter);
+    line.Choice(
+        "--case", {"first", "each", "upper", "lower"},
+        [&out](const std::string& mode) {
+            out.caseMode = mode == "first" ? tools::kPinyinFirstCapital
+                : mode == "each"           ? tools::kPinyinEachCapital
+                : mode == "upper"          ? tools::kPinyinUpper
+                                           : tools::kPinyinLower;
+        },
+        "first: only the first reading of the text capitalised (Zhong guo abc ren); each: every reading "
+        "capitalised (Zhong Guo abc Ren); upper: every reading in capitals (ZHONG GUO abc REN); lower: as read "
+        "(the default)");
+    line.Flag("--initials", out.initials, "only the first letter of each reading (z g abc r)");
+    line.Flag("--letters-only", out.lettersOnly, "then remove everything that is not a letter a-z or A-Z");
+    line.Flag("--keep-spaces", out.keepSpaces, "with --letters-only: keep the spaces");
+    line.Flag("--keep-newlines", out.keepNewlines, "with --letters-only: keep the line breaks");
+    line.Positionals("TEXT|-", ValueKind::kText, out.texts, 100, "the text; - or none: standard input");
+}
+
+void Describe(CommandLine& line)
+{
+    Define(line, line.Hold<Arguments>());
+}
+
+int ConvertCommand(const std::vector<std::string>& args)
+{
+    CommandLine line("pinyin", kPinyinSummary);
+    Arguments arguments;
+    Define(line, arguments);
+    if (const auto status = line.Parse(args))
+        return *status;
+    if (arguments.texts.size() > 1)
+        return Fail("give the text as one argument (quote it), or on standard input");
+    const int caseMode = arguments.caseMode;
+    const bool initials = arguments.initials;
+    const bool lettersOnly = arguments.lettersOnly;
+    const bool keepSpaces = arguments.keepSpaces;
+    const bool keepNewlines = arguments.keepNewlines;
     std::optional<std::string> textArgument;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(kPinyinHelp, stdout);
-            return 0;
-        }
-        if (arg == "--case") {
-            if (i + 1 >= args.size())
-                return Fail("--case needs first, each, upper or lower (try --help)");
-            const std::string& mode = args[++i];
-            if (mode == "first")
-                caseMode = tools::kPinyinFirstCapital;
-            else if (mode == "each")
-                caseMode = tools::kPinyinEachCapital;
-            else if (mode == "upper")
-                caseMode = tools::kPinyinUpper;
-            else if (mode == "lower")
-                caseMode = tools::kPinyinLower;
-            else
-                return Fail("--case needs first, each, upper or lower, not '" + mode + "'");
-        } else if (arg == "--initials") {
-            initials = true;
-        } else if (arg == "--letters-only") {
-            lettersOnly = true;
-        } else if (arg == "--keep-spaces") {
-            keepSpaces = true;
-        } else if (arg == "--keep-newlines") {
-            keepNewlines = true;
-        } else if (arg == "--") {
-            if (i + 2 != args.size() || textArgument)
-                return Fail("give one text after -- (try --help)");
-            textArgument = args[++i];
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            return Fail("unknown option '" + arg + "' (try --help)");
-        } else if (textArgument) {
-            return Fail("give the text as one argument (quote it), or on standard input");
-        } else {
-            textArgument = arg;
-        }
-    }
+    if (!arguments.texts.empty())
+        textArgument = arguments.texts.front();
     if ((keepSpaces || keepNewlines) && !lettersOnly)
         return Fail("--keep-spaces and --keep-newlines go with --letters-only");
 
@@ -173,6 +173,6 @@ int ConvertCommand(const std::vector<std::string>& args)
 
 } // namespace
 
-extern const Command kPinyinCommand = {"pinyin", "convert Chinese text to pinyin (UTF-8 in and out)", ConvertCommand};
+extern const Command kPinyinCommand = {"pinyin", kPinyinSummary, ConvertCommand, Describe};
 
 } // namespace kc::app

@@ -1,6 +1,8 @@
 // The push command: tells the search engines of the published addresses the run database holds as not yet
 // taken (or all since a date), and rebuilds the shops' sitemaps, without publishing anything.
+#include "app/command_line.h"
 #include "app/commands.h"
+#include "app/progress_display.h"
 #include "app/site_command_support.h"
 
 #include "ecshop/login.h"
@@ -10,6 +12,7 @@
 #include "run/run_records.h"
 #include "services/search_push.h"
 #include "sites/site_config.h"
+#include "text/json_writer.h"
 #include "text/literal.h"
 
 #include <chrono>
@@ -22,22 +25,18 @@
 namespace kc::app {
 namespace {
 
-const char* const kPushHelp
-    = "Usage: kestrune-courier push [--home DIR] [--site N ...|--checked|--all] [--since DATE]\n"
-      "                             [--engines baidu,indexnow] [--sitemap]\n\n"
-      "Tells the search engines of the article addresses the run database 运行记录.db holds for the chosen sites:\n"
+const char* const kPushSummary
+    = "tell the search engines of published addresses and rebuild sitemaps, without publishing";
+
+const char* const kPushDescription
+    = "Tells the search engines of the article addresses the run database 运行记录.db holds for the chosen sites:\n"
       "those no engine has taken yet, or with --since every one published since DATE. Baidu's link push and\n"
       "IndexNow go as the service settings (\"搜索引擎推送\", and each site's own keys) choose them; Baidu's daily\n"
       "quota, once used up, leaves a site alone until the next day; IndexNow's key file is checked first. Nothing\n"
-      "is published. KC_BAIDU_PUSH_URL and KC_INDEXNOW_URL replace the engines' addresses (a mirror, a test).\n\n"
-      "Options:\n"
-      "  --home DIR         run directory (default: KESTRUNE_HOME, else as kestrune-courier --help says)\n"
-      "%s"
-      "  --since DATE       every address published since DATE (YYYY-MM-DD), taken or not\n"
-      "  --engines LIST     only these engines: baidu, indexnow or both (default: those the settings turn on)\n"
-      "  --sitemap          also rebuild each chosen shop's sitemap through its back end (logs in)\n"
-      "  --help             show this help\n\n"
-      "One line per site and engine on standard output; progress on standard error.\n\n"
+      "is published. KC_BAIDU_PUSH_URL and KC_INDEXNOW_URL replace the engines' addresses (a mirror, a test).\n";
+
+const char* const kPushFooter
+    = "One line per site and engine on standard output; on a terminal one status line on standard error.\n\n"
       "Exit status: 0 when every push went through, 1 when some were refused or failed, 2 for unusable input\n"
       "(bad option, no run database, another run going in the run directory).\n";
 
@@ -54,7 +53,57 @@ struct Arguments {
     bool baidu = true;
     bool indexNow = true;
     bool sitemap = false;
+    bool quiet = false;
+    bool json = false;
 };
+
+std::optional<int> ParseDay(const std::string& text);
+
+void Define(CommandLine& line, Arguments& out)
+{
+    line.Usage("[--home DIR] [--site N ...|--checked|--all] [--since DATE] [--engines baidu,indexnow] [--sitemap] "
+               "[--json]");
+    line.Description(kPushDescription);
+    line.Footer(kPushFooter);
+    HomeOption(line, out.home);
+    ScopeOptions(line, out.choice);
+    line.Value(
+        "--since", "DATE", ValueKind::kText,
+        [&out](const std::string& value) -> std::string {
+            out.sinceDay = ParseDay(value);
+            return out.sinceDay ? "" : "'" + value + "' is not a date YYYY-MM-DD";
+        },
+        "every address published since DATE (YYYY-MM-DD), taken or not");
+    line.Value(
+        "--engines", "LIST", ValueKind::kText,
+        [&out](const std::string& value) -> std::string {
+            out.baidu = out.indexNow = false;
+            size_t start = 0;
+            while (start <= value.size()) {
+                const size_t comma = std::min(value.find(',', start), value.size());
+                const std::string engine = value.substr(start, comma - start);
+                if (engine == "baidu")
+                    out.baidu = true;
+                else if (engine == "indexnow")
+                    out.indexNow = true;
+                else
+                    return "'" + engine + "' is not baidu or indexnow";
+                start = comma + 1;
+            }
+            return {};
+        },
+        "only these engines: baidu, indexnow or both, separated by commas (default: those the settings turn on)");
+    line.Flag("--sitemap", out.sitemap, "also rebuild each chosen shop's sitemap through its back end (logs in)");
+    line.Flag("--quiet", out.quiet, "no status line");
+    line.Flag("--json", out.json,
+        "one JSON document on standard output at the end (each site's sitemap and engines, the totals) instead "
+        "of the lines");
+}
+
+void Describe(CommandLine& line)
+{
+    Define(line, line.Hold<Arguments>());
+}
 
 std::optional<int> ParseDay(const std::string& text)
 {
@@ -68,56 +117,6 @@ std::optional<int> ParseDay(const std::string& text)
     if (!date.ok())
         return std::nullopt;
     return std::chrono::sys_days(date).time_since_epoch().count();
-}
-
-std::optional<int> ParseArguments(const std::vector<std::string>& args, Arguments& out)
-{
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg == "--help" || arg == "-h") {
-            std::printf(kPushHelp, kScopeHelp);
-            return 0;
-        }
-        std::string error;
-        if (TakeScopeOption(args, i, out.choice, error)) {
-            if (!error.empty())
-                return Fail(error);
-            continue;
-        }
-        if (arg == "--sitemap") {
-            out.sitemap = true;
-            continue;
-        }
-        if (arg != "--home" && arg != "--since" && arg != "--engines")
-            return Fail("unknown option '" + arg + "' (try --help)");
-        if (i + 1 >= args.size())
-            return Fail(arg + " needs a value (try --help)");
-        const std::string& value = args[++i];
-        if (arg == "--home") {
-            if (value.empty())
-                return Fail("--home needs a directory");
-            out.home = value;
-        } else if (arg == "--since") {
-            out.sinceDay = ParseDay(value);
-            if (!out.sinceDay)
-                return Fail("--since needs a date YYYY-MM-DD, not '" + value + "'");
-        } else {
-            out.baidu = out.indexNow = false;
-            size_t start = 0;
-            while (start <= value.size()) {
-                const size_t comma = std::min(value.find(',', start), value.size());
-                const std::string engine = value.substr(start, comma - start);
-                if (engine == "baidu")
-                    out.baidu = true;
-                else if (engine == "indexnow")
-                    out.indexNow = true;
-                else
-                    return Fail("--engines takes baidu and indexnow, not '" + engine + "'");
-                start = comma + 1;
-            }
-        }
-    }
-    return std::nullopt;
 }
 
 std::string U8(std::string_view internal)
@@ -150,10 +149,23 @@ void Count(records::RunDatabase& database, records::Engine engine, const std::ve
     }
 }
 
+// What one site's sitemap or engine came to: its line's text after "engine: ", and for --json its state and
+// counts.
+struct EngineResult {
+    std::string engine;
+    std::string state; // "pushed", "off", "quota", "nothing", "failed", "rebuilt"
+    std::string text;
+    int pushed = 0;
+    int notTaken = 0;
+    size_t waiting = 0;
+};
+
 int Push(const std::vector<std::string>& args)
 {
+    CommandLine line("push", kPushSummary);
     Arguments arguments;
-    if (const auto status = ParseArguments(args, arguments))
+    Define(line, arguments);
+    if (const auto status = ParseSiteCommand(line, args, arguments.choice))
         return *status;
     SettingsFile settings;
     std::string error;
@@ -172,30 +184,49 @@ int Push(const std::vector<std::string>& args)
     const int64_t sinceMs = arguments.sinceDay ? (int64_t{*arguments.sinceDay} - 1) * 86'400'000 : 0;
     const int today = records::LocalDay(records::NowMs());
     bool anyFailed = false;
+    ProgressDisplay progress("push", "kestrune-courier push", arguments.quiet);
+    progress.SetTotal(static_cast<int64_t>(chosen.size()), "sites");
+    progress.ShowFailures();
+    text::JsonWriter json;
+    json.BeginObject().Key("command").String("push").Key("sites").BeginArray();
+    int totalPushed = 0;
+    int totalNotTaken = 0;
 
     for (const size_t index : chosen) {
         sites::SiteConfig& site = settings.list.sites[index];
         const std::string label = U8(sites::SiteLabel(site));
         const services::SitePush push = services::PushOf(site, defaults);
-        std::fprintf(stderr, "kestrune-courier push: %s\n", label.c_str());
+        if (!progress.Live() && !arguments.quiet)
+            std::fprintf(stderr, "kestrune-courier push: %s\n", label.c_str());
+        std::vector<EngineResult> results;
+        const auto say = [&](EngineResult result) {
+            if (!arguments.json)
+                std::printf("%s  %s: %s\n", label.c_str(), result.engine.c_str(), result.text.c_str());
+            totalPushed += result.pushed;
+            totalNotTaken += result.notTaken;
+            if (result.state == "failed" || result.notTaken > 0)
+                progress.AddFailures();
+            results.push_back(std::move(result));
+        };
         if (arguments.sitemap) {
             std::string answer;
             if (!push.rebuildSitemap) {
-                std::printf("%s  sitemap: off in the settings\n", label.c_str());
+                say({"sitemap", "off", "off in the settings"});
             } else if (!ecshop::Login(site, &answer) && !ecshop::Login(site, &answer)) {
-                std::printf("%s  sitemap: not rebuilt: the login failed\n", label.c_str());
+                say({"sitemap", "failed", "not rebuilt: the login failed"});
                 anyFailed = true;
             } else {
                 const ecshop::SitemapResult result = ecshop::RebuildSitemap(site);
                 records::RecordSitemap(
                     database, site.domain, site.user, result.rebuilt, result.address, result.reason, records::NowMs());
-                std::printf("%s  sitemap: %s\n", label.c_str(),
-                    result.rebuilt ? ("rebuilt " + U8(result.address)).c_str() : ("not rebuilt: " + U8(result.reason)).c_str());
+                say({"sitemap", result.rebuilt ? "rebuilt" : "failed",
+                    result.rebuilt ? "rebuilt " + U8(result.address) : "not rebuilt: " + U8(result.reason)});
                 anyFailed = anyFailed || !result.rebuilt;
             }
         }
         const auto pending = [&](records::Engine engine) {
-            return records::AddressesToPush(database, site.domain, site.user, engine, sinceMs, arguments.sinceDay.has_value());
+            return records::AddressesToPush(
+                database, site.domain, site.user, engine, sinceMs, arguments.sinceDay.has_value());
         };
         const auto addressesOf = [](const std::vector<records::PublishedAddress>& rows) {
             std::vector<std::string> addresses;
@@ -206,11 +237,13 @@ int Push(const std::vector<std::string>& args)
         if (arguments.baidu) {
             const std::vector<records::PublishedAddress> rows = pending(records::Engine::kBaidu);
             if (!push.baidu) {
-                std::printf("%s  baidu: off in the settings (%zu waiting)\n", label.c_str(), rows.size());
+                say({"baidu", "off", "off in the settings (" + std::to_string(rows.size()) + " waiting)", 0, 0,
+                    rows.size()});
             } else if (records::QuotaEnded(database, site.domain, site.user, records::Engine::kBaidu, today)) {
-                std::printf("%s  baidu: today's quota is used up (%zu waiting)\n", label.c_str(), rows.size());
+                say({"baidu", "quota", "today's quota is used up (" + std::to_string(rows.size()) + " waiting)", 0, 0,
+                    rows.size()});
             } else if (rows.empty()) {
-                std::printf("%s  baidu: nothing to push\n", label.c_str());
+                say({"baidu", "nothing", "nothing to push"});
             } else {
                 const services::BaiduPushResult result
                     = services::PushToBaidu(services::SiteAddress(site), push.baiduToken, addressesOf(rows));
@@ -218,22 +251,25 @@ int Push(const std::vector<std::string>& args)
                 Count(database, records::Engine::kBaidu, rows, result.addresses, tally);
                 if (result.quotaEnded)
                     records::SetQuotaEnded(database, site.domain, site.user, records::Engine::kBaidu, today);
-                std::printf("%s  baidu: pushed %d, not taken %d%s%s\n", label.c_str(), tally.taken, tally.notTaken,
-                    tally.reason.empty() ? "" : (" (" + U8(tally.reason) + ")").c_str(),
-                    result.remain >= 0 ? (", quota left " + std::to_string(result.remain)).c_str() : "");
+                say({"baidu", "pushed",
+                    "pushed " + std::to_string(tally.taken) + ", not taken " + std::to_string(tally.notTaken)
+                        + (tally.reason.empty() ? "" : " (" + U8(tally.reason) + ")")
+                        + (result.remain >= 0 ? ", quota left " + std::to_string(result.remain) : ""),
+                    tally.taken, tally.notTaken});
                 anyFailed = anyFailed || (tally.notTaken > 0 && !result.quotaEnded);
             }
         }
         if (arguments.indexNow) {
             const std::vector<records::PublishedAddress> rows = pending(records::Engine::kIndexNow);
             if (!push.indexNow) {
-                std::printf("%s  indexnow: off in the settings (%zu waiting)\n", label.c_str(), rows.size());
+                say({"indexnow", "off", "off in the settings (" + std::to_string(rows.size()) + " waiting)", 0, 0,
+                    rows.size()});
             } else if (rows.empty()) {
-                std::printf("%s  indexnow: nothing to push\n", label.c_str());
+                say({"indexnow", "nothing", "nothing to push"});
             } else if (const std::string problem
                        = services::CheckIndexNowKeyFile(services::SiteAddress(site), push.indexNowKey);
                        !problem.empty()) {
-                std::printf("%s  indexnow: %s\n", label.c_str(), U8(problem).c_str());
+                say({"indexnow", "failed", U8(problem), 0, 0, rows.size()});
                 anyFailed = true;
             } else {
                 const services::IndexNowResult result = services::PushToIndexNow(
@@ -252,11 +288,54 @@ int Push(const std::vector<std::string>& args)
                     tally.retry.clear();
                     Count(database, records::Engine::kIndexNow, again, second.addresses, tally);
                 }
-                std::printf("%s  indexnow: pushed %d, not taken %d%s\n", label.c_str(), tally.taken, tally.notTaken,
-                    tally.reason.empty() ? "" : (" (" + U8(tally.reason) + ")").c_str());
+                say({"indexnow", "pushed",
+                    "pushed " + std::to_string(tally.taken) + ", not taken " + std::to_string(tally.notTaken)
+                        + (tally.reason.empty() ? "" : " (" + U8(tally.reason) + ")"),
+                    tally.taken, tally.notTaken});
                 anyFailed = anyFailed || tally.notTaken > 0;
             }
         }
+        std::fflush(stdout);
+        progress.Add();
+        json.BeginObject()
+            .Key("site")
+            .Number(static_cast<int64_t>(index + 1))
+            .Key("domain")
+            .String(U8(site.domain))
+            .Key("user")
+            .String(U8(site.user));
+        for (const EngineResult& result : results)
+            json.Key(result.engine)
+                .BeginObject()
+                .Key("state")
+                .String(result.state)
+                .Key("pushed")
+                .Number(static_cast<int64_t>(result.pushed))
+                .Key("not_taken")
+                .Number(static_cast<int64_t>(result.notTaken))
+                .Key("waiting")
+                .Number(static_cast<int64_t>(result.waiting))
+                .Key("text")
+                .String(result.text)
+                .EndObject();
+        json.EndObject();
+    }
+    progress.Finish();
+    if (arguments.json) {
+        json.EndArray()
+            .Key("totals")
+            .BeginObject()
+            .Key("sites")
+            .Number(static_cast<int64_t>(chosen.size()))
+            .Key("pushed")
+            .Number(static_cast<int64_t>(totalPushed))
+            .Key("not_taken")
+            .Number(static_cast<int64_t>(totalNotTaken))
+            .EndObject()
+            .Key("all_went_through")
+            .Bool(!anyFailed)
+            .EndObject();
+        std::printf("%s\n", json.Text().c_str());
         std::fflush(stdout);
     }
     return anyFailed ? 1 : 0;
@@ -264,7 +343,6 @@ int Push(const std::vector<std::string>& args)
 
 } // namespace
 
-extern const Command kPushCommand
-    = {"push", "tell the search engines of published addresses and rebuild sitemaps, without publishing", Push};
+extern const Command kPushCommand = {"push", kPushSummary, Push, Describe};
 
 } // namespace kc::app

@@ -1,4 +1,5 @@
 // The random-text command: groups of random digits and letters, or of random Chinese characters.
+#include "app/command_line.h"
 #include "app/commands.h"
 
 #include "text/literal.h"
@@ -13,34 +14,16 @@ namespace kc::app {
 
 namespace {
 
-const char* const kRandomTextHelp
-    = "Usage: kestrune-courier random-text alnum [--digits] [--lower] [--upper] [--full-width] [COUNTS]\n"
-      "       kestrune-courier random-text hanzi [--table 0|1|2] [--traditional] [COUNTS]\n"
-      "COUNTS: [--min N] [--max N] [--groups N]\n\n"
-      "Writes groups of random characters, one group a line, UTF-8: alnum makes digits and letters, hanzi\n"
-      "Chinese characters.\n\n"
-      "Options:\n"
-      "  --min N, --max N  each group holds from N to N characters (default 3 and 5; the two in either\n"
-      "                    order, below 0 counting as 0). A group of fewer than 1 character holds 8; a\n"
-      "                    group holds at most 1000.\n"
-      "  --groups N        the number of groups (default 100; 0 or less: none)\n"
-      "  --digits, --lower, --upper\n"
-      "                    the kinds of alnum characters: digits, lower-case and upper-case letters (any\n"
-      "                    together); with none of them, upper-case letters\n"
-      "  --full-width      alnum characters in their full-width forms (０-９, Ａ-Ｚ, ａ-ｚ)\n"
-      "  --table T         hanzi from table 0 (the 498 most frequent characters, the default), 1 (the 2500\n"
-      "                    frequently used characters of the 1988 list) or 2 (its 1000 less frequent ones)\n"
-      "  --traditional     hanzi in traditional form\n"
-      "  --help            show this help\n\n"
-      "The output stops short of 16 MB: a larger request gives the groups that fit. Each bound that cut in\n"
+const char* const kRandomTextSummary = "write groups of random digits and letters, or of Chinese characters";
+
+const char* const kRandomTextDescription
+    = "Writes groups of random characters, one group a line, UTF-8: alnum makes digits and letters, hanzi\n"
+      "Chinese characters.\n";
+
+const char* const kRandomTextFooter
+    = "The output stops short of 16 MB: a larger request gives the groups that fit. Each bound that cut in\n"
       "is named on standard error.\n\n"
       "Exit status: 0 done (bounded or not), 1 when the output could not be written, 2 for unusable input.\n";
-
-int Fail(const std::string& message)
-{
-    std::fprintf(stderr, "kestrune-courier random-text: %s\n", message.c_str());
-    return 2;
-}
 
 // A whole number, optionally signed; beyond the range of int it holds at the nearest bound.
 bool ParseCount(const std::string& text, int& value)
@@ -55,46 +38,65 @@ bool ParseCount(const std::string& text, int& value)
     return true;
 }
 
+// --min, --max and --groups, which both kinds take.
+void CountOptions(CommandLine& line, tools::RandomTextRequest& request)
+{
+    const auto count = [](int& target) {
+        return [&target](const std::string& value) -> std::string {
+            return ParseCount(value, target) ? "" : "'" + value + "' is not a whole number";
+        };
+    };
+    line.Value("--min", "N", ValueKind::kNumber, count(request.low),
+        "each group holds from --min to --max characters (default 3 and 5; the two in either order, below 0 "
+        "counting as 0); a group of fewer than 1 character holds 8; a group holds at most 1000");
+    line.Value("--max", "N", ValueKind::kNumber, count(request.high), "see --min");
+    line.Value("--groups", "N", ValueKind::kNumber, count(request.groups),
+        "the number of groups (default 100; 0 or less: none)");
+}
+
+void Define(CommandLine& line, tools::RandomTextRequest& request)
+{
+    line.Usage("alnum|hanzi [OPTIONS]");
+    line.OperationNeeded("give alnum or hanzi first (try --help)");
+    line.Description(kRandomTextDescription);
+    line.Footer(kRandomTextFooter);
+    CommandLine& alnum = line.Operation("alnum", "digits and letters");
+    alnum.Usage("[--digits] [--lower] [--upper] [--full-width] [--min N] [--max N] [--groups N]");
+    alnum.Description(kRandomTextDescription);
+    alnum.Footer(kRandomTextFooter);
+    alnum.Flag("--digits", request.digits, "digits");
+    alnum.Flag("--lower", request.lower, "lower-case letters");
+    alnum.Flag(
+        "--upper", request.upper, "upper-case letters (the kinds go together; with none of them, upper-case letters)");
+    alnum.Flag("--full-width", request.fullWidth, "the characters in their full-width forms (０-９, Ａ-Ｚ, ａ-ｚ)");
+    CountOptions(alnum, request);
+    CommandLine& hanzi = line.Operation("hanzi", "Chinese characters");
+    hanzi.Usage("[--table 0|1|2] [--traditional] [--min N] [--max N] [--groups N]");
+    hanzi.Description(kRandomTextDescription);
+    hanzi.Footer(kRandomTextFooter);
+    hanzi.Number(
+        "--table", "T", 0, 2, [&request](long n) { request.table = static_cast<int>(n); },
+        "characters from table 0 (the 498 most frequent characters, the default), 1 (the 2500 frequently used "
+        "characters of the 1988 list) or 2 (its 1000 less frequent ones)");
+    hanzi.Flag("--traditional", request.traditional, "the characters in traditional form");
+    CountOptions(hanzi, request);
+}
+
+void Describe(CommandLine& line)
+{
+    Define(line, line.Hold<tools::RandomTextRequest>());
+}
+
 int GenerateCommand(const std::vector<std::string>& args)
 {
-    for (const std::string& arg : args) {
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(kRandomTextHelp, stdout);
-            return 0;
-        }
-    }
-    if (args.empty() || (args[0] != "alnum" && args[0] != "hanzi"))
-        return Fail("give alnum or hanzi first (try --help)");
+    CommandLine line("random-text", kRandomTextSummary);
     tools::RandomTextRequest request;
-    request.kind = args[0] == "hanzi" ? tools::RandomTextKind::kHanzi : tools::RandomTextKind::kAlnum;
-    const bool alnum = request.kind == tools::RandomTextKind::kAlnum;
     request.digits = request.lower = request.upper = false;
-    for (size_t i = 1; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (alnum && (arg == "--digits" || arg == "--lower" || arg == "--upper")) {
-            (arg == "--digits" ? request.digits : arg == "--lower" ? request.lower : request.upper) = true;
-        } else if (alnum && arg == "--full-width") {
-            request.fullWidth = true;
-        } else if (!alnum && arg == "--traditional") {
-            request.traditional = true;
-        } else if ((!alnum && arg == "--table") || arg == "--min" || arg == "--max" || arg == "--groups") {
-            if (i + 1 >= args.size())
-                return Fail(arg + " needs a value (try --help)");
-            const std::string& value = args[++i];
-            int number = 0;
-            if (!ParseCount(value, number))
-                return Fail(arg + " needs a whole number, not '" + value + "'");
-            if (arg == "--table") {
-                if (number < 0 || number > 2)
-                    return Fail("--table needs 0, 1 or 2, not '" + value + "'");
-                request.table = number;
-            } else {
-                (arg == "--min" ? request.low : arg == "--max" ? request.high : request.groups) = number;
-            }
-        } else {
-            return Fail("unknown option '" + arg + "' for " + args[0] + " (try --help)");
-        }
-    }
+    Define(line, request);
+    if (const auto status = line.Parse(args))
+        return *status;
+    request.kind
+        = line.ChosenOperation()->Name() == "hanzi" ? tools::RandomTextKind::kHanzi : tools::RandomTextKind::kAlnum;
     const tools::RandomText result = tools::GenerateRandomText(request);
     std::string out;
     out.reserve(result.text.size() + 1);
@@ -120,7 +122,6 @@ int GenerateCommand(const std::vector<std::string>& args)
 
 } // namespace
 
-extern const Command kRandomTextCommand
-    = {"random-text", "write groups of random digits and letters, or of Chinese characters", GenerateCommand};
+extern const Command kRandomTextCommand = {"random-text", kRandomTextSummary, GenerateCommand, Describe};
 
 } // namespace kc::app

@@ -1,6 +1,8 @@
 // The rewrite command: the service window's batch over a folder (or one file) without the window.
 #include "app/command_checks.h"
+#include "app/command_line.h"
 #include "app/commands.h"
+#include "app/progress_display.h"
 #include "app/site_command_support.h"
 
 #include "articles/article_source.h"
@@ -21,21 +23,16 @@ namespace kc::app {
 
 namespace {
 
-const char* const kRewriteHelp
-    = "Usage: kestrune-courier rewrite --service baidu|iflytek|5118-words|5118-rewrite\n"
-      "                                [--target title|body|both] [--filter PATTERNS] [--home DIR] FOLDER|FILE\n\n"
-      "Runs an outside text service over every matching file of FOLDER (or over FILE), with the credentials\n"
+const char* const kRewriteDescription
+    = "Runs an outside text service over every matching file of FOLDER (or over FILE), with the credentials\n"
       "and choices the service settings window saved in the run directory's settings file, and writes each\n"
       "result beside its file: FOLDER/<service>/<title>.<extension>, in the file's own encoding. The title is\n"
-      "the file's name without its extension, as the service changed it.\n\n"
-      "Options:\n"
-      "  --service S    baidu (segmentation), iflytek (keywords), 5118-words (core words) or 5118-rewrite\n"
-      "  --target T     what the word services work on and replace: title, body or both (default: as saved)\n"
-      "  --filter P     file patterns separated by | (default \"*.txt|*.htm|*.html\")\n"
-      "  --home DIR     run directory (default: KESTRUNE_HOME, else as kestrune-courier --help says)\n"
-      "  --help         show this help\n\n"
-      "Each file written is printed on standard output; progress and one line per failed file, with the\n"
-      "service's answer, go to standard error. The services' addresses can be changed with KC_BAIDU_AIP_URL,\n"
+      "the file's name without its extension, as the service changed it.\n";
+
+const char* const kRewriteFooter
+    = "Each file written is printed on standard output; one line per failed file, with the service's answer,\n"
+      "goes to standard error, and on a terminal one status line says how far the work is (without one, a\n"
+      "line every few seconds when it takes long). The services' addresses can be changed with KC_BAIDU_AIP_URL,\n"
       "KC_IFLYTEK_URL and KC_5118_URL.\n\n"
       "Exit status: 0 when every file was written, 1 when some were not, 2 for unusable input.\n";
 
@@ -67,53 +64,69 @@ int Fail(const std::string& message)
     return 2;
 }
 
-int RewriteCommand(const std::vector<std::string>& args)
-{
+const char* const kRewriteSummary
+    = "an outside text service over the files of a folder (segmentation, keywords, rewrite)";
+
+struct Arguments {
     std::optional<std::string> home;
     std::optional<services::TextService> service;
     std::optional<int> target;
-    std::string filter = "*.txt|*.htm|*.html";
+    std::optional<std::string> filter;
+    std::vector<std::string> inputs;
+    bool quiet = false;
+};
+
+void Define(CommandLine& line, Arguments& out)
+{
+    line.Usage("--service baidu|iflytek|5118-words|5118-rewrite [--target title|body|both] [--filter PATTERNS]\n"
+               "[--home DIR] FOLDER|FILE");
+    line.Description(kRewriteDescription);
+    line.Footer(kRewriteFooter);
+    line.Choice(
+        "--service", {"baidu", "iflytek", "5118-words", "5118-rewrite"},
+        [&out](const std::string& value) {
+            out.service = value == "baidu" ? services::TextService::kBaidu
+                : value == "iflytek"       ? services::TextService::kIflytek
+                : value == "5118-words"    ? services::TextService::kCoreWords
+                                           : services::TextService::kRewrite;
+        },
+        "baidu (segmentation), iflytek (keywords), 5118-words (core words) or 5118-rewrite");
+    line.Choice(
+        "--target", {"title", "body", "both"},
+        [&out](const std::string& value) {
+            out.target = value == "title" ? services::kTargetTitle
+                : value == "body"         ? services::kTargetBody
+                                          : services::kTargetBoth;
+        },
+        "what the word services work on and replace (default: as saved)");
+    line.Text("--filter", "PATTERNS", ValueKind::kText, out.filter,
+        "file patterns separated by | (default \"*.txt|*.htm|*.html\")", true);
+    HomeOption(line, out.home);
+    line.Flag("--quiet", out.quiet, "no status line and no progress lines");
+    line.Positionals("FOLDER|FILE", ValueKind::kPath, out.inputs, 100, "the folder (or the one file) to work on");
+}
+
+void Describe(CommandLine& line)
+{
+    Define(line, line.Hold<Arguments>());
+}
+
+int RewriteCommand(const std::vector<std::string>& args)
+{
+    CommandLine line("rewrite", kRewriteSummary);
+    Arguments arguments;
+    Define(line, arguments);
+    if (const auto status = line.Parse(args))
+        return *status;
+    const std::optional<std::string>& home = arguments.home;
+    const std::optional<services::TextService>& service = arguments.service;
+    const std::optional<int>& target = arguments.target;
+    const std::string filter = arguments.filter.value_or("*.txt|*.htm|*.html");
+    if (arguments.inputs.size() > 1)
+        return Fail("one folder or file at a time (try --help)");
     std::optional<std::string> input;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(kRewriteHelp, stdout);
-            return 0;
-        }
-        if (arg.rfind("--", 0) != 0) {
-            if (input)
-                return Fail("one folder or file at a time (try --help)");
-            input = arg;
-            continue;
-        }
-        if (arg != "--home" && arg != "--service" && arg != "--target" && arg != "--filter")
-            return Fail("unknown option '" + arg + "' (try --help)");
-        if (i + 1 >= args.size())
-            return Fail(arg + " needs a value (try --help)");
-        const std::string& value = args[++i];
-        if (arg == "--home") {
-            home = value;
-        } else if (arg == "--filter") {
-            filter = value;
-        } else if (arg == "--service") {
-            if (value == "baidu")
-                service = services::TextService::kBaidu;
-            else if (value == "iflytek")
-                service = services::TextService::kIflytek;
-            else if (value == "5118-words")
-                service = services::TextService::kCoreWords;
-            else if (value == "5118-rewrite")
-                service = services::TextService::kRewrite;
-            else
-                return Fail("--service is baidu, iflytek, 5118-words or 5118-rewrite, not '" + value + "'");
-        } else if (value == "title" || value == "body" || value == "both") {
-            target = value == "title" ? services::kTargetTitle
-                : value == "body"     ? services::kTargetBody
-                                      : services::kTargetBoth;
-        } else {
-            return Fail("--target is title, body or both, not '" + value + "'");
-        }
-    }
+    if (!arguments.inputs.empty())
+        input = arguments.inputs.front();
     if (!service)
         return Fail("--service is needed (try --help)");
     if (!input)
@@ -150,6 +163,9 @@ int RewriteCommand(const std::vector<std::string>& args)
             + " for this service in the settings (enter it in the window's 外调接口 settings, then try again)");
 
     http::InitHttp();
+    ProgressDisplay progress("rewrite", "kestrune-courier rewrite", arguments.quiet, kPlainProgressSeconds);
+    progress.SetTotal(static_cast<int64_t>(files.size()), "files");
+    progress.ShowFailures();
     size_t written = 0;
     std::vector<std::string> failures;
     // Files whose results come back under one title are written side by side, never over each other.
@@ -166,17 +182,18 @@ int RewriteCommand(const std::vector<std::string>& args)
                 ? std::string("no answer, or the file could not be written")
                 : text::ToUtf8(result.lastAnswer);
             failures.push_back(text::ToUtf8(files[k]) + ": " + answer);
+            progress.AddFailures();
         }
-        std::fprintf(stderr, "kestrune-courier rewrite: %zu of %zu files, %zu written\n", k + 1, files.size(), written);
+        progress.Add();
     }
-    for (const std::string& line : failures)
-        std::fprintf(stderr, "kestrune-courier rewrite: failed: %s\n", line.c_str());
+    progress.Finish();
+    for (const std::string& failure : failures)
+        std::fprintf(stderr, "kestrune-courier rewrite: failed: %s\n", failure.c_str());
     return failures.empty() ? 0 : 1;
 }
 
 } // namespace
 
-extern const Command kRewriteCommand = {
-    "rewrite", "an outside text service over the files of a folder (segmentation, keywords, rewrite)", RewriteCommand};
+extern const Command kRewriteCommand = {"rewrite", kRewriteSummary, RewriteCommand, Describe};
 
 } // namespace kc::app

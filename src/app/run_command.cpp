@@ -1,6 +1,8 @@
 // The run command: one update run over the enabled sites of a run directory, without a window.
 #include "app/command_checks.h"
+#include "app/command_line.h"
 #include "app/commands.h"
+#include "app/progress_display.h"
 #include "app/run_command_parts.h"
 #include "app/site_command_support.h"
 #include "app/stop_signals.h"
@@ -21,7 +23,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -35,51 +39,23 @@ namespace kc::app {
 
 namespace {
 
-const char* const kRunHelp
-    = "Usage: kestrune-courier run [--home DIR] [OPTIONS]\n\n"
-      "Runs one update run over the enabled sites of the settings file \"Kestrune Courier.ini\" in the run\n"
+const char* const kRunSummary = "an update run over the enabled sites of the run directory";
+
+const char* const kRunDescription
+    = "Runs one update run over the enabled sites of the settings file \"Kestrune Courier.ini\" in the run\n"
       "directory (--home, else KESTRUNE_HOME, else as kestrune-courier --help says), with the run\n"
       "options the main window saved there. Log lines go to standard output (UTF-8) and to\n"
-      "日志/<date time>.txt under the run directory. Ctrl-C or SIGTERM stops the run cooperatively: it\n"
-      "ends with its summary; a second one ends the process at once. The machine is never shut down.\n\n"
-      "Options (each overrides the saved setting):\n"
-      "  --home DIR               run directory\n"
-      "  --independent            every site on a worker of its own (先后独立更新)\n"
-      "  --synchronous            the sites in rounds, one article each (同步循环更新)\n"
-      "  --sites N                at most N sites at once in independent mode (同时更新站点数)\n"
-      "  --round-interval S       seconds between synchronous rounds (循环一次间隔秒)\n"
-      "  --global-quota N         every site publishes at most N articles (全局更新数量); 0: off\n"
-      "  --retry, --no-retry      submit a failing article up to three times (失败时重复尝试)\n"
-      "  --read-order, --random-order\n"
-      "                           publish the files in list order or at random (按读入顺序发布)\n"
-      "  --access-method 1|2      the HTTP access method (访问方式1 / 访问方式2)\n"
-      "  --enhanced-submit, --no-enhanced-submit\n"
-      "                           submit every article a second time as an edit (增强提交)\n"
-      "  --quiet                  no log lines on standard output (the log file is still written)\n"
-      "  --reset-journal          move a damaged run database (运行记录.db) aside and start a new one\n"
-      "  --scheduled              record the run as started by the schedule (the schedule command's runs)\n"
-      "  --help                   show this help\n\n"
+      "日志/<date time>.txt under the run directory. On a terminal one status line on standard error says how\n"
+      "far the run is. Ctrl-C or SIGTERM stops the run cooperatively: it ends with its summary; a second one\n"
+      "ends the process at once. The machine is never shut down.\n\n"
       "Every submission is written to the run database 运行记录.db of the run directory before it goes out, so a\n"
       "run that was killed leaves behind which articles may be in which shop: the next run looks them up in the\n"
       "shops first, finishes those it finds (address, deleted file, used title) and frees the others. Only one\n"
       "run at a time works in a run directory. Every run writes a report page into 更新报告/ and prints its path\n"
-      "(\"report: PATH\"); 'kestrune-courier history' shows the runs kept in the run database.\n\n"
-      "Dry run: --dry-run runs the same run over the same sites and article folders, but every site is\n"
-      "served by a sandbox shop started in this process on 127.0.0.1 (its encoding, administration\n"
-      "directory, user, password, security code and stored category tree). By default it makes no\n"
-      "request outside loopback at all: each remote picture of an article is replaced by a grey picture\n"
-      "made in the process, of the type its file name names, so image localisation still shows in the\n"
-      "report. No article file is deleted, no custom title used up, the settings file is not changed.\n"
-      "The log, failure pages and address files go to 试运行/ under the run directory; an HTML report of\n"
-      "what each shop received is written there and its path printed.\n"
-      "  --output DIR             the dry run's folder instead of 试运行/\n"
-      "  --open                   open the report in the browser\n"
-      "  --serve                  keep the sandbox shops up after the run, until Ctrl-C\n"
-      "  --images                 fetch the articles' remote pictures from their real addresses, as a\n"
-      "                           run does (public addresses only, or the networks the settings allow);\n"
-      "                           the one request that leaves loopback\n"
-      "  --no-images              the default: made pictures, no request outside loopback\n\n"
-      "Remote pictures (run and dry run): only public addresses are fetched, checked on the address\n"
+      "(\"report: PATH\"); 'kestrune-courier history' shows the runs kept in the run database.\n";
+
+const char* const kRunFooter
+    = "Remote pictures (run and dry run): only public addresses are fetched, checked on the address\n"
       "connected to at every redirect; loopback, private, link-local and similar addresses are refused\n"
       "unless the service settings window allows their network (编辑框图片允许网段). Each picture may be\n"
       "at most 10 MB and take at most 30 seconds.\n\n"
@@ -88,23 +64,34 @@ const char* const kRunHelp
       "in the run directory, a run database that cannot be used), 1 when the\n"
       "settings could not be saved after the run.\n";
 
+const char* const kDryRunHeading
+    = "Dry run (--dry-run: the same run over the same sites and article folders, but every site is served by a "
+      "sandbox shop started in this process on 127.0.0.1, with its encoding, administration directory, user, "
+      "password, security code and stored category tree; no article file is deleted, no custom title used up, "
+      "the settings file is not changed; the log, failure pages and address files go to 试运行/ under the run "
+      "directory, with an HTML report of what each shop received)";
+
 int Fail(const std::string& message)
 {
     std::fprintf(stderr, "kestrune-courier run: %s\n", message.c_str());
     return 2;
 }
 
-bool ParseSeconds(const std::string& text)
+// Seconds from 0 to 86400, fractions allowed: what is wrong with text, or empty text.
+std::string SecondsProblem(const std::string& text)
 {
     if (text.empty())
-        return false;
+        return "'' is not a number of seconds";
     char* end = nullptr;
     const double value = std::strtod(text.c_str(), &end);
-    return *end == '\0' && value >= 0 && value <= 86400;
+    if (*end != '\0' || std::isspace(static_cast<unsigned char>(text.front())))
+        return "'" + text + "' is not a number of seconds";
+    if (!(value >= 0 && value <= 86400))
+        return "'" + text + "' is out of range 0 to 86400";
+    return {};
 }
 
 struct Overrides {
-    std::optional<std::string> home;
     std::optional<bool> independent;
     std::optional<std::string> sites;
     std::optional<std::string> roundInterval;
@@ -113,87 +100,103 @@ struct Overrides {
     std::optional<bool> readOrder;
     std::optional<int> accessMethod;
     std::optional<bool> enhancedSubmit;
-    bool quiet = false;
-    bool resetJournal = false;
-    bool scheduled = false;
 };
 
-// Returns an exit status when the arguments end the command (help or an error).
-std::optional<int> ParseArguments(const std::vector<std::string>& args, Overrides& out)
+struct Arguments {
+    RunCommandLine line;
+    Overrides overrides;
+    std::vector<std::string> dryRunOnly; // the dry run's options given, named as given
+};
+
+void Define(CommandLine& line, Arguments& out)
 {
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(kRunHelp, stdout);
-            return 0;
-        }
-        const struct {
-            const char* name;
-            std::optional<bool>* target;
-            bool value;
-        } flags[] = {
-            {"--independent", &out.independent, true},
-            {"--synchronous", &out.independent, false},
-            {"--retry", &out.retry, true},
-            {"--no-retry", &out.retry, false},
-            {"--read-order", &out.readOrder, true},
-            {"--random-order", &out.readOrder, false},
-            {"--enhanced-submit", &out.enhancedSubmit, true},
-            {"--no-enhanced-submit", &out.enhancedSubmit, false},
-        };
-        bool matched = false;
-        for (const auto& flag : flags) {
-            if (arg == flag.name) {
-                *flag.target = flag.value;
-                matched = true;
-            }
-        }
-        if (matched)
-            continue;
-        if (arg == "--quiet") {
-            out.quiet = true;
-            continue;
-        }
-        if (arg == "--reset-journal") {
-            out.resetJournal = true;
-            continue;
-        }
-        if (arg == "--scheduled") {
-            out.scheduled = true;
-            continue;
-        }
-        const bool takesValue = arg == "--home" || arg == "--sites" || arg == "--round-interval"
-            || arg == "--global-quota" || arg == "--access-method";
-        if (!takesValue)
-            return Fail("unknown option '" + arg + "' (try --help)");
-        if (i + 1 >= args.size())
-            return Fail(arg + " needs a value (try --help)");
-        const std::string& value = args[++i];
-        if (arg == "--home") {
-            if (const std::string problem = CheckHomeValue(value); !problem.empty())
-                return Fail(problem);
-            out.home = value;
-        } else if (arg == "--sites") {
-            if (!ParseWhole(value, 1, 10000))
-                return Fail("--sites needs a number from 1 to 10000, not '" + value + "'");
-            out.sites = value;
-        } else if (arg == "--round-interval") {
-            if (!ParseSeconds(value))
-                return Fail("--round-interval needs seconds from 0 to 86400, not '" + value + "'");
-            out.roundInterval = value;
-        } else if (arg == "--global-quota") {
-            const auto quota = ParseWhole(value, 0, 1000000000);
-            if (!quota)
-                return Fail("--global-quota needs a whole number from 0, not '" + value + "'");
-            out.globalQuota = *quota;
-        } else {
-            const auto method = ParseWhole(value, 1, 2);
-            if (!method)
-                return Fail("--access-method must be 1 or 2, not '" + value + "'");
-            out.accessMethod = static_cast<int>(*method) - 1; // the combo box's item index
-        }
-    }
-    return std::nullopt;
+    Overrides& o = out.overrides;
+    RunCommandLine& l = out.line;
+    line.Usage("[--home DIR] [OPTIONS]\n[--dry-run [--output DIR] [--open] [--serve] [--images]] [OPTIONS]");
+    line.Description(kRunDescription);
+    line.Footer(kRunFooter);
+    line.Group("Options (each overrides the saved setting)");
+    HomeOption(line, l.home);
+    line.Flag(
+        "--independent", [&o] { o.independent = true; }, "every site on a worker of its own (先后独立更新)");
+    line.Flag(
+        "--synchronous", [&o] { o.independent = false; }, "the sites in rounds, one article each (同步循环更新)");
+    line.Number(
+        "--sites", "N", 1, 10000, [&o](long n) { o.sites = std::to_string(n); },
+        "at most N sites at once in independent mode (同时更新站点数)");
+    line.Value(
+        "--round-interval", "S", ValueKind::kNumber,
+        [&o](const std::string& text) {
+            std::string problem = SecondsProblem(text);
+            if (problem.empty())
+                o.roundInterval = text;
+            return problem;
+        },
+        "seconds between synchronous rounds (循环一次间隔秒)");
+    line.Number(
+        "--global-quota", "N", 0, 1000000000, [&o](long n) { o.globalQuota = n; },
+        "every site publishes at most N articles (全局更新数量); 0: off");
+    line.Flag(
+        "--retry", [&o] { o.retry = true; }, "submit a failing article up to three times (失败时重复尝试)");
+    line.Flag(
+        "--no-retry", [&o] { o.retry = false; }, "submit a failing article once");
+    line.Flag(
+        "--read-order", [&o] { o.readOrder = true; }, "publish the files in list order (按读入顺序发布)");
+    line.Flag(
+        "--random-order", [&o] { o.readOrder = false; }, "publish the files at random");
+    line.Number(
+        "--access-method", "1|2", 1, 2, [&o](long n) { o.accessMethod = static_cast<int>(n) - 1; },
+        "the HTTP access method (访问方式1 / 访问方式2)");
+    line.Flag(
+        "--enhanced-submit", [&o] { o.enhancedSubmit = true; },
+        "submit every article a second time as an edit (增强提交)");
+    line.Flag(
+        "--no-enhanced-submit", [&o] { o.enhancedSubmit = false; }, "submit every article once");
+    line.Group("");
+    line.Flag("--quiet", l.quiet, "no log lines on standard output and no status line (the log file is still written)");
+    line.Flag("--json", l.json,
+        "one JSON document on standard output at the end (totals, each site, the report's path); the log lines "
+        "go only to the log file");
+    line.Flag("--reset-journal", l.resetJournal, "move a damaged run database (运行记录.db) aside and start a new one");
+    line.Flag("--scheduled", l.scheduled, "record the run as started by the schedule (the schedule command's runs)");
+    line.Group(kDryRunHeading);
+    line.Flag("--dry-run", l.dryRun, "run against sandbox shops instead of the sites' real addresses");
+    line.Text("--output", "DIR", ValueKind::kFolder, l.output, "the dry run's folder instead of 试运行/");
+    line.Flag(
+        "--open",
+        [&out] {
+            out.line.open = true;
+            out.dryRunOnly.push_back("--open");
+        },
+        "open the report in the browser");
+    line.Flag(
+        "--serve",
+        [&out] {
+            out.line.serve = true;
+            out.dryRunOnly.push_back("--serve");
+        },
+        "keep the sandbox shops up after the run, until Ctrl-C");
+    line.Flag(
+        "--images",
+        [&out] {
+            out.line.images = true;
+            out.dryRunOnly.push_back("--images");
+        },
+        "fetch the articles' remote pictures from their real addresses, as a run does (public addresses only, "
+        "or the networks the settings allow); the one request that leaves loopback");
+    line.Flag(
+        "--no-images",
+        [&out] {
+            out.line.images = false;
+            out.dryRunOnly.push_back("--no-images");
+        },
+        "the default: each remote picture replaced by a grey one of its type made in the process, no request "
+        "outside loopback");
+}
+
+void Describe(CommandLine& line)
+{
+    Define(line, line.Hold<Arguments>());
 }
 
 void Apply(const Overrides& overrides, run::RunOptions& options)
@@ -229,13 +232,22 @@ bool UsesBuiltInKeywords(const sites::SiteList& list)
 
 int RunUpdate(const std::vector<std::string>& args)
 {
-    if (std::find(args.begin(), args.end(), "--dry-run") != args.end())
-        return RunDryRun(args);
-    Overrides overrides;
-    if (const auto status = ParseArguments(args, overrides))
+    CommandLine commandLine("run", kRunSummary);
+    Arguments arguments;
+    Define(commandLine, arguments);
+    if (const auto status = commandLine.Parse(args))
         return *status;
+    const Overrides overrides = arguments.overrides;
+    RunCommandLine& line = arguments.line;
+    line.apply = [overrides](run::RunOptions& options) { Apply(overrides, options); };
+    if (line.dryRun)
+        return RunDryRun(line);
+    if (line.output)
+        return Fail("--output goes with --dry-run");
+    if (!arguments.dryRunOnly.empty())
+        return Fail(arguments.dryRunOnly.front() + " goes with --dry-run");
 
-    if (const std::string problem = PrepareRunSettings(overrides.home); !problem.empty())
+    if (const std::string problem = PrepareRunSettings(line.home); !problem.empty())
         return Fail(problem);
     const std::filesystem::path home = platform::RunDirectory();
     const std::filesystem::path settingsPath = home / "Kestrune Courier.ini";
@@ -244,7 +256,7 @@ int RunUpdate(const std::vector<std::string>& args)
     run::RunRecords runRecords;
     std::string note;
     if (const std::string problem
-        = run::OpenRunRecords(home, "kestrune-courier run", runRecords, overrides.resetJournal, &note);
+        = run::OpenRunRecords(home, "kestrune-courier run", runRecords, line.resetJournal, &note);
         !problem.empty())
         return Fail(problem);
     if (!note.empty())
@@ -256,12 +268,13 @@ int RunUpdate(const std::vector<std::string>& args)
     sites::SiteList list;
     sites::LoadSites(store, list);
     run::RunOptions options = run::ReadSavedRunOptions(store);
-    Apply(overrides, options);
+    line.apply(options);
 
     // Before any thread exists, so that every thread inherits the blocked stop signals.
     StopSignals signals;
     http::InitHttp();
-    run::HeadlessHost host(options, overrides.quiet ? nullptr : stdout);
+    ProgressDisplay progress("run", "kestrune-courier run", line.quiet);
+    RunProgressHost host(options, line.quiet || line.json ? nullptr : stdout, list, progress);
     http::SetAccessMethodProvider([&host] { return host.Options().accessMethod; });
     services::KeywordExtractor extractor;
     if (UsesBuiltInKeywords(list))
@@ -276,15 +289,25 @@ int RunUpdate(const std::vector<std::string>& args)
         rewriter.Set(services::LoadServiceSettings(store));
         run.SetRewriter(rewriter.Function(log));
         run.SetJournal(runRecords.journal.get(),
-            overrides.scheduled ? records::StartedBy::kSchedule : records::StartedBy::kCommand,
-            runRecords.history.get());
+            line.scheduled ? records::StartedBy::kSchedule : records::StartedBy::kCommand, runRecords.history.get());
+        WatchRunProgress(run, progress);
+        const auto started = std::chrono::steady_clock::now();
         signals.Watch([&run] { run.RequestStop(); }, "kestrune-courier run");
         run.ToggleRun(false);
         signals.Unwatch();
+        progress.Finish();
         if (signals.Signalled())
             status = 130;
-        // The report's path, also with --quiet: the one line a script needs to find what the run did.
-        if (const std::filesystem::path& report = run.LastSummary().reportPath; !report.empty()) {
+        const std::filesystem::path& report = run.LastSummary().reportPath;
+        if (line.json) {
+            RunJson json;
+            json.command = "run";
+            json.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+            json.report = report;
+            std::printf("%s\n", RunResultJson(run, list, json).c_str());
+            std::fflush(stdout);
+        } else if (!report.empty()) {
+            // The report's path, also with --quiet: the one line a script needs to find what the run did.
             std::printf("report: %s\n", report.string().c_str());
             std::fflush(stdout);
         }
@@ -310,17 +333,6 @@ int RunUpdate(const std::vector<std::string>& args)
 
 // ---- what run --dry-run shares (dry_run_command.cpp) ----
 
-std::optional<int> ParseRunCommandLine(const std::vector<std::string>& args, RunCommandLine& out)
-{
-    Overrides overrides;
-    if (const auto status = ParseArguments(args, overrides))
-        return status;
-    out.home = overrides.home;
-    out.quiet = overrides.quiet;
-    out.apply = [overrides](run::RunOptions& options) { Apply(overrides, options); };
-    return std::nullopt;
-}
-
 std::string PrepareRunSettings(const std::optional<std::string>& home)
 {
     if (std::string problem = UseRunDirectory(home); !problem.empty())
@@ -337,6 +349,6 @@ bool RunNeedsWordList(const sites::SiteList& list)
     return UsesBuiltInKeywords(list);
 }
 
-extern const Command kRunCommand = {"run", "an update run over the enabled sites of the run directory", RunUpdate};
+extern const Command kRunCommand = {"run", kRunSummary, RunUpdate, Describe};
 
 } // namespace kc::app

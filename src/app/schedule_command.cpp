@@ -1,7 +1,9 @@
 // The schedule command: the scheduled task without the window, for servers. It ticks once a second and
 // starts the run command as a child process at each due point, one run at a time.
 #include "app/command_checks.h"
+#include "app/command_line.h"
 #include "app/commands.h"
+#include "app/site_command_support.h"
 
 #include "platform/run_directory.h"
 #include "schedule/schedule_matcher.h"
@@ -23,19 +25,19 @@ namespace kc::app {
 
 namespace {
 
-const char* const kScheduleHelp
-    = "Usage: kestrune-courier schedule [--home DIR] [--list] [--clock \"YYYY-MM-DD HH:MM:SS\"]\n\n"
-      "Runs the scheduled task without the window: reads the time points of \"时间点.计划任务\" in the run\n"
+const char* const kScheduleSummary = "the scheduled task without the window: runs at the time points";
+
+const char* const kScheduleDescription
+    = "Runs the scheduled task without the window: reads the time points of \"时间点.计划任务\" in the run\n"
       "directory (the scheduled-task window writes it; one \"TIME||0||真\" line per point, TIME \"H:M:S\" for\n"
       "every day or \"Y-M-D H:M:S\" once, 假 for a point that is off) and starts an update run (the run\n"
       "command) at each checked point. One run at a time: a point that comes during a run is skipped. The\n"
-      "file is read again when it changes. Ctrl-C or SIGTERM stops a running run and ends the command.\n\n"
-      "Options:\n"
-      "  --home DIR     run directory (default: KESTRUNE_HOME, else as kestrune-courier --help says)\n"
-      "  --list         print the points and when each comes next, then end\n"
-      "  --clock TIME   pretend the clock reads TIME now (and runs on from there), to try a schedule out\n"
-      "  --help         show this help\n\n"
-      "To keep it running on a server, as a systemd user service, see the README.\n\n"
+      "file is read again when it changes. Ctrl-C or SIGTERM stops a running run and ends the command.\n";
+
+const char* const kScheduleFooter
+    = "To keep it running on a server: the package installs the systemd user service\n"
+      "kestrune-courier-schedule; 'systemctl --user enable --now kestrune-courier-schedule' starts it (see the\n"
+      "README).\n\n"
       "Exit status: 0 when ended by a signal (or after --list), 2 for unusable input.\n";
 
 int Fail(const std::string& message)
@@ -148,43 +150,54 @@ std::optional<std::filesystem::file_time_type> ModifiedAt(const std::filesystem:
     return at;
 }
 
-int ScheduleCommand(const std::vector<std::string>& args)
-{
+struct Arguments {
     std::optional<std::string> home;
     std::optional<std::time_t> clockStart;
     bool list = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(kScheduleHelp, stdout);
-            return 0;
-        }
-        if (arg == "--list") {
-            list = true;
-            continue;
-        }
-        if (arg != "--home" && arg != "--clock")
-            return Fail("unknown option '" + arg + "' (try --help)");
-        if (i + 1 >= args.size())
-            return Fail(arg + " needs a value (try --help)");
-        const std::string& value = args[++i];
-        if (arg == "--home") {
-            home = value;
-            continue;
-        }
-        const auto point = schedule::ParsePoint(value);
-        if (!point || !point->dated)
-            return Fail("--clock needs a date and a time, \"YYYY-MM-DD HH:MM:SS\", not '" + value + "'");
-        std::tm local{};
-        local.tm_year = point->when.year - 1900;
-        local.tm_mon = point->when.month - 1;
-        local.tm_mday = point->when.day;
-        local.tm_hour = point->when.hour;
-        local.tm_min = point->when.minute;
-        local.tm_sec = point->when.second;
-        local.tm_isdst = -1;
-        clockStart = std::mktime(&local);
-    }
+};
+
+void Define(CommandLine& line, Arguments& out)
+{
+    line.Usage("[--home DIR] [--list] [--clock \"YYYY-MM-DD HH:MM:SS\"]");
+    line.Description(kScheduleDescription);
+    line.Footer(kScheduleFooter);
+    HomeOption(line, out.home);
+    line.Flag("--list", out.list, "print the points and when each comes next, then end");
+    line.Value(
+        "--clock", "TIME", ValueKind::kText,
+        [&out](const std::string& value) -> std::string {
+            const auto point = schedule::ParsePoint(value);
+            if (!point || !point->dated)
+                return "'" + value + "' is not a date and a time \"YYYY-MM-DD HH:MM:SS\"";
+            std::tm local{};
+            local.tm_year = point->when.year - 1900;
+            local.tm_mon = point->when.month - 1;
+            local.tm_mday = point->when.day;
+            local.tm_hour = point->when.hour;
+            local.tm_min = point->when.minute;
+            local.tm_sec = point->when.second;
+            local.tm_isdst = -1;
+            out.clockStart = std::mktime(&local);
+            return {};
+        },
+        "pretend the clock reads TIME now (and runs on from there), to try a schedule out");
+}
+
+void Describe(CommandLine& line)
+{
+    Define(line, line.Hold<Arguments>());
+}
+
+int ScheduleCommand(const std::vector<std::string>& args)
+{
+    CommandLine line("schedule", kScheduleSummary);
+    Arguments arguments;
+    Define(line, arguments);
+    if (const auto status = line.Parse(args))
+        return *status;
+    const std::optional<std::string>& home = arguments.home;
+    const std::optional<std::time_t>& clockStart = arguments.clockStart;
+    const bool list = arguments.list;
     if (const std::string problem = UseRunDirectory(home); !problem.empty())
         return Fail(problem);
     const std::filesystem::path runDirectory = platform::RunDirectory();
@@ -263,7 +276,6 @@ int ScheduleCommand(const std::vector<std::string>& args)
 
 } // namespace
 
-extern const Command kScheduleCommand
-    = {"schedule", "the scheduled task without the window: runs at the time points", ScheduleCommand};
+extern const Command kScheduleCommand = {"schedule", kScheduleSummary, ScheduleCommand, Describe};
 
 } // namespace kc::app

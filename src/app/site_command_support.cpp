@@ -2,6 +2,7 @@
 #include "app/site_command_support.h"
 
 #include "app/command_checks.h"
+#include "app/command_line.h"
 
 #include "http/http_client.h"
 #include "platform/run_directory.h"
@@ -45,38 +46,40 @@ std::optional<std::pair<long, long>> ParseRange(const std::string& text, long lo
     return std::make_pair(*from, *to);
 }
 
-bool TakeScopeOption(const std::vector<std::string>& args, size_t& i, SiteChoice& choice, std::string& error)
+void ScopeOptions(CommandLine& line, SiteChoice& choice)
 {
-    const std::string& arg = args[i];
-    SiteScope scope;
-    if (arg == "--checked")
-        scope = SiteScope::Checked;
-    else if (arg == "--all")
-        scope = SiteScope::All;
-    else if (arg == "--site")
-        scope = SiteScope::Chosen;
-    else
-        return false;
-    if (choice.given && choice.scope != scope) {
-        error = "choose the sites one way: --site N, --checked or --all";
-        return true;
-    }
-    choice.given = true;
-    choice.scope = scope;
-    if (scope == SiteScope::Chosen) {
-        if (i + 1 >= args.size()) {
-            error = "--site needs a value (try --help)";
-            return true;
-        }
-        const std::string& value = args[++i];
-        const auto line = ParseWhole(value, 1, 1000000000);
-        if (!line) {
-            error = "--site needs a line number from 1, not '" + value + "'";
-            return true;
-        }
-        choice.lines.push_back(*line);
-    }
-    return true;
+    const auto take = [&choice](SiteScope scope) {
+        if (choice.given && choice.scope != scope)
+            choice.mixed = true;
+        choice.given = true;
+        choice.scope = scope;
+    };
+    line.Number(
+        "--site", "N", 1, 1000000000,
+        [&choice, take](long value) {
+            take(SiteScope::Chosen);
+            choice.lines.push_back(value);
+        },
+        "the site on line N of the site list (1 is the first); may be given several times");
+    line.Flag(
+        "--checked", [take] { take(SiteScope::Checked); }, "every enabled (checked) site; the default");
+    line.Flag(
+        "--all", [take] { take(SiteScope::All); }, "every site of the list");
+}
+
+void HomeOption(CommandLine& line, std::optional<std::string>& home)
+{
+    line.Text("--home", "DIR", ValueKind::kFolder, home,
+        "run directory (default: KESTRUNE_HOME, else as kestrune-courier --help says)");
+}
+
+std::optional<int> ParseSiteCommand(CommandLine& line, const std::vector<std::string>& args, const SiteChoice& choice)
+{
+    if (const auto status = line.Parse(args))
+        return status;
+    if (choice.mixed)
+        return line.Fail("choose the sites one way: --site N, --checked or --all");
+    return std::nullopt;
 }
 
 bool OpenSettingsFile(const std::optional<std::string>& home, SettingsFile& file, std::string& error)

@@ -2,6 +2,7 @@
 // sites (--site N, --checked, --all), opening the settings file, and the HTTP set-up of a walk.
 #pragma once
 
+#include "app/command_line.h"
 #include "config/config_store.h"
 #include "run/run_options.h"
 #include "sites/site_list.h"
@@ -24,18 +25,20 @@ enum class SiteScope { Checked, All, Chosen };
 struct SiteChoice {
     SiteScope scope = SiteScope::Checked;
     bool given = false;
+    bool mixed = false; // chosen more than one way
     std::vector<long> lines; // 1-based, for SiteScope::Chosen
 };
 
-// Takes the scope option at args[i] (and the value of --site, moving i past it). False when args[i] is no
-// scope option; error is set when it is one but cannot be used.
-bool TakeScopeOption(const std::vector<std::string>& args, size_t& i, SiteChoice& choice, std::string& error);
+class CommandLine;
 
-// The scope options as the helps describe them.
-inline constexpr const char* kScopeHelp
-    = "  --site N       the site on line N of the site list (1 is the first); may be given several times\n"
-      "  --checked      every enabled (checked) site; the default\n"
-      "  --all          every site of the list\n";
+// --site N (several times), --checked and --all on a command line.
+void ScopeOptions(CommandLine& line, SiteChoice& choice);
+// The options of the categories command (categories_command.cpp), which batch read-categories takes too.
+void DeclareCategoryReadOptions(CommandLine& line);
+// --home DIR.
+void HomeOption(CommandLine& line, std::optional<std::string>& home);
+// Parses args with line and checks the choice of sites: an exit status when the command ends there.
+std::optional<int> ParseSiteCommand(CommandLine& line, const std::vector<std::string>& args, const SiteChoice& choice);
 
 struct SettingsFile {
     std::filesystem::path home;

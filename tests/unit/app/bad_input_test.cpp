@@ -75,12 +75,12 @@ TEST_F(BadInput, EachIsOneLineAndStatusTwo)
     };
     const Case cases[] = {
         // An empty --home names no folder; the schedule and the rewrite used to abort on it.
-        {{"run", "--home", ""}, "--home needs a directory"},
-        {{"run", "--dry-run", "--home", ""}, "--home needs a directory"},
-        {{"schedule", "--home", "", "--list"}, "--home needs a directory"},
-        {{"rewrite", "--service", "baidu", "--home", "", m_dir.Path().string()}, "--home needs a directory"},
-        {{"categories", "--home", ""}, "--home needs a directory"},
-        {{"batch", "read-categories", "--home", ""}, "--home needs a directory"},
+        {{"run", "--home", ""}, "--home: needs a directory"},
+        {{"run", "--dry-run", "--home", ""}, "--home: needs a directory"},
+        {{"schedule", "--home", "", "--list"}, "--home: needs a directory"},
+        {{"rewrite", "--service", "baidu", "--home", "", m_dir.Path().string()}, "--home: needs a directory"},
+        {{"categories", "--home", ""}, "--home: needs a directory"},
+        {{"batch", "read-categories", "--home", ""}, "--home: needs a directory"},
         // A file where the run directory should be.
         {{"run", "--home", file}, "the run directory '" + file + "' is not a directory"},
         {{"schedule", "--home", file, "--list"}, "the run directory '" + file + "' is not a directory"},

@@ -319,14 +319,14 @@ TEST_F(BatchCommand, UnusableInputGivesOneLineAndStatus2)
         const char* says;
     } cases[] = {
         {{"batch", "fly", "--home", home}, "unknown operation"},
-        {{"batch", "delete-articles", "--home", home, "--ids", "a-b", "--yes"}, "--ids needs FROM-TO"},
+        {{"batch", "delete-articles", "--home", home, "--ids", "a-b", "--yes"}, "--ids: 'a-b' is not a range FROM-TO"},
         {{"batch", "delete-articles", "--home", home, "--yes"}, "needs --ids"},
         {{"batch", "create-categories", "--home", home}, "--from-file"},
-        {{"batch", "create-categories", "--home", home, "--from-file", "--mode", "same"}, "one or more files"},
-        {{"batch", "create-categories", "--home", home, "--category"}, "one or more category lines"},
+        {{"batch", "create-categories", "--home", home, "--from-file", "--mode", "same"}, "--from-file: needs at least one FILE"},
+        {{"batch", "create-categories", "--home", home, "--category"}, "--category: needs at least one LINE"},
         {{"batch", "create-categories", "--home", home, "--from-file", "-", "-"}, "read only once"},
         {{"batch", "create-categories", "--home", home, "--from-file", home + "/none.txt"}, "cannot read"},
-        {{"batch", "create-categories", "--home", home, "--mode", "odd"}, "--mode is"},
+        {{"batch", "create-categories", "--home", home, "--mode", "odd"}, "--mode: 'odd' is not same or different"},
         {{"batch", "import-sites", "--home", home}, "--lines"},
         {{"batch", "copy-settings", "--home", home, "--from-site", "9", "--yes"}, "there is no site 9"},
     };

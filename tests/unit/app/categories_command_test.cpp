@@ -133,8 +133,8 @@ TEST_F(CategoriesCommand, UnusableInputGivesOneLineAndStatus2)
         const char* says;
     } cases[] = {
         {{"categories", "--home", home, "--site", "9"}, "there is no site 9"},
-        {{"categories", "--home", home, "--site", "x"}, "--site needs a line number"},
-        {{"categories", "--home", home, "--sites", "0"}, "--sites needs a number"},
+        {{"categories", "--home", home, "--site", "x"}, "--site: 'x' is not a number"},
+        {{"categories", "--home", home, "--sites", "0"}, "--sites: '0' is out of range 1 to 64"},
         {{"categories", "--home", home, "--all", "--site", "1"}, "choose the sites one way"},
         {{"categories", "--home", (m_home.Path() / "missing").string()}, "does not exist"},
         {{"categories", "--bogus"}, "unknown option"},

@@ -120,8 +120,8 @@ TEST(HistoryCommandInput, BadInputAndAMissingDatabase)
         int status;
         const char* says;
     } cases[] = {
-        {{"--days", "0"}, 2, "--days needs a number from 1"},
-        {{"--since", "2026-13-01"}, 2, "--since needs a date"},
+        {{"--days", "0"}, 2, "--days: '0' is out of range 1 to 3660"},
+        {{"--since", "2026-13-01"}, 2, "--since: '2026-13-01' is not a date"},
         {{"--open"}, 2, "--open goes with --report"},
         {{"--bogus"}, 2, "unknown option"},
         {{}, 1, "is damaged"},

@@ -45,7 +45,7 @@ TEST(RunCommand, UnusableInputGivesOneLineAndStatus2)
         {{"run", "--home", (empty.Path() / "missing").string()}, "does not exist"},
         {{"run", "--home", empty.Path().string()}, "no settings file"},
         {{"run", "--home", piped.Path().string()}, "is a pipe (FIFO), not a regular file"},
-        {{"run", "--sites", "x"}, "--sites needs a number"},
+        {{"run", "--sites", "x"}, "--sites: 'x' is not a number"},
         {{"run", "--bogus"}, "unknown option"},
     };
     for (const auto& c : cases) {
