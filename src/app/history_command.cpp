@@ -56,20 +56,6 @@ struct Arguments {
     std::optional<int> keepDays;
 };
 
-std::optional<int> ParseDate(const std::string& text)
-{
-    int year = 0;
-    unsigned month = 0;
-    unsigned day = 0;
-    char end = 0;
-    if (std::sscanf(text.c_str(), "%4d-%2u-%2u%c", &year, &month, &day, &end) != 3)
-        return std::nullopt;
-    const std::chrono::year_month_day date{std::chrono::year(year), std::chrono::month(month), std::chrono::day(day)};
-    if (!date.ok())
-        return std::nullopt;
-    return std::chrono::sys_days(date).time_since_epoch().count();
-}
-
 void Define(CommandLine& line, Arguments& out)
 {
     line.Usage("[--home DIR] [--site SITE] [--days N | --since DATE] [--runs N] [--json] [--report [--open]]\n"
@@ -85,7 +71,7 @@ void Define(CommandLine& line, Arguments& out)
     line.Value(
         "--since", "DATE", ValueKind::kText,
         [&out](const std::string& value) -> std::string {
-            out.sinceDay = ParseDate(value);
+            out.sinceDay = records::DayOfText(value);
             return out.sinceDay ? "" : "'" + value + "' is not a date YYYY-MM-DD";
         },
         "the period: from DATE (YYYY-MM-DD) to today");
@@ -106,18 +92,6 @@ void Define(CommandLine& line, Arguments& out)
 void Describe(CommandLine& line)
 {
     Define(line, line.Hold<Arguments>());
-}
-
-std::string DateTime(int64_t ms)
-{
-    if (ms <= 0)
-        return {};
-    const std::time_t seconds = static_cast<std::time_t>(ms / 1000);
-    std::tm parts{};
-    localtime_r(&seconds, &parts);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &parts);
-    return text;
 }
 
 const char* StartedBy(records::StartedBy by)
@@ -185,8 +159,8 @@ void PrintText(const View& view, const std::filesystem::path& home, bool oneSite
         std::printf("  (none)\n");
     for (const records::RunRow& run : view.runs)
         std::printf("  #%-5lld %s  %-8s %-11s sites %-5lld published %-6lld failed %lld\n",
-            static_cast<long long>(run.id), DateTime(run.startedAt).c_str(), StartedBy(run.startedBy), EndOf(run),
-            static_cast<long long>(run.sites), static_cast<long long>(run.published),
+            static_cast<long long>(run.id), records::MomentText(run.startedAt).c_str(), StartedBy(run.startedBy),
+            EndOf(run), static_cast<long long>(run.sites), static_cast<long long>(run.published),
             static_cast<long long>(run.failed));
     if (oneSite) {
         for (const records::SiteSummary& site : view.sites) {
@@ -205,8 +179,9 @@ void PrintText(const View& view, const std::filesystem::path& home, bool oneSite
         if (view.attempts.empty())
             std::printf("  (none)\n");
         for (const records::AttemptRow& attempt : view.attempts)
-            std::printf("  %s  %-9s %s  %s\n", DateTime(attempt.startedAt).c_str(), OutcomeText(attempt.outcome),
-                U8(attempt.title).c_str(), U8(attempt.address.empty() ? attempt.reason : attempt.address).c_str());
+            std::printf("  %s  %-9s %s  %s\n", records::MomentText(attempt.startedAt).c_str(),
+                OutcomeText(attempt.outcome), U8(attempt.title).c_str(),
+                U8(attempt.address.empty() ? attempt.reason : attempt.address).c_str());
     }
     std::printf("\nSites in trouble:\n");
     bool any = false;
@@ -232,8 +207,8 @@ void PrintJson(const View& view, const std::filesystem::path& home, bool oneSite
     for (const records::RunRow& run : view.runs) {
         json.BeginObject();
         json.Key("id").Number(run.id);
-        json.Key("started").String(DateTime(run.startedAt));
-        json.Key("ended").String(DateTime(run.endedAt));
+        json.Key("started").String(records::MomentText(run.startedAt));
+        json.Key("ended").String(records::MomentText(run.endedAt));
         json.Key("started_by").String(StartedBy(run.startedBy));
         json.Key("end").String(EndOf(run));
         json.Key("sites").Number(run.sites);
@@ -282,7 +257,7 @@ void PrintJson(const View& view, const std::filesystem::path& home, bool oneSite
         for (const records::AttemptRow& attempt : view.attempts)
             json.BeginObject()
                 .Key("time")
-                .String(DateTime(attempt.startedAt))
+                .String(records::MomentText(attempt.startedAt))
                 .Key("outcome")
                 .String(OutcomeText(attempt.outcome))
                 .Key("title")

@@ -57,8 +57,6 @@ struct Arguments {
     bool json = false;
 };
 
-std::optional<int> ParseDay(const std::string& text);
-
 void Define(CommandLine& line, Arguments& out)
 {
     line.Usage("[--home DIR] [--site N ...|--checked|--all] [--since DATE] [--engines baidu,indexnow] [--sitemap] "
@@ -70,7 +68,7 @@ void Define(CommandLine& line, Arguments& out)
     line.Value(
         "--since", "DATE", ValueKind::kText,
         [&out](const std::string& value) -> std::string {
-            out.sinceDay = ParseDay(value);
+            out.sinceDay = records::DayOfText(value);
             return out.sinceDay ? "" : "'" + value + "' is not a date YYYY-MM-DD";
         },
         "every address published since DATE (YYYY-MM-DD), taken or not");
@@ -103,20 +101,6 @@ void Define(CommandLine& line, Arguments& out)
 void Describe(CommandLine& line)
 {
     Define(line, line.Hold<Arguments>());
-}
-
-std::optional<int> ParseDay(const std::string& text)
-{
-    int year = 0;
-    unsigned month = 0;
-    unsigned day = 0;
-    char end = 0;
-    if (std::sscanf(text.c_str(), "%4d-%2u-%2u%c", &year, &month, &day, &end) != 3)
-        return std::nullopt;
-    const std::chrono::year_month_day date{std::chrono::year(year), std::chrono::month(month), std::chrono::day(day)};
-    if (!date.ok())
-        return std::nullopt;
-    return std::chrono::sys_days(date).time_since_epoch().count();
 }
 
 std::string U8(std::string_view internal)

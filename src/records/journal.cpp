@@ -44,6 +44,32 @@ std::string DayText(int day)
     return text;
 }
 
+std::optional<int> DayOfText(const std::string& text)
+{
+    int year = 0;
+    unsigned month = 0;
+    unsigned day = 0;
+    char end = 0;
+    if (std::sscanf(text.c_str(), "%4d-%2u-%2u%c", &year, &month, &day, &end) != 3)
+        return std::nullopt;
+    const std::chrono::year_month_day date{std::chrono::year(year), std::chrono::month(month), std::chrono::day(day)};
+    if (!date.ok())
+        return std::nullopt;
+    return std::chrono::sys_days(date).time_since_epoch().count();
+}
+
+std::string MomentText(int64_t ms)
+{
+    if (ms <= 0)
+        return {};
+    const std::time_t seconds = static_cast<std::time_t>(ms / 1000);
+    std::tm parts{};
+    localtime_r(&seconds, &parts);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &parts);
+    return text;
+}
+
 int64_t Journal::StartRun(StartedBy startedBy, int64_t nowMs, int mode, std::string_view options)
 {
     const std::lock_guard lock(m_database.Mutex());

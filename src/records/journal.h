@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -110,5 +111,9 @@ int64_t NowMs();
 int LocalDay(int64_t ms);
 // A day as "2026-12-13".
 std::string DayText(int day);
+// The day a text "2026-12-13" names, or nothing when it names none (2026-02-30, trailing characters).
+std::optional<int> DayOfText(const std::string& text);
+// A moment in local time as "2026-12-13 08:30:00"; empty for none (0).
+std::string MomentText(int64_t ms);
 
 } // namespace kc::records

@@ -40,16 +40,6 @@ std::string Label(const records::SiteSummary& site)
     return site.domain + "(" + site.user + ")";
 }
 
-std::string DateTime(int64_t ms)
-{
-    const std::time_t seconds = static_cast<std::time_t>(ms / 1000);
-    std::tm parts{};
-    localtime_r(&seconds, &parts);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &parts);
-    return text;
-}
-
 const char* StartedByText(records::StartedBy by)
 {
     switch (by) {
@@ -227,7 +217,7 @@ std::string HistoryDashboardPage(
         + "</th><th>" + Escape("方式") + "</th><th>" + Escape("情况") + "</th><th>" + Escape("站点") + "</th><th>"
         + Escape("发布") + "</th><th>" + Escape("失败") + "</th><th>" + Escape("报告") + "</th></tr>\n";
     for (const records::RunRow& run : records::LastRuns(database, static_cast<int>(kRunsShown))) {
-        page += "<tr>" + Cell(std::to_string(run.id), true) + Cell(DateTime(run.startedAt))
+        page += "<tr>" + Cell(std::to_string(run.id), true) + Cell(records::MomentText(run.startedAt))
             + Cell(Escape(StartedByText(run.startedBy))) + Cell(RunEndHtml(run)) + Cell(std::to_string(run.sites), true)
             + Cell(std::to_string(run.published), true) + Cell(std::to_string(run.failed), true)
             + Cell(Html(run.report)) + "</tr>\n";

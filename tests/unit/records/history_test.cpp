@@ -211,5 +211,23 @@ TEST(TroubleOf, TheThreeRulesOnSyntheticHistories)
     EXPECT_STREQ(TroubleKey(TroubleRule::kLoginFailing), "login_failed_last_3_runs");
 }
 
+// A date typed on a command line names a day only when it is a real one, and reads back as written.
+TEST(HistoryDays, ADateTextNamesADayOnlyWhenItIsARealOne)
+{
+    struct Case {
+        const char* text;
+        bool names;
+    };
+    for (const Case& c : std::initializer_list<Case>{{"2026-12-13", true}, {"2024-02-29", true}, {"2026-02-29", false},
+             {"2026-13-01", false}, {"2026-12-13x", false}, {"13.12.2026", false}, {"", false}}) {
+        const std::optional<int> day = DayOfText(c.text);
+        EXPECT_EQ(day.has_value(), c.names) << c.text;
+        if (day) {
+            EXPECT_EQ(DayText(*day), c.text);
+        }
+    }
+    EXPECT_EQ(MomentText(0), "");
+}
+
 } // namespace
 } // namespace kc::records
