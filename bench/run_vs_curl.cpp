@@ -187,7 +187,30 @@ private:
 
 // ---- the engine ----
 
-Measure EngineRun(const Settings& settings, int accessMethodIndex, const std::string& run)
+// The run database's folder of one side of a comparison: it lives on from trial to trial, as a run directory's
+// does from run to run, and goes when the process ends.
+class RecordsHome {
+public:
+    explicit RecordsHome(const std::string& name)
+        : m_path(std::filesystem::temp_directory_path() / ("kc-run-bench-records-" + name))
+    {
+        std::filesystem::create_directories(m_path);
+    }
+    ~RecordsHome()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_path, ignored);
+    }
+    RecordsHome(const RecordsHome&) = delete;
+    RecordsHome& operator=(const RecordsHome&) = delete;
+    const std::filesystem::path& Path() const { return m_path; }
+
+private:
+    std::filesystem::path m_path;
+};
+
+Measure EngineRun(
+    const Settings& settings, int accessMethodIndex, const std::string& run, const RecordsHome& recordsHome)
 {
     const std::filesystem::path home = std::filesystem::temp_directory_path() / ("kc-run-bench-" + run);
     std::filesystem::remove_all(home);
@@ -207,11 +230,9 @@ Measure EngineRun(const Settings& settings, int accessMethodIndex, const std::st
     kc::log::RunLog log;
     kc::run::UpdateRun update(list, log, host);
     // Every submission goes through the run directory's journal, as in the run command.
-    // The run database lives on from trial to trial, as a run directory's does from run to run.
-    const std::filesystem::path recordsHome = std::filesystem::temp_directory_path() / ("kc-run-bench-records-" + run);
-    std::filesystem::create_directories(recordsHome);
     kc::run::RunRecords records;
-    if (const std::string problem = kc::run::OpenRunRecords(recordsHome, "kc_run_bench", records); !problem.empty()) {
+    if (const std::string problem = kc::run::OpenRunRecords(recordsHome.Path(), "kc_run_bench", records);
+        !problem.empty()) {
         std::fprintf(stderr, "kc_run_bench: %s\n", problem.c_str());
         std::exit(2);
     }
@@ -408,6 +429,8 @@ int Compare(const Settings& settings)
     const auto wanted = [&settings](const char* side) { return settings.only.empty() || settings.only == side; };
     bool complete = true;
     const std::string stamp = std::to_string(std::chrono::system_clock::now().time_since_epoch().count() % 1000000);
+    const RecordsHome records2("r" + stamp + "e");
+    const RecordsHome records1("r" + stamp + "f");
     for (int trial = 1; trial <= settings.trials; ++trial) {
         const std::string run = "r" + stamp + "t" + std::to_string(trial);
         const auto measure = [&](Series& series, const Measure& m) {
@@ -420,9 +443,9 @@ int Compare(const Settings& settings)
         if (wanted("client"))
             measure(client, ClientRun(settings, run + "h"));
         if (wanted("method2"))
-            measure(method2, EngineRun(settings, 1, run + "e"));
+            measure(method2, EngineRun(settings, 1, run + "e", records2));
         if (wanted("method1"))
-            measure(method1, EngineRun(settings, 0, run + "f"));
+            measure(method1, EngineRun(settings, 0, run + "f", records1));
     }
     for (const Series* series : {&curl, &client, &method2, &method1}) {
         if (series->trials.empty())
@@ -482,8 +505,9 @@ int Exchanges(Settings settings)
     const std::string run = "x" + std::to_string(std::chrono::system_clock::now().time_since_epoch().count() % 1000000);
     PrintExchanges("libcurl loop", CurlRun(settings, run + "c"));
     PrintExchanges("loop on the HTTP client", ClientRun(settings, run + "h"));
-    PrintExchanges("engine, access method 2", EngineRun(settings, 1, run + "e"));
-    PrintExchanges("engine, access method 1", EngineRun(settings, 0, run + "f"));
+    const RecordsHome records(run);
+    PrintExchanges("engine, access method 2", EngineRun(settings, 1, run + "e", records));
+    PrintExchanges("engine, access method 1", EngineRun(settings, 0, run + "f", records));
     return 0;
 }
 
