@@ -46,8 +46,8 @@ void Record(RunState& run, const Published& published, const std::vector<service
                 firstReason = result.reason;
         }
         if (database != nullptr && published[i].first >= 1)
-            records::RecordPush(*database, published[i].first, engine, static_cast<int>(result.state), result.reason,
-                records::NowMs());
+            records::RecordPush(
+                *database, published[i].first, engine, static_cast<int>(result.state), result.reason, records::NowMs());
     }
 }
 
@@ -88,7 +88,8 @@ void TellSearchEngines(RunState& run, int n)
         return;
     Published published;
     for (size_t i = 0; i < outcome.addresses.size(); ++i)
-        published.emplace_back(i < outcome.addressAttempts.size() ? outcome.addressAttempts[i] : 0, outcome.addresses[i]);
+        published.emplace_back(
+            i < outcome.addressAttempts.size() ? outcome.addressAttempts[i] : 0, outcome.addresses[i]);
 
     if (run.dryRun) {
         // Nothing reaches a search engine from a dry run: the report says what a run would have told whom.
@@ -119,7 +120,8 @@ void TellSearchEngines(RunState& run, int n)
     const int today = records::LocalDay(records::NowMs());
     if (push.baidu) {
         std::string line;
-        if (database != nullptr && records::QuotaEnded(*database, site.domain, site.user, records::Engine::kBaidu, today)) {
+        if (database != nullptr
+            && records::QuotaEnded(*database, site.domain, site.user, records::Engine::kBaidu, today)) {
             line = KC_TEXT("百度推送：今天的配额已用完，本站点明天再推");
         } else {
             const services::BaiduPushResult result

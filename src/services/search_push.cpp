@@ -34,7 +34,8 @@ std::string Unescape(std::string text)
 {
     std::string out;
     for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\\' && i + 1 < text.size() && (text[i + 1] == '/' || text[i + 1] == '\\' || text[i + 1] == '"')) {
+        if (text[i] == '\\' && i + 1 < text.size()
+            && (text[i + 1] == '/' || text[i + 1] == '\\' || text[i + 1] == '"')) {
             out += text[++i];
             continue;
         }
@@ -107,7 +108,8 @@ std::string IndexNowUrl(std::string_view configured)
     return url;
 }
 
-BaiduPushResult PushToBaidu(std::string_view siteAddress, std::string_view token, const std::vector<std::string>& addresses)
+BaiduPushResult PushToBaidu(
+    std::string_view siteAddress, std::string_view token, const std::vector<std::string>& addresses)
 {
     BaiduPushResult result;
     for (size_t start = 0; start < addresses.size(); start += kBaiduBatch) {
@@ -140,7 +142,8 @@ BaiduPushResult PushToBaidu(std::string_view siteAddress, std::string_view token
             continue;
         }
         std::vector<std::pair<std::string, std::string>> refused;
-        for (const auto& [list, why] : {std::pair{"not_same_site", "不是本站点的地址"}, std::pair{"not_valid", "地址无效"}}) {
+        for (const auto& [list, why] :
+            {std::pair{"not_same_site", "不是本站点的地址"}, std::pair{"not_valid", "地址无效"}}) {
             for (int i = 1; i <= json.Count(list); ++i)
                 refused.emplace_back(
                     text::FromUtf8(Unescape(json.GetText(std::string(list) + ".[" + std::to_string(i) + "]"))),
@@ -150,8 +153,8 @@ BaiduPushResult PushToBaidu(std::string_view siteAddress, std::string_view token
         if (!remain.empty())
             result.remain = std::atoll(remain.c_str());
         for (size_t i = start; i < end; ++i) {
-            const auto found = std::find_if(refused.begin(), refused.end(),
-                [&](const auto& entry) { return entry.first == addresses[i]; });
+            const auto found = std::find_if(
+                refused.begin(), refused.end(), [&](const auto& entry) { return entry.first == addresses[i]; });
             if (found != refused.end())
                 result.addresses.push_back({addresses[i], PushState::kRefused, found->second});
             else
@@ -178,8 +181,8 @@ IndexNowResult PushToIndexNow(std::string_view endpoint, std::string_view siteAd
             json.String(text::ToUtf8(addresses[i]));
         json.EndArray().EndObject();
         std::string headers;
-        http::HttpClient::WorkerRequest(IndexNowUrl(endpoint), true, "Content-Type: application/json; charset=utf-8\r\n",
-            json.Text(), {}, kPushTimeoutSeconds, &headers);
+        http::HttpClient::WorkerRequest(IndexNowUrl(endpoint), true,
+            "Content-Type: application/json; charset=utf-8\r\n", json.Text(), {}, kPushTimeoutSeconds, &headers);
         const int status = headers.empty() ? 0 : StatusOf(headers);
         PushState state = PushState::kRefused;
         std::string reason;

@@ -75,7 +75,8 @@ struct BaiduPushResult {
 };
 // Pushes the addresses (at most kBaiduBatch a request) for siteAddress with its token; stops when the day's quota
 // is used up.
-BaiduPushResult PushToBaidu(std::string_view siteAddress, std::string_view token, const std::vector<std::string>& addresses);
+BaiduPushResult PushToBaidu(
+    std::string_view siteAddress, std::string_view token, const std::vector<std::string>& addresses);
 
 struct IndexNowResult {
     std::vector<AddressPush> addresses;

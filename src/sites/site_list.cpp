@@ -109,7 +109,8 @@ inline constexpr std::string_view kKeyTitleInsertPlace
     = "\xB1\xEA\xCC\xE2\xB9\xD8\xBC\xFC\xB4\xCA\xB2\xE5\xC8\xEB\xB7\xBD\xCA\xBD" /* 标题关键词插入方式 */;
 inline constexpr std::string_view kKeyTitleInsertSeparator
     = "\xB1\xEA\xCC\xE2\xB9\xD8\xBC\xFC\xB4\xCA\xB2\xE5\xC8\xEB\xBC\xE4\xB8\xF4" /* 标题关键词插入间隔 */;
-inline constexpr std::string_view kKeyRebuildSitemap = "\xB8\xFC\xD0\xC2\xD5\xBE\xB5\xE3\xB5\xD8\xCD\xBC" /* 更新站点地图 */;
+inline constexpr std::string_view kKeyRebuildSitemap
+    = "\xB8\xFC\xD0\xC2\xD5\xBE\xB5\xE3\xB5\xD8\xCD\xBC" /* 更新站点地图 */;
 inline constexpr std::string_view kKeyBaiduPush = "\xB0\xD9\xB6\xC8\xCD\xC6\xCB\xCD" /* 百度推送 */;
 inline constexpr std::string_view kKeyBaiduPushToken = "\xB0\xD9\xB6\xC8\xCD\xC6\xCB\xCDToken" /* 百度推送Token */;
 inline constexpr std::string_view kKeyIndexNowPush = "IndexNow\xCD\xC6\xCB\xCD" /* IndexNow推送 */;

@@ -198,9 +198,9 @@ struct SandboxShop::Impl {
     std::vector<int> pendingGoods;
     SandboxFaults faults;
     bool captcha;
-    std::vector<std::pair<std::string, std::string>> sitemapSettings = {{"homepage_changefreq", "hourly"},
-        {"homepage_priority", "0.9"}, {"category_changefreq", "hourly"}, {"category_priority", "0.8"},
-        {"content_changefreq", "weekly"}, {"content_priority", "0.7"}};
+    std::vector<std::pair<std::string, std::string>> sitemapSettings
+        = {{"homepage_changefreq", "hourly"}, {"homepage_priority", "0.9"}, {"category_changefreq", "hourly"},
+            {"category_priority", "0.8"}, {"content_changefreq", "weekly"}, {"content_priority", "0.7"}};
     int sitemapRebuilds = 0;
     std::string sitemapXml;
     std::map<std::string, std::string> frontFiles;
@@ -946,7 +946,8 @@ struct SandboxShop::Impl {
                 } else {
                     choices = {"always", "hourly", "daily", "weekly", "monthly", "yearly", "never"};
                 }
-                form += "<tr><td>" + SandboxHtmlEscape(name) + "</td><td><select name=\"" + SandboxHtmlEscape(name) + "\">";
+                form += "<tr><td>" + SandboxHtmlEscape(name) + "</td><td><select name=\"" + SandboxHtmlEscape(name)
+                    + "\">";
                 for (const std::string& choice : choices)
                     form += "<option value=\"" + choice + "\"" + (choice == value ? " selected=\"selected\"" : "") + ">"
                         + choice + "</option>";

@@ -62,9 +62,11 @@ TEST(RewriteCommand, UnusableInput)
         const char* says;
     } cases[] = {
         {{"rewrite", "--home", dir, dir}, "--service is needed"},
-        {{"rewrite", "--home", dir, "--service", "google", dir}, "--service: 'google' is not baidu, iflytek, 5118-words or 5118-rewrite"},
+        {{"rewrite", "--home", dir, "--service", "google", dir},
+            "--service: 'google' is not baidu, iflytek, 5118-words or 5118-rewrite"},
         {{"rewrite", "--home", dir, "--service", "baidu"}, "name the folder"},
-        {{"rewrite", "--home", dir, "--service", "baidu", "--target", "all", dir}, "--target: 'all' is not title, body or both"},
+        {{"rewrite", "--home", dir, "--service", "baidu", "--target", "all", dir},
+            "--target: 'all' is not title, body or both"},
         {{"rewrite", "--home", dir, "--service", "baidu", dir + "/missing"}, "no such folder"},
     };
     for (const auto& c : cases) {
