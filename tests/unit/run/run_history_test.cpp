@@ -24,7 +24,8 @@ TEST(RunHistory, TheDatabaseCountsWhatTheShopsHoldAndTheReportShowsIt)
     ecshop::SandboxOptions second;
     second.host = "127.0.0.2";
     ecshop::SandboxShop& missing = h.AddShop(second);
-    h.AddSite(missing, folder).deleteAfter = true;
+    // Its own folder: sharing the first site's, it could find every file already published and deleted.
+    h.AddSite(missing, h.WriteArticles("refused", 3, "r"));
     h.sites.sites[1].domain = "127.0.0.2:" + std::to_string(missing.Port());
     h.sites.sites[1].categoryIds = "999"; // the shop has no such category: it refuses every article
     ecshop::SandboxOptions third;
