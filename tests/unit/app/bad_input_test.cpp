@@ -1,6 +1,6 @@
 // What the commands say to input they cannot use: one line on standard error and exit status 2, never an
 // abort; and the warnings that a run directory's settings file or time points call for.
-#include "support/program_process.h"
+#include "support/courier_process.h"
 #include "support/temp_dir.h"
 #include "text/literal.h"
 
@@ -16,18 +16,8 @@ namespace {
 namespace fs = std::filesystem;
 using kc::text::FromUtf8;
 
-struct Result {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-Result Courier(const std::vector<std::string>& args)
-{
-    kc::test::ProgramProcess process(KC_COURIER_PATH, args);
-    const int status = process.Wait();
-    return {status, process.out, process.err};
-}
+using Result = kc::test::CourierResult;
+using kc::test::RunCourier;
 
 size_t Count(const std::string& text, const std::string& part)
 {
@@ -100,7 +90,7 @@ TEST_F(BadInput, EachIsOneLineAndStatusTwo)
         std::string command;
         for (const std::string& arg : c.args)
             command += "'" + arg + "' ";
-        const Result result = Courier(c.args);
+        const Result result = RunCourier(c.args);
         EXPECT_EQ(result.status, 2) << command << result.err;
         EXPECT_NE(result.err.find(c.says), std::string::npos) << command << result.err;
         EXPECT_EQ(Count(result.err, "\n"), 1u) << command << result.err;
@@ -109,11 +99,11 @@ TEST_F(BadInput, EachIsOneLineAndStatusTwo)
 
 TEST_F(BadInput, BatchWithoutAnOperationPrintsItsUsageAsAnError)
 {
-    const Result result = Courier({"batch"});
+    const Result result = RunCourier({"batch"});
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.out, "");
     EXPECT_TRUE(result.err.starts_with("Usage: kestrune-courier batch OPERATION")) << result.err;
-    EXPECT_EQ(Courier({"batch", "--help"}).status, 0);
+    EXPECT_EQ(RunCourier({"batch", "--help"}).status, 0);
 }
 
 TEST_F(BadInput, ASettingsFileOthersCanReadIsNamedOnceWithTheFix)
@@ -121,7 +111,7 @@ TEST_F(BadInput, ASettingsFileOthersCanReadIsNamedOnceWithTheFix)
     const fs::path settings = Home() / "Kestrune Courier.ini";
     // Chosen by the user: the command says so and leaves the mode alone.
     ::chmod(settings.c_str(), 0644);
-    Result result = Courier({"categories", "--home", Home().string(), "--site", "5"});
+    Result result = RunCourier({"categories", "--home", Home().string(), "--site", "5"});
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(Count(result.err, "other users of this machine can read it (mode 0644)"), 1u) << result.err;
     EXPECT_EQ(Count(result.err, "chmod 600 '" + settings.string() + "'"), 1u) << result.err;
@@ -130,7 +120,7 @@ TEST_F(BadInput, ASettingsFileOthersCanReadIsNamedOnceWithTheFix)
     EXPECT_EQ(info.st_mode & 07777, 0644u);
 
     ::chmod(settings.c_str(), 0600);
-    result = Courier({"categories", "--home", Home().string(), "--site", "5"});
+    result = RunCourier({"categories", "--home", Home().string(), "--site", "5"});
     EXPECT_EQ(result.err.find("chmod"), std::string::npos) << result.err;
 }
 
@@ -138,7 +128,7 @@ TEST_F(BadInput, TimePointsThatNameNoTimeAreListedAsSuchWithControlBytesEscaped)
 {
     ASSERT_TRUE(kc::test::WriteFileBytes(
         Home() / "时间点.计划任务", FromUtf8("-1:-1:-1||0||真\r\n08:00:00\x1B[2J||0||真\r\n")));
-    const Result result = Courier({"schedule", "--home", Home().string(), "--list"});
+    const Result result = RunCourier({"schedule", "--home", Home().string(), "--list"});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, "-1:-1:-1  never: not a time\n08:00:00\\x1b[2J  never: not a time\n");
 }

@@ -6,7 +6,7 @@
 #include "ecshop/category_tree.h"
 #include "ecshop/sandbox/sandbox_shop.h"
 #include "sites/site_list.h"
-#include "support/program_process.h"
+#include "support/courier_process.h"
 #include "support/temp_dir.h"
 #include "text/literal.h"
 #include "text/native_path.h"
@@ -23,13 +23,7 @@ namespace {
 
 using kc::text::FromUtf8;
 
-class Courier : public kc::test::ProgramProcess {
-public:
-    explicit Courier(const std::vector<std::string>& args, std::optional<std::string> input = std::nullopt)
-        : ProgramProcess(KC_COURIER_PATH, args, std::move(input))
-    {
-    }
-};
+using kc::test::Courier;
 
 std::string Utf8(const std::string& internal)
 {

@@ -5,7 +5,7 @@
 #include "ecshop/category_tree.h"
 #include "ecshop/sandbox/sandbox_shop.h"
 #include "sites/site_list.h"
-#include "support/program_process.h"
+#include "support/courier_process.h"
 #include "support/temp_dir.h"
 #include "text/literal.h"
 #include "text/native_path.h"
@@ -21,13 +21,7 @@ namespace {
 
 using kc::text::FromUtf8;
 
-class Courier : public kc::test::ProgramProcess {
-public:
-    explicit Courier(const std::vector<std::string>& args)
-        : ProgramProcess(KC_COURIER_PATH, args)
-    {
-    }
-};
+using kc::test::Courier;
 
 class CategoriesCommand : public ::testing::Test {
 protected:

@@ -1,7 +1,7 @@
 // Every command's command line as a process: bad ones end with status 2 and the one line that names the
 // option and what is wrong with it, in the same form for every command; good ones (help, options in any order,
 // --option=value, "--" ending the options) are taken.
-#include "support/program_process.h"
+#include "support/courier_process.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -11,17 +11,12 @@
 
 namespace {
 
-struct Result {
-    int status;
-    std::string out;
-    std::string err;
-};
+using Result = kc::test::CourierResult;
 
+// Its standard input ends at once: none of these commands may wait for a typed line.
 Result Courier(const std::vector<std::string>& args)
 {
-    kc::test::ProgramProcess process(KC_COURIER_PATH, args, std::string());
-    const int status = process.Wait();
-    return {status, process.out, process.err};
+    return kc::test::RunCourier(args, std::string());
 }
 
 std::string Shown(const std::vector<std::string>& args)

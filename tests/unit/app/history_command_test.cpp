@@ -3,7 +3,7 @@
 #include "records/history.h"
 #include "records/journal.h"
 #include "records/run_database.h"
-#include "support/program_process.h"
+#include "support/courier_process.h"
 #include "support/temp_dir.h"
 #include "text/json_doc.h"
 
@@ -46,10 +46,10 @@ protected:
         }
     }
 
-    kc::test::ProgramProcess Courier(std::vector<std::string> args)
+    kc::test::Courier Courier(std::vector<std::string> args)
     {
         args.insert(args.begin(), {"history", "--home", m_home.Path().string()});
-        return kc::test::ProgramProcess(KC_COURIER_PATH, args);
+        return kc::test::Courier(args);
     }
 
     kc::test::TempDir m_home;
@@ -106,7 +106,7 @@ TEST(HistoryCommandInput, BadInputAndAMissingDatabase)
 {
     kc::test::TempDir home;
     {
-        kc::test::ProgramProcess empty(KC_COURIER_PATH, {"history", "--home", home.Path().string(), "--json"});
+        kc::test::Courier empty({"history", "--home", home.Path().string(), "--json"});
         EXPECT_EQ(empty.Wait(), 0);
         EXPECT_NE(empty.err.find("no run database"), std::string::npos) << empty.err;
         kc::text::JsonDoc json;
@@ -129,7 +129,7 @@ TEST(HistoryCommandInput, BadInputAndAMissingDatabase)
     for (const auto& c : cases) {
         std::vector<std::string> args = {"history", "--home", home.Path().string()};
         args.insert(args.end(), c.args.begin(), c.args.end());
-        kc::test::ProgramProcess courier(KC_COURIER_PATH, args);
+        kc::test::Courier courier(args);
         EXPECT_EQ(courier.Wait(), c.status) << c.says;
         EXPECT_NE(courier.err.find(c.says), std::string::npos) << courier.err;
     }

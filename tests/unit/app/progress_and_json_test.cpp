@@ -4,7 +4,7 @@
 #include "config/config_store.h"
 #include "ecshop/sandbox/sandbox_shop.h"
 #include "sites/site_list.h"
-#include "support/program_process.h"
+#include "support/courier_process.h"
 #include "support/temp_dir.h"
 #include "text/json_doc.h"
 #include "text/literal.h"
@@ -24,18 +24,8 @@
 
 namespace {
 
-struct Result {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-Result Courier(const std::vector<std::string>& args)
-{
-    kc::test::ProgramProcess process(KC_COURIER_PATH, args);
-    const int status = process.Wait();
-    return {status, process.out, process.err};
-}
+using Result = kc::test::CourierResult;
+using kc::test::RunCourier;
 
 // The documents are UTF-8; the reader takes internal text.
 // The courier with standard input, output and error on a pseudo-terminal: everything it wrote, and its exit
@@ -134,7 +124,7 @@ TEST_F(ProgressAndJson, TheStatusLineIsDrawnOnATerminalAndAbsentOnAPipe)
     // The log lines still go out, each on a line of its own.
     EXPECT_NE(terminal.out.find("更新完成！总更新了 6 篇文章"), std::string::npos) << terminal.out;
 
-    const Result piped = Courier({"run", "--home", Home(), "--access-method", "2"});
+    const Result piped = RunCourier({"run", "--home", Home(), "--access-method", "2"});
     EXPECT_EQ(piped.status, 0) << piped.err;
     EXPECT_EQ(piped.err.find("\x1b[K"), std::string::npos) << piped.err;
     EXPECT_EQ(piped.err.find("run: "), std::string::npos) << piped.err;
@@ -155,7 +145,7 @@ TEST_F(ProgressAndJson, TheStatusLineIsDrawnOnATerminalAndAbsentOnAPipe)
 TEST_F(ProgressAndJson, RunJsonCountsWhatTheShopsReceived)
 {
     const size_t before[] = {m_shops[0]->ArticleCount(), m_shops[1]->ArticleCount()};
-    const Result result = Courier({"run", "--home", Home(), "--access-method", "2", "--json"});
+    const Result result = RunCourier({"run", "--home", Home(), "--access-method", "2", "--json"});
     EXPECT_EQ(result.status, 0) << result.err;
     kc::text::JsonDoc json;
     // The whole output is the one document: no log line beside it.
@@ -181,7 +171,7 @@ TEST_F(ProgressAndJson, RunJsonCountsWhatTheShopsReceived)
 TEST_F(ProgressAndJson, DryRunJsonNamesItsFolderAndLeavesTheShopsAlone)
 {
     const size_t before = m_shops[0]->ArticleCount() + m_shops[1]->ArticleCount();
-    const Result result = Courier({"run", "--dry-run", "--home", Home(), "--json"});
+    const Result result = RunCourier({"run", "--dry-run", "--home", Home(), "--json"});
     EXPECT_EQ(result.status, 0) << result.err;
     kc::text::JsonDoc json;
     ASSERT_TRUE(json.Parse(kc::text::FromUtf8(result.out))) << result.out;
@@ -194,7 +184,7 @@ TEST_F(ProgressAndJson, DryRunJsonNamesItsFolderAndLeavesTheShopsAlone)
 
 TEST_F(ProgressAndJson, BatchCategoriesAndPushJson)
 {
-    Result result = Courier({"categories", "--home", Home(), "--all", "--json"});
+    Result result = RunCourier({"categories", "--home", Home(), "--all", "--json"});
     EXPECT_EQ(result.status, 0) << result.err;
     kc::text::JsonDoc json;
     ASSERT_TRUE(json.Parse(kc::text::FromUtf8(result.out))) << result.out;
@@ -204,7 +194,8 @@ TEST_F(ProgressAndJson, BatchCategoriesAndPushJson)
             std::to_string(m_shops[static_cast<size_t>(i)]->Categories().size()));
 
     const int id = m_shops[1]->AddCategory("gone", 0);
-    result = Courier({"batch", "delete-categories", "--home", Home(), "--ids", std::to_string(id), "--yes", "--json"});
+    result
+        = RunCourier({"batch", "delete-categories", "--home", Home(), "--ids", std::to_string(id), "--yes", "--json"});
     EXPECT_EQ(result.status, 1) << result.err; // the first shop has no such category
     ASSERT_TRUE(json.Parse(kc::text::FromUtf8(result.out))) << result.out;
     EXPECT_EQ(json.GetText("command"), "batch delete-categories");
@@ -215,7 +206,7 @@ TEST_F(ProgressAndJson, BatchCategoriesAndPushJson)
     EXPECT_EQ(json.GetText("totals.done"), "1");
 
     // No run has published yet: every engine has nothing (or is off); one document all the same.
-    result = Courier({"push", "--home", Home(), "--json"});
+    result = RunCourier({"push", "--home", Home(), "--json"});
     EXPECT_EQ(result.status, 0) << result.err;
     ASSERT_TRUE(json.Parse(kc::text::FromUtf8(result.out))) << result.out;
     EXPECT_EQ(json.Count("sites"), 2);

@@ -6,8 +6,8 @@
 #include "records/journal.h"
 #include "records/run_database.h"
 #include "sites/site_list.h"
+#include "support/courier_process.h"
 #include "support/fake_push_services.h"
-#include "support/program_process.h"
 #include "support/temp_dir.h"
 #include "text/literal.h"
 #include "text/native_path.h"
@@ -67,10 +67,10 @@ protected:
         journal.EndRun(run, kc::records::RunEnd::kCompleted, 3, 1, now);
     }
 
-    kc::test::ProgramProcess Courier(std::vector<std::string> args)
+    kc::test::Courier Courier(std::vector<std::string> args)
     {
         args.insert(args.begin(), {"push", "--home", m_home.Path().string()});
-        return kc::test::ProgramProcess(KC_COURIER_PATH, args);
+        return kc::test::Courier(args);
     }
 
     kc::test::FakePushServices m_fake;

@@ -1,8 +1,8 @@
 // The rewrite command as a process against the fake services: a folder's files written under the
 // service's subfolder, one failure reported with the service's answer, and bad input.
 #include "config/config_store.h"
+#include "support/courier_process.h"
 #include "support/fake_text_services.h"
-#include "support/program_process.h"
 #include "support/temp_dir.h"
 #include "text/literal.h"
 #include "text/native_path.h"
@@ -11,13 +11,7 @@
 
 namespace {
 
-class Courier : public kc::test::ProgramProcess {
-public:
-    explicit Courier(const std::vector<std::string>& args)
-        : ProgramProcess(KC_COURIER_PATH, args)
-    {
-    }
-};
+using kc::test::Courier;
 
 TEST(RewriteCommand, WritesEachResultBesideItsFileAndNamesTheFailures)
 {

@@ -4,7 +4,7 @@
 #include "ecshop/sandbox/sandbox_shop.h"
 #include "schedule/time_point_file.h"
 #include "sites/site_list.h"
-#include "support/program_process.h"
+#include "support/courier_process.h"
 #include "support/temp_dir.h"
 #include "text/literal.h"
 #include "text/native_path.h"
@@ -18,13 +18,7 @@
 
 namespace {
 
-class Courier : public kc::test::ProgramProcess {
-public:
-    explicit Courier(const std::vector<std::string>& args)
-        : ProgramProcess(KC_COURIER_PATH, args)
-    {
-    }
-};
+using kc::test::Courier;
 
 class ScheduleCommand : public ::testing::Test {
 protected:

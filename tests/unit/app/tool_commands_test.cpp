@@ -1,6 +1,6 @@
 // The captcha, pinyin and random-text commands as processes: what they print, what they change, and their
 // exit status for each outcome.
-#include "support/program_process.h"
+#include "support/courier_process.h"
 #include "support/temp_dir.h"
 #include "text/literal.h"
 #include "text/native_path.h"
@@ -18,18 +18,8 @@ namespace {
 namespace fs = std::filesystem;
 using kc::text::FromUtf8;
 
-struct Result {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-Result Courier(const std::vector<std::string>& args, std::optional<std::string> input = std::nullopt)
-{
-    kc::test::ProgramProcess process(KC_COURIER_PATH, args, std::move(input));
-    const int status = process.Wait();
-    return {status, process.out, process.err};
-}
+using Result = kc::test::CourierResult;
+using kc::test::RunCourier;
 
 std::vector<std::string> Lines(const std::string& text)
 {
@@ -61,18 +51,18 @@ TEST_F(CaptchaCommand, ListsTheFilesItChangedAndCountsTheOnesAlreadyDone)
 {
     const fs::path one = Site("一号站");
     const fs::path two = Site("two");
-    Result result = Courier({"captcha", "off", Dir()});
+    Result result = RunCourier({"captcha", "off", Dir()});
     EXPECT_EQ(result.status, 0) << result.err;
     // In name order, by the bytes of the names.
     EXPECT_EQ(Lines(result.out), (std::vector<std::string>{two.string(), one.string(), "captcha off: 2 files"}));
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(kc::test::ReadFileBytes(one), kOff);
 
-    result = Courier({"captcha", "off", Dir()});
+    result = RunCourier({"captcha", "off", Dir()});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out, "captcha off: 2 files\n");
 
-    result = Courier({"captcha", "on", Dir()});
+    result = RunCourier({"captcha", "on", Dir()});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(kc::test::ReadFileBytes(two), kOn);
 }
@@ -82,7 +72,7 @@ TEST_F(CaptchaCommand, NamesAFileItCouldNotWriteAndFails)
     const fs::path locked = Site("a");
     const fs::path fine = Site("b");
     fs::permissions(locked, fs::perms::owner_read);
-    const Result result = Courier({"captcha", "off", Dir()});
+    const Result result = RunCourier({"captcha", "off", Dir()});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(Lines(result.out), (std::vector<std::string>{fine.string(), "captcha off: 1 file"}));
     EXPECT_EQ(result.err, "kestrune-courier captcha: " + locked.string() + ": read-only, not changed\n");
@@ -101,12 +91,12 @@ TEST_F(CaptchaCommand, RefusesUnusableInput)
         {"captcha", "on", ""},
     };
     for (const std::vector<std::string>& args : cases) {
-        const Result result = Courier(args);
+        const Result result = RunCourier(args);
         EXPECT_EQ(result.status, 2) << args.size();
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(Lines(result.err).size(), 1u) << result.err;
     }
-    EXPECT_EQ(Courier({"captcha", "--help"}).status, 0);
+    EXPECT_EQ(RunCourier({"captcha", "--help"}).status, 0);
 }
 
 struct PinyinCase {
@@ -134,7 +124,7 @@ TEST(PinyinCommand, ConvertsTheTextOrStandardInput)
     for (const PinyinCase& c : cases) {
         std::vector<std::string> args{"pinyin"};
         args.insert(args.end(), c.args.begin(), c.args.end());
-        const Result result = Courier(args, c.input ? c.input : std::optional<std::string>(""));
+        const Result result = RunCourier(args, c.input ? c.input : std::optional<std::string>(""));
         EXPECT_EQ(result.status, c.status) << (c.args.empty() ? "" : c.args.back()) << result.err;
         EXPECT_EQ(result.out, c.out) << (c.args.empty() ? "" : c.args.back());
         EXPECT_EQ(result.err.empty(), c.status == 0) << result.err;
@@ -146,7 +136,7 @@ TEST(PinyinCommand, ConvertsTenMegabytesOfMixedText)
     std::string input;
     while (input.size() < (10u << 20))
         input += "中国abc人，😀 啰\n";
-    const Result result = Courier({"pinyin"}, input);
+    const Result result = RunCourier({"pinyin"}, input);
     ASSERT_EQ(result.status, 0) << result.err;
     const size_t lines = static_cast<size_t>(std::count(input.begin(), input.end(), '\n'));
     EXPECT_EQ(static_cast<size_t>(std::count(result.out.begin(), result.out.end(), '\n')), lines);
@@ -155,24 +145,25 @@ TEST(PinyinCommand, ConvertsTenMegabytesOfMixedText)
 
 TEST(RandomTextCommand, WritesTheGroupsAskedFor)
 {
-    Result result = Courier({"random-text", "alnum", "--digits", "--min", "4", "--max", "4", "--groups", "5"});
+    Result result = RunCourier({"random-text", "alnum", "--digits", "--min", "4", "--max", "4", "--groups", "5"});
     EXPECT_EQ(result.status, 0);
     std::vector<std::string> lines = Lines(result.out);
     ASSERT_EQ(lines.size(), 5u);
     for (const std::string& line : lines)
         EXPECT_TRUE(line.size() == 4 && line.find_first_not_of("0123456789") == std::string::npos) << line;
 
-    result = Courier({"random-text", "hanzi", "--table", "2", "--min", "2", "--max", "2", "--groups", "3"});
+    result = RunCourier({"random-text", "hanzi", "--table", "2", "--min", "2", "--max", "2", "--groups", "3"});
     EXPECT_EQ(result.status, 0);
     lines = Lines(result.out);
     ASSERT_EQ(lines.size(), 3u);
     for (const std::string& line : lines)
         EXPECT_EQ(FromUtf8(line).size(), 4u) << line;
 
-    result = Courier({"random-text", "alnum", "--full-width", "--upper", "--min", "1", "--max", "1", "--groups", "1"});
+    result
+        = RunCourier({"random-text", "alnum", "--full-width", "--upper", "--min", "1", "--max", "1", "--groups", "1"});
     EXPECT_EQ(FromUtf8(Lines(result.out).at(0)).substr(0, 1), "\xA3");
 
-    result = Courier({"random-text", "alnum", "--groups", "-3"});
+    result = RunCourier({"random-text", "alnum", "--groups", "-3"});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out, "");
 }
@@ -180,7 +171,7 @@ TEST(RandomTextCommand, WritesTheGroupsAskedFor)
 TEST(RandomTextCommand, BoundsHugeCountsWithAMessage)
 {
     const Result result
-        = Courier({"random-text", "hanzi", "--min", "1000000000", "--max", "1000000000", "--groups", "1000000000"});
+        = RunCourier({"random-text", "hanzi", "--min", "1000000000", "--max", "1000000000", "--groups", "1000000000"});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(Lines(result.err).size(), 2u) << result.err;
     EXPECT_LT(result.out.size(), (16u << 20) * 3 / 2); // 16 MB of GBK is at most 24 MB of UTF-8
@@ -201,7 +192,7 @@ TEST(RandomTextCommand, RefusesUnusableInput)
         {"random-text", "alnum", "--min"},
     };
     for (const std::vector<std::string>& args : cases) {
-        const Result result = Courier(args);
+        const Result result = RunCourier(args);
         EXPECT_EQ(result.status, 2) << args.back();
         EXPECT_EQ(Lines(result.err).size(), 1u) << result.err;
     }

@@ -4,8 +4,8 @@
 
 #include "config/config_store.h"
 #include "sites/site_list.h"
+#include "support/courier_process.h"
 #include "support/fake_http_server.h"
-#include "support/program_process.h"
 #include "support/temp_dir.h"
 #include "text/literal.h"
 #include "text/native_path.h"
@@ -26,13 +26,7 @@ namespace {
 using kc::text::FromUtf8;
 namespace fs = std::filesystem;
 
-class Courier : public kc::test::ProgramProcess {
-public:
-    explicit Courier(const std::vector<std::string>& args)
-        : ProgramProcess(KC_COURIER_PATH, args)
-    {
-    }
-};
+using kc::test::Courier;
 
 std::map<fs::path, std::string> Files(const fs::path& root)
 {

@@ -5,7 +5,7 @@
 #include "config/config_store.h"
 #include "ecshop/sandbox/sandbox_shop.h"
 #include "sites/site_list.h"
-#include "support/program_process.h"
+#include "support/courier_process.h"
 #include "support/temp_dir.h"
 #include "text/literal.h"
 #include "text/native_path.h"
@@ -24,14 +24,7 @@ namespace {
 
 using kc::text::FromUtf8;
 
-// The command started with its output on pipes.
-class Courier : public kc::test::ProgramProcess {
-public:
-    explicit Courier(const std::vector<std::string>& args)
-        : ProgramProcess(KC_COURIER_PATH, args)
-    {
-    }
-};
+using kc::test::Courier;
 
 TEST(RunCommand, UnusableInputGivesOneLineAndStatus2)
 {
