@@ -8,7 +8,7 @@
 #include "records/journal.h"
 #include "records/run_database.h"
 #include "sites/site_list.h"
-#include "support/program_process.h"
+#include "support/courier_process.h"
 #include "support/temp_dir.h"
 #include "text/literal.h"
 #include "text/native_path.h"
@@ -243,7 +243,7 @@ TEST_P(CrashRun, KilledRunsThenOneToTheEndPublishEachArticleOnce)
     std::mt19937 random(std::get<1>(GetParam()));
     std::string history;
     for (int kill = 0; kill < kKills; ++kill) {
-        kc::test::ProgramProcess courier(KC_COURIER_PATH, Arguments());
+        kc::test::Courier courier(Arguments());
         const int ms = std::uniform_int_distribution<int>(20, 1200)(random);
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
         courier.Signal(SIGKILL);
@@ -257,7 +257,7 @@ TEST_P(CrashRun, KilledRunsThenOneToTheEndPublishEachArticleOnce)
     // Run to the end: a shop that cuts answers may refuse a site all three logins, and a site that cannot log in
     // rightly keeps its open attempts for a later run; so once more then, as a user would.
     for (int tries = 1;; ++tries) {
-        kc::test::ProgramProcess last(KC_COURIER_PATH, Arguments());
+        kc::test::Courier last(Arguments());
         ASSERT_EQ(last.Wait(), 0) << history << last.err;
         bool loginFailed = false;
         for (const std::string& line : LastRunLines())
