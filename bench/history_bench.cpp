@@ -6,9 +6,9 @@
 //   kc_history_bench measure DIR [--trials N] [--keep-days N]            the queries and the page on it; then
 //                                                                       the retention (default 363 days: a day goes)
 //   kc_history_bench report [--sites N] [--trials N] [--write FILE]      the report page of one large run
+#include "records/days.h"
 #include "records/history.h"
 #include "records/history_queries.h"
-#include "records/journal.h"
 #include "records/run_database.h"
 #include "run/history_dashboard.h"
 #include "run/run_outcomes.h"

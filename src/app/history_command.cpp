@@ -6,6 +6,7 @@
 
 #include "platform/desktop.h"
 #include "platform/run_directory.h"
+#include "records/days.h"
 #include "records/history.h"
 #include "records/history_queries.h"
 #include "records/journal.h"

@@ -7,7 +7,7 @@
 
 #include "ecshop/login.h"
 #include "ecshop/sitemap.h"
-#include "records/journal.h"
+#include "records/days.h"
 #include "records/pushes.h"
 #include "run/run_records.h"
 #include "services/search_push.h"

@@ -1,7 +1,7 @@
 // Writing the history's rows.
 #include "records/history.h"
 
-#include "records/journal.h"
+#include "records/days.h"
 #include "records/run_database.h"
 
 #include <mutex>

@@ -1,6 +1,7 @@
 // Building the dashboard page.
 #include "run/history_dashboard.h"
 
+#include "records/days.h"
 #include "records/history_queries.h"
 #include "records/journal.h"
 #include "records/run_database.h"

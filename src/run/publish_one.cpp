@@ -6,6 +6,7 @@
 #include "http/http_client.h"
 #include "log/failure_record.h"
 #include "log/run_log.h"
+#include "records/days.h"
 #include "records/journal.h"
 #include "run/article_address.h"
 #include "run/event_wait.h"

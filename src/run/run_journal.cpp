@@ -4,6 +4,7 @@
 #include "articles/article.h"
 #include "articles/text_list.h"
 #include "log/run_log.h"
+#include "records/days.h"
 #include "records/journal.h"
 #include "run/article_address.h"
 #include "run/event_wait.h"

@@ -3,7 +3,7 @@
 
 #include "ecshop/sitemap.h"
 #include "log/run_log.h"
-#include "records/journal.h"
+#include "records/days.h"
 #include "records/pushes.h"
 #include "records/run_database.h"
 #include "run/run_state.h"

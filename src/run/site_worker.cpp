@@ -9,6 +9,7 @@
 #include "http/http_client.h"
 #include "log/run_log.h"
 #include "platform/event_pump.h"
+#include "records/days.h"
 #include "run/publish_one.h"
 #include "run/report_html.h"
 #include "run/run_journal.h"

@@ -1,7 +1,7 @@
 // Drawing the charts.
 #include "run/svg_chart.h"
 
-#include "records/journal.h"
+#include "records/days.h"
 #include "run/report_html.h"
 
 #include <algorithm>

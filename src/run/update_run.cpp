@@ -9,6 +9,7 @@
 #include "log/run_log.h"
 #include "platform/event_pump.h"
 #include "platform/run_directory.h"
+#include "records/days.h"
 #include "run/event_wait.h"
 #include "run/publish_one.h"
 #include "run/run_journal.h"

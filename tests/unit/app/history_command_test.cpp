@@ -1,5 +1,6 @@
 // The history command as a process: the last runs and the sites in trouble as text and as one JSON document,
 // the dashboard page, an empty history without a run database, and one line for bad input.
+#include "records/days.h"
 #include "records/history.h"
 #include "records/journal.h"
 #include "records/run_database.h"

@@ -3,6 +3,7 @@
 // line and status 2.
 #include "config/config_store.h"
 #include "ecshop/sandbox/sandbox_shop.h"
+#include "records/days.h"
 #include "records/journal.h"
 #include "records/run_database.h"
 #include "sites/site_list.h"

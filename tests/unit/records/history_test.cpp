@@ -1,5 +1,6 @@
 // The history: the rows the runs write come back as each site's totals, trend and logins; the retention keeps
 // the daily totals; an older layout is brought forward; the trouble rules judge a site's history.
+#include "records/days.h"
 #include "records/history.h"
 #include "records/history_queries.h"
 #include "records/journal.h"

@@ -1,6 +1,7 @@
 // Attempts an interrupted run left open are settled by the next run before anything is published: found in
 // the shop is finished as a success, not found is freed once its request can no longer arrive, a shop that
 // cannot be asked keeps them held back from every site.
+#include "records/days.h"
 #include "run/run_journal.h"
 
 #include "run_harness.h"

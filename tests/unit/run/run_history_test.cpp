@@ -2,6 +2,7 @@
 // holds equal what the shops hold and what the summary says, and the report shows every address and failure.
 #include "run_harness.h"
 
+#include "records/days.h"
 #include "records/history_queries.h"
 #include "run/run_report.h"
 

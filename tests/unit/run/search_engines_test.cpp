@@ -3,6 +3,7 @@
 // its own, an IndexNow "too many requests" is pushed once more at the end, and the run database keeps each result.
 #include "run_harness.h"
 
+#include "records/days.h"
 #include "records/pushes.h"
 #include "services/search_push.h"
 #include "support/fake_push_services.h"
