@@ -12,6 +12,7 @@
 #include <atomic>
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -192,6 +193,7 @@ ConfigStore::~ConfigStore()
 
 void ConfigStore::Parse(std::string_view image)
 {
+    ++m_changes;
     m_blocks.clear();
     m_sections.clear();
     m_cacheValid = false;
@@ -379,14 +381,41 @@ void ConfigStore::CloseLocked()
 
 bool ConfigStore::Save()
 {
-    std::lock_guard lock(m_mutex);
+    uint64_t wanted = 0;
+    uint64_t savesBefore = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        wanted = m_changes;
+        savesBefore = m_saves;
+    }
+    std::lock_guard saving(m_saveMutex);
+    std::unique_lock lock(m_mutex);
     if (m_path.empty())
         return false;
+    // Another thread's save, begun while this one waited its turn, wrote every change this call was made for.
+    if (m_saves > savesBefore && m_savedChanges >= wanted)
+        return true;
+    const std::string image = BuildImage();
+    const uint64_t changes = m_changes;
     // Settings files and exported site files hold the shops' passwords: a new one is its owner's alone.
-    const bool ok = WriteFileAtomically(
-        text::NativePath(m_path), BuildImage(), m_fd >= 0 ? &m_fd : nullptr, true, platform::kPrivateFileMode);
-    if (ok)
-        m_dirty = false;
+    bool ok = false;
+    if (m_fd >= 0) {
+        // The held file's descriptor changes with the write: nothing else may touch it meanwhile.
+        ok = WriteFileAtomically(text::NativePath(m_path), image, &m_fd, true, platform::kPrivateFileMode);
+        if (ok)
+            m_dirty = false;
+    } else {
+        // The image is taken; edits and reads go on while it reaches the disk, and the edits made meanwhile
+        // are the next save's (of whichever thread comes first).
+        const std::filesystem::path path = text::NativePath(m_path);
+        lock.unlock();
+        ok = WriteFileAtomically(path, image, nullptr, true, platform::kPrivateFileMode);
+        lock.lock();
+    }
+    if (ok) {
+        ++m_saves;
+        m_savedChanges = changes;
+    }
     return ok;
 }
 
@@ -480,6 +509,7 @@ int ConfigStore::RunNow(std::unique_lock<std::mutex>& lock, const PendingOp& op)
 {
     std::vector<std::string> warnings;
     const int result = op.isWrite ? PutNow(op.section, op.key, op.value, warnings) : DeleteNow(op.section, op.key);
+    ++m_changes;
     if (!warnings.empty()) {
         // The warning boxes let window events run; the store must be usable meanwhile.
         lock.unlock();

@@ -58,7 +58,9 @@ public:
     bool Open(std::string_view path, OpenMode mode);
     // Releases the held file (writing out a HeldOpen batch still in memory) and empties the image.
     void Close();
-    // Writes the whole image to path, replacing the file; false when it cannot be written.
+    // Writes the whole image to path, replacing the file; false when it cannot be written. Threads saving at
+    // once take turns, and one whose changes a save begun after its call already wrote returns at once: many
+    // workers each saving after a small change cost a few writes of the file, not one each.
     bool Save();
 
     // Raw write of a value's bytes. With immediate false the write is queued and run in order (kQueued when
@@ -152,6 +154,10 @@ private:
     std::thread::id m_busyThread; // the thread working off the queue while m_busy
     int m_batchDepth = 0;
     bool m_dirty = false; // HeldOpen edits not yet on disk
+    std::mutex m_saveMutex; // one Save at a time; taken before m_mutex
+    uint64_t m_changes = 0; // edits of the image so far
+    uint64_t m_saves = 0; // Saves that wrote the file
+    uint64_t m_savedChanges = 0; // the edits the last of them wrote
 };
 
 // The position (1-based) of the opening bracket of the first well-formed section header of image between the

@@ -472,6 +472,37 @@ TEST(StoreThreads, WorkersWritingTheirSectionsNeverDisturbTheWindowThread)
     EXPECT_EQ(lines, static_cast<size_t>(3 * kWorkers * kWrites + 3));
 }
 
+// Workers each edit their own section and save at once, as the title write-back of many sites does: saves that
+// meet share writes of the file, and none may return before the file holds its caller's edit.
+TEST(StoreThreads, SavesAtOnceEachLeaveTheirCallersEditOnDisk)
+{
+    TempDir dir;
+    const std::string path = (dir.Path() / "settings.ini").string();
+    ConfigStore store;
+    ASSERT_TRUE(store.Open(path, OpenMode::InMemory));
+    constexpr int kWorkers = 8;
+    constexpr int kSaves = 25;
+    std::vector<std::thread> workers;
+    std::vector<int> missing(kWorkers, 0);
+    for (int w = 0; w < kWorkers; ++w)
+        workers.emplace_back([&, w] {
+            for (int i = 0; i < kSaves; ++i) {
+                store.SelectSection("w" + std::to_string(w));
+                store.WriteNumber("value", i);
+                const bool saved = store.Save();
+                // Only this worker writes its section, so every later image holds this value too.
+                ConfigStore onDisk;
+                if (!saved || !onDisk.Open(path, OpenMode::InMemory)
+                    || onDisk.GetValue("w" + std::to_string(w), "value") != std::to_string(i))
+                    ++missing[static_cast<size_t>(w)];
+            }
+        });
+    for (std::thread& worker : workers)
+        worker.join();
+    EXPECT_EQ(missing, std::vector<int>(kWorkers, 0));
+    EXPECT_EQ(ReadFileBytes(path), store.Image());
+}
+
 // ---- Byte values ------------------------------------------------------------------------------------------
 
 TEST(StoreBytes, LiveInInibinFilesWrittenAtOnce)
