@@ -30,6 +30,8 @@ std::string JoinLines(const std::vector<std::string>& lines)
 void WriteInlineTitles(RunState& run, int n, const std::string& titles)
 {
     sites::SiteConfig& site = run.Site(n);
+    if (site.customTitlesSource == titles)
+        return; // written already (the site's end writes its list once more)
     site.customTitlesSource = titles;
     if (config::ConfigStore* store = run.WritableStore()) {
         store->SelectSection(sites::SiteSection(n));
@@ -45,15 +47,20 @@ void WriteBackTitleGroup(RunState& run, int32_t group, int n)
 {
     if (run.dryRun || group < 1)
         return;
-    const articles::RunContext::Guard guard = run.context->Lock();
-    const std::string titles = run.context->UnusedTitlesOfGroup(group);
-    const std::string path = run.context->TitleGroupPath(group);
-    if (!path.empty()) {
-        // Replaced as a whole, so a crash mid-write never leaves the user with half a title list; in the
-        // encoding and with the line breaks the file was read in.
-        articles::WriteListFile(path, titles, run.context->TitleGroupFormat(group));
-        return;
+    std::string titles;
+    {
+        const articles::RunContext::Guard guard = run.context->Lock();
+        titles = run.context->UnusedTitlesOfGroup(group);
+        const std::string path = run.context->TitleGroupPath(group);
+        if (!path.empty()) {
+            // Replaced as a whole, so a crash mid-write never leaves the user with half a title list; in the
+            // encoding and with the line breaks the file was read in. Under the lock: sites share the file.
+            articles::WriteListFile(path, titles, run.context->TitleGroupFormat(group));
+            return;
+        }
     }
+    // A site's own list is written by its own worker alone; the settings save that follows must not hold up the
+    // other sites, whose saves at the same moment then share one write of the file.
     WriteInlineTitles(run, n, titles);
 }
 
