@@ -59,3 +59,22 @@ for n in "${counts[@]}"; do
         "$published" "$(echo "$end - $start" | bc)"
     stop_shop
 done
+
+echo
+echo "the same runs, 50 sites at once, each site publishing under titles of its own list that are written back"
+echo "to the settings file after every article (make-home --custom-titles on), beside the same runs without:"
+for n in "${counts[@]}"; do
+    for titles in off on; do
+        start_shop
+        home="$work/titles-$n-$titles"
+        "$bench" make-home --home "$home" --domain "127.0.0.1:$port" --sites "$n" --articles 2 --concurrency 50 \
+            --custom-titles "$titles"
+        start=$(date +%s.%N)
+        "$courier" run --home "$home" --quiet >/dev/null
+        end=$(date +%s.%N)
+        published=$(cat "$home"/文章地址/* 2>/dev/null | grep -c . || true)
+        printf "  %5d sites, custom titles %-3s: %5d articles published, %.2f s\n" "$n" "$titles" "$published" \
+            "$(echo "$end - $start" | bc)"
+        stop_shop
+    done
+done

@@ -5,6 +5,7 @@
 //                        [--only curl|client|method2|method1] [--answer-ms N] [--journal on|off]
 //   kc_run_bench exchanges [--sites 2] [--articles 3]
 //   kc_run_bench make-home --home DIR --domain 127.0.0.1:PORT [--sites 1000] [--articles 2] [--concurrency 10]
+//                          [--custom-titles on|off]
 //
 // compare also runs the libcurl loop's exchanges through the project's HTTP client (access method 2) instead of
 // libcurl itself, which tells the request layer's cost apart from the rest of the engine's.
@@ -57,6 +58,7 @@ struct Settings {
     std::string only; // compare: one side alone ("curl", "client", "method2", "method1"), for a profiler
     int answerMs = 0; // compare: the in-process shop answers each request after this many milliseconds
     bool journal = true; // compare: the engine writes the run database as every run does (--journal off: what it costs)
+    bool customTitles = false; // make-home: each site publishes under titles of its own list, used ones deleted
 };
 
 // What one side of the comparison took: wall time, and the CPU time of this process (the client's alone when
@@ -522,8 +524,16 @@ int MakeHome(const Settings& settings)
     std::filesystem::create_directories(home);
     WriteArticles(home, settings, "m");
     kc::sites::SiteList list;
-    for (int site = 1; site <= settings.sites; ++site)
-        list.Append(BenchSite(home, settings.domain, site, kCategory));
+    for (int site = 1; site <= settings.sites; ++site) {
+        kc::sites::SiteConfig config = BenchSite(home, settings.domain, site, kCategory);
+        if (settings.customTitles) {
+            // Written back to the settings file after every article the site publishes.
+            config.customTitles = config.customTitlesDelete = config.customTitlesInOrder = true;
+            for (int article = 1; article <= settings.articles; ++article)
+                config.customTitlesSource += (article > 1 ? "\r\n" : "") + ArticleTitle("t", site, article);
+        }
+        list.Append(config);
+    }
     kc::config::ConfigStore store;
     store.Open(kc::text::InternalPath(home / "Kestrune Courier.ini"), kc::config::OpenMode::InMemory);
     kc::sites::SaveSites(store, list);
@@ -563,6 +573,8 @@ int main(int argc, char** argv)
             settings.answerMs = std::atoi(value.c_str());
         else if (name == "--journal" && (value == "on" || value == "off"))
             settings.journal = value == "on";
+        else if (name == "--custom-titles" && (value == "on" || value == "off"))
+            settings.customTitles = value == "on";
         else if (name == "--only" && (value == "curl" || value == "client" || value == "method2" || value == "method1"))
             settings.only = value;
         else {
