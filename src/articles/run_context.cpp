@@ -155,40 +155,40 @@ void RunContext::ApplyFileReservations(ArticleGroup& group)
     if (m_reservedFiles.empty())
         return;
     for (size_t i = 0; i < group.files.size(); ++i) {
-        if (std::find(m_reservedFiles.begin(), m_reservedFiles.end(), group.files[i]) != m_reservedFiles.end())
+        if (m_reservedFiles.contains(group.files[i]))
             group.used[i] = true;
+    }
+}
+
+void RunContext::MarkFileInGroups(std::string_view path, bool used)
+{
+    for (ArticleGroup& group : m_articleGroups) {
+        for (size_t i = 0; i < group.files.size(); ++i) {
+            if (group.files[i] == path)
+                group.used[i] = used;
+        }
     }
 }
 
 void RunContext::ReserveArticleFile(std::string path)
 {
     const Guard guard(*this);
-    if (std::find(m_reservedFiles.begin(), m_reservedFiles.end(), path) != m_reservedFiles.end())
-        return;
-    m_reservedFiles.push_back(std::move(path));
-    for (ArticleGroup& group : m_articleGroups)
-        ApplyFileReservations(group);
+    const auto [entry, added] = m_reservedFiles.insert(std::move(path));
+    if (added)
+        MarkFileInGroups(*entry, true);
 }
 
 void RunContext::ReleaseArticleFile(std::string_view path)
 {
     const Guard guard(*this);
-    const auto found = std::find(m_reservedFiles.begin(), m_reservedFiles.end(), path);
-    if (found == m_reservedFiles.end())
-        return;
-    m_reservedFiles.erase(found);
-    for (ArticleGroup& group : m_articleGroups) {
-        for (size_t i = 0; i < group.files.size(); ++i) {
-            if (group.files[i] == path)
-                group.used[i] = false;
-        }
-    }
+    if (m_reservedFiles.erase(std::string(path)) > 0)
+        MarkFileInGroups(path, false);
 }
 
 bool RunContext::IsArticleFileReserved(std::string_view path) const
 {
     const Guard guard(*this);
-    return std::find(m_reservedFiles.begin(), m_reservedFiles.end(), path) != m_reservedFiles.end();
+    return m_reservedFiles.contains(std::string(path));
 }
 
 int32_t RunContext::JoinArticleGroup(int32_t group)
@@ -298,19 +298,23 @@ std::string RunContext::InlineTitleSourceKey(std::string_view siteLabel)
     return "\n" + std::string(siteLabel);
 }
 
-// Each reservation takes one free line of the title as it stands.
+// A reservation takes one free line of the title as it stands.
+void RunContext::ReserveLine(TitleGroup& group, const std::string& title)
+{
+    for (size_t i = 0; i < group.lines.size(); ++i) {
+        if (group.lines[i] == title) {
+            group.lines[i] = std::string(kUsedTitleMark) + title;
+            group.reserved[i] = true;
+            return;
+        }
+    }
+}
+
 void RunContext::ApplyTitleReservations(TitleGroup& group)
 {
     for (const auto& [key, title] : m_reservedTitles) {
-        if (key != group.key)
-            continue;
-        for (size_t i = 0; i < group.lines.size(); ++i) {
-            if (group.lines[i] == title) {
-                group.lines[i] = std::string(kUsedTitleMark) + title;
-                group.reserved[i] = true;
-                break;
-            }
-        }
+        if (key == group.key)
+            ReserveLine(group, title);
     }
 }
 
@@ -320,15 +324,8 @@ void RunContext::ReserveTitle(std::string sourceKey, std::string title)
     m_reservedTitles.emplace_back(std::move(sourceKey), std::move(title));
     const auto& [key, reserved] = m_reservedTitles.back();
     for (TitleGroup& group : m_titleGroups) {
-        if (group.key != key)
-            continue;
-        for (size_t i = 0; i < group.lines.size(); ++i) {
-            if (group.lines[i] == reserved) {
-                group.lines[i] = std::string(kUsedTitleMark) + reserved;
-                group.reserved[i] = true;
-                break;
-            }
-        }
+        if (group.key == key)
+            ReserveLine(group, reserved);
     }
 }
 

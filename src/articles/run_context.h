@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -175,7 +176,9 @@ private:
     };
 
     void ApplyTitleReservations(TitleGroup& group);
+    static void ReserveLine(TitleGroup& group, const std::string& title);
     void ApplyFileReservations(ArticleGroup& group);
+    void MarkFileInGroups(std::string_view path, bool used);
 
     mutable std::recursive_mutex m_mutex;
     const std::atomic<bool>* m_stopFlag;
@@ -183,7 +186,7 @@ private:
     std::vector<ListFile> m_listFiles;
     std::vector<ArticleGroup> m_articleGroups;
     std::vector<TitleGroup> m_titleGroups;
-    std::vector<std::string> m_reservedFiles;
+    std::unordered_set<std::string> m_reservedFiles; // held back by attempts not settled yet
     std::vector<std::pair<std::string, std::string>> m_reservedTitles; // source key, title
 };
 
