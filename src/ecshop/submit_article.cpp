@@ -4,6 +4,8 @@
 #include "ecshop/back_end_address.h"
 #include "ecshop/batch_requests.h"
 #include "ecshop/images.h"
+#include "ecshop/login.h"
+#include "ecshop/shop_charset.h"
 #include "http/answer_decoding.h"
 #include "http/form_codec.h"
 #include "http/http_client.h"
@@ -226,13 +228,22 @@ int FindArticleIdExactly(std::string_view listPage, std::string_view title)
     return 0;
 }
 
-ArticlePresence LookUpArticle(kc::sites::SiteConfig& site, std::string_view title, int* id, bool search)
+ArticlePresence LookUpArticle(
+    kc::sites::SiteConfig& site, std::string_view title, int* id, int categoryId, bool search, bool* loggedInAgain)
 {
     int encoding = 0;
     std::string address = BackEndBase(site) + "/article.php?act=list";
+    if (categoryId >= 1)
+        address += "&cat_id=" + std::to_string(categoryId);
     if (search)
         address += "&keyword=" + kc::http::UrlEncode(title, UsesUtf8(site), false);
-    const std::string list = SiteClient(site).Request(address, {}, &encoding);
+    std::string list = SiteClient(site).Request(address, {}, &encoding);
+    if (IsLoginForm(list) && Login(site)) {
+        if (loggedInAgain)
+            *loggedInAgain = true;
+        encoding = 0;
+        list = SiteClient(site).Request(address, {}, &encoding);
+    }
     // A page cut short may have lost the very row looked for.
     kc::text::HtmlReader reader;
     if (reader.FindElement(list, "table", "id", "list-table").empty()
@@ -242,6 +253,14 @@ ArticlePresence LookUpArticle(kc::sites::SiteConfig& site, std::string_view titl
     if (id)
         *id = found;
     return found >= 1 ? ArticlePresence::kPresent : ArticlePresence::kAbsent;
+}
+
+ArticlePresence LookUpOlderArticle(kc::sites::SiteConfig& site, std::string_view title, int categoryId, int* id)
+{
+    const ArticlePresence newest = LookUpArticle(site, title, id, categoryId, false);
+    if (newest != ArticlePresence::kAbsent)
+        return newest;
+    return LookUpArticle(site, title, id, categoryId, true);
 }
 
 bool SubmitArticle(std::string_view title, std::string& body, kc::sites::SiteConfig& site, int siteIndex,
@@ -259,15 +278,27 @@ bool SubmitArticle(std::string_view title, std::string& body, kc::sites::SiteCon
         site.featured = sites::RandomBetween(random, 1, 11) > 5;
     }
 
+    // The plain fields lose what the shop cannot store; the body carries it as character references (below).
+    const bool utf8 = UsesUtf8(site);
+    std::string dropped = options.droppedFromTitle;
+    const auto storable = [utf8, &dropped](std::string_view text) {
+        std::string lost;
+        std::string kept = WithoutUnstorable(text, utf8, &lost);
+        dropped += lost;
+        return kept;
+    };
     ArticleForm form;
-    form.title = std::string(title);
+    form.title = storable(title);
     form.categoryId = site.categoryId;
     form.top = site.top;
     form.recommend = site.recommend;
     form.featured = site.featured;
-    form.author = site.author;
-    form.keywords = site.keywordsChosen;
-    form.description = MakeDescription(body, sites::RandomBetween(random, site.descMin, site.descMax));
+    form.author = storable(site.author);
+    form.keywords = storable(site.keywordsChosen);
+    form.description = storable(MakeDescription(body, sites::RandomBetween(random, site.descMin, site.descMax)));
+    if (!dropped.empty() && options.log)
+        options.log->LogLine(
+            KC_TEXT("网站的编码存不下这些字符，已从标题、关键词、作者或描述中略去：") + dropped, siteIndex);
 
     const kc::http::ContentPolicy picturePolicy = PicturePolicy(options.pictureNetworks);
     if (site.extractThumb || site.uploadThumb) {
@@ -281,7 +312,7 @@ bool SubmitArticle(std::string_view title, std::string& body, kc::sites::SiteCon
     }
     if (site.localiseImages)
         LocaliseImages(body, site, siteIndex, title, options.log, options.stopFlag, &picturePolicy);
-    form.body = body;
+    form.body = WithUnstorableAsReferences(body, utf8);
 
     form.goodsIds = SplitAtComma(site.goodsChosen);
     std::unique_lock<std::mutex> goodsLock(g_goodsLock, std::defer_lock);
@@ -313,7 +344,7 @@ bool SubmitArticle(std::string_view title, std::string& body, kc::sites::SiteCon
 
     int encoding = 0;
     const std::string list = SiteClient(site).Request(base + "/article.php?act=list", {}, &encoding);
-    const int id = FindArticleId(list, title);
+    const int id = FindArticleId(list, form.title);
     if (id < 1) {
         // The article is in the shop already: failing here would make the caller add it once more.
         if (options.log)
@@ -321,6 +352,8 @@ bool SubmitArticle(std::string_view title, std::string& body, kc::sites::SiteCon
                 KC_TEXT("增强提交：文章列表中找不到刚添加的文章，未能再次编辑：") + form.title, siteIndex);
         return true;
     }
+    if (options.storedId)
+        *options.storedId = id;
     form.act = "update";
     form.oldTitle = form.title;
     form.id = std::to_string(id);
@@ -328,8 +361,6 @@ bool SubmitArticle(std::string_view title, std::string& body, kc::sites::SiteCon
         return true;
     if (options.log)
         options.log->LogLine(KC_TEXT("增强提交：再次编辑未成功，文章已添加：") + form.title, siteIndex);
-    if (options.storedId)
-        *options.storedId = id;
     return false;
 }
 

@@ -78,13 +78,21 @@ bool SaysArticleExists(std::string_view answer);
 // there is none. Stricter than FindArticleId: a title that is only part of another does not count.
 int FindArticleIdExactly(std::string_view listPage, std::string_view title);
 
-// Whether the shop holds an article of that title, read from the first page of its article list
-// (the newest articles); with search, of the list searched for the title (the back end's title search, so
-// an article that newer ones have pushed off the first page is still found; a back end without the search
-// shows the first page). kUnknown when the list could not be read.
+// Whether the shop holds an article of that title, read from the first page of its article list (the newest
+// articles) — of the category categoryId when it is 1 or more (a title is one article per category: another
+// category may hold the same title) —; with search, of the list searched for the title (the back end's title
+// search, so an article that newer ones have pushed off the first page is still found; a back end without the
+// search shows the first page). kUnknown when the list could not be read. One request; when the shop answers it
+// with its login page (it forgot the session: a 2.7.3 shop loses them all when its database restarts), the site
+// logs in again and asks once more, and loggedInAgain (when given) is set.
 enum class ArticlePresence { kPresent, kAbsent, kUnknown };
-ArticlePresence LookUpArticle(
-    kc::sites::SiteConfig& site, std::string_view title, int* id = nullptr, bool search = false);
+ArticlePresence LookUpArticle(kc::sites::SiteConfig& site, std::string_view title, int* id = nullptr,
+    int categoryId = 0, bool search = false, bool* loggedInAgain = nullptr);
+
+// The same, for an article that may be older: the newest page of its category first, then, when that page
+// does not hold it, the title search (which a GBK shop may get wrong for titles holding a byte 5C, such as
+// "運": so it only ever adds to what the first page found). Up to two requests.
+ArticlePresence LookUpOlderArticle(kc::sites::SiteConfig& site, std::string_view title, int categoryId, int* id);
 
 // What the caller adds besides the article: where the article goes out from and what it may be told.
 struct SubmitOptions {
@@ -96,12 +104,16 @@ struct SubmitOptions {
     // setting); empty: public addresses only.
     std::vector<kc::http::IpNetwork> pictureNetworks;
     std::mt19937* random = nullptr; // the random source; none: a generator seeded anew for the call
-    // Receives the article's id when the first pass stored it and the enhanced second pass then
-    // failed: the article is in the shop although the call returns false.
+    // Receives the article's id whenever the call learned it: the enhanced second pass finds it in the list.
+    // Set while the call returns false, the first pass stored the article and only the second pass failed: the
+    // article is in the shop.
     int* storedId = nullptr;
     // Called right before the form that adds the article goes out (after pictures and goods links), so the
     // caller knows from when on the shop may hold it.
     std::function<void()> beforeAdding;
+    // Characters the caller already left out of the title because the shop cannot store them (the title it
+    // journals is the one the shop will hold): named in the one line that lists what the article lost.
+    std::string droppedFromTitle;
 };
 
 // Submits the article to the site (whose client holds a back-end session). Draws the random

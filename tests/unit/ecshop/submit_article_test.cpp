@@ -253,6 +253,38 @@ TEST_P(SubmitToSandbox, EnhancedSubmitEditsTheArticleFoundByItsEscapedTitle)
     EXPECT_EQ(referer, m_shop->AdminUrl() + "/article.php?act=edit&id=4");
 }
 
+// A character the shop cannot store never goes out as bytes its database mangles ("?2?6", "????"): the body carries
+// it as a character reference, the plain fields leave it out, and the log names what was left out once.
+TEST_P(SubmitToSandbox, CharactersTheShopCannotStoreBecomeReferencesOrAreLeftOut)
+{
+    const bool gbk = GetParam() == SandboxEncoding::kGbk;
+    // 𠀀 and 😀 lie beyond the Basic Multilingual Plane; 한 is outside GBK but inside it.
+    m_site.author = U("王😀五");
+    m_site.keywordsChosen = U("茶叶,𠀀");
+    m_site.descMin = 20;
+    m_site.descMax = 20;
+    LogCapture log;
+    SubmitOptions options;
+    options.log = log.Log();
+    ASSERT_TRUE(Submit(U("龙𠀀井한"), U("<p>𠀀和😀和한</p>"), options)) << m_response;
+    const SandboxArticle article = *m_shop->Article(4);
+    EXPECT_EQ(article.title, gbk ? U("龙井") : U("龙井한"));
+    EXPECT_EQ(article.author, U("王五"));
+    EXPECT_EQ(article.keywords, U("茶叶,"));
+    EXPECT_EQ(article.description, gbk ? U("和和") : U("和和한"));
+    EXPECT_EQ(article.content, gbk ? U("<p>&#131072;和&#128512;和&#54620;</p>") : U("<p>&#131072;和&#128512;和한</p>"));
+    // What was sent is what the database kept: nothing arrived in bytes it had to mangle.
+    EXPECT_EQ(FieldOf(article, "title"), article.title);
+    EXPECT_EQ(FieldOf(article, "author"), article.author);
+    EXPECT_EQ(FieldOf(article, "keywords"), article.keywords);
+    EXPECT_EQ(FieldOf(article, "description"), article.description);
+    EXPECT_EQ(FieldOf(article, "FCKeditor1"), article.content);
+    int lines = 0;
+    for (const std::string& line : log.Lines())
+        lines += line.starts_with("1|" + U("网站的编码存不下这些字符")) ? 1 : 0;
+    EXPECT_EQ(lines, 1);
+}
+
 // Every article draws the three attributes afresh from the generator, and the draws stay in the site.
 TEST_P(SubmitToSandbox, RandomAttributesAreDrawnPerArticle)
 {
@@ -368,7 +400,7 @@ struct EnhancedCase {
     std::vector<std::string> requests; // "METHOD act" of every request after the insert
     const char* response; // what the caller gets to search for the address
     bool missedEditLogged;
-    int storedId = 0; // told to the caller when the article is in the shop though the call failed
+    int storedId = 0; // the id found in the list, told to the caller (also when the call failed after the insert)
 };
 
 class EnhancedSubmit : public ::testing::TestWithParam<EnhancedCase> { };
@@ -431,7 +463,7 @@ const char* const kEscapedRow
 
 INSTANTIATE_TEST_SUITE_P(Passes, EnhancedSubmit,
     ::testing::Values(EnhancedCase{"Edited", true, "文章已经添加成功", kEscapedRow, "文章 茶&水 成功编辑", true,
-                          {"GET act=list", "POST update"}, "文章 茶&水 成功编辑", false},
+                          {"GET act=list", "POST update"}, "文章 茶&水 成功编辑", false, 12},
         // The article is in the shop: a failure would make the caller add it once more.
         EnhancedCase{
             "NotInTheList", true, "文章已经添加成功", "", "", true, {"GET act=list"}, "文章已经添加成功", true},
