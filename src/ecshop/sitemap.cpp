@@ -102,6 +102,9 @@ SitemapResult RebuildSitemap(sites::SiteConfig& site)
     if (answer.find(KC_TEXT("站点地图已经生成到相应目录下")) != std::string::npos) {
         result.rebuilt = true;
         result.address = SitemapAddress(answer);
+        // A 2.7.3 shop names no file: it writes sitemaps.xml into the shop's root.
+        if (result.address.empty())
+            result.address = FrontEndBase(site) + "/sitemaps.xml";
         return result;
     }
     if (answer.find(KC_TEXT("生成站点地图失败")) != std::string::npos) {

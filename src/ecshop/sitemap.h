@@ -19,7 +19,9 @@ inline constexpr std::string_view kSitemapFields[] = {"homepage_changefreq", "ho
 
 struct SitemapResult {
     bool rebuilt = false;
-    std::string address; // the sitemap's address the shop names (internal text), when rebuilt
+    // The sitemap's address (internal text), when rebuilt: the one the shop names, else the shop's
+    // "/sitemaps.xml", where a 2.7.3 shop writes it.
+    std::string address;
     std::string reason; // internal text: why not, in one line
 };
 

@@ -3,6 +3,7 @@
 
 #include "ecshop/sandbox/sandbox_codec.h"
 #include "ecshop/sandbox/sandbox_pages.h"
+#include "text/char_helpers.h"
 #include "text/literal.h"
 #include "text/number_text.h"
 #include "text/text_encoding.h"
@@ -190,6 +191,7 @@ struct SandboxShop::Impl {
     std::unordered_map<std::string, size_t> uploadIndex; // file name -> index in uploads
     std::vector<SandboxRequest> requests;
     size_t requestCount = 0;
+    std::atomic<int> inProgress{0}; // requests being handled (a delayed one until its answer is written)
     std::vector<std::pair<int, std::string>> goods;
     std::unordered_map<std::string, std::string> sessions; // session id → the user who signed in
     // Goods linked before their article exists. The back end keeps them for the administrator, not
@@ -207,6 +209,7 @@ struct SandboxShop::Impl {
     std::mt19937 random;
     int nextArticleId = 1;
     int nextCategoryId = 1;
+    int addedArticles = 0; // by the back end's form, for endSessionsEvery
 
     // ---- server ----
     std::unique_ptr<httplib::Server> server;
@@ -620,17 +623,46 @@ struct SandboxShop::Impl {
         SendHtml(call, SandboxArticleListPage(Charset(), slice, tree, page, pageCount, count, filter));
     }
 
-    static std::vector<SandboxLink> ArticleLinks(const Call& call, int id)
+    bool NamesArticles() const { return options.articleAnswer == SandboxArticleAnswer::kWithAddress; }
+
+    std::vector<SandboxLink> ArticleLinks(const Call& call, int id) const
     {
-        return {{KC_TEXT("查看文档"), "http://" + Host(call) + "/article.php?id=" + std::to_string(id)},
-            {KC_TEXT("继续添加新文章"), "article.php?act=add"}, {KC_TEXT("返回文章列表"), "article.php?act=list"}};
+        std::vector<SandboxLink> links;
+        if (NamesArticles())
+            links.push_back({KC_TEXT("查看文档"), "http://" + Host(call) + "/article.php?id=" + std::to_string(id)});
+        links.push_back({KC_TEXT("继续添加新文章"), "article.php?act=add"});
+        links.push_back({KC_TEXT("返回文章列表"), "article.php?act=list"});
+        return links;
     }
 
-    // The address push script of the message page: the published address of the article.
-    static std::string PushScript(const Call& call, int id)
+    // The address push script of a later release's message page: the published address of the article.
+    std::string PushScript(const Call& call, int id) const
     {
+        if (!NamesArticles())
+            return {};
         return "<script type=\"text/javascript\">\r\nfunction push_zzbaidu(url) {}\r\npush_zzbaidu('http://"
             + Host(call) + "/article.php?id=" + std::to_string(id) + "');\r\n</script>\r\n";
+    }
+
+    // What the shop's database keeps of a text field (see SandboxArticle).
+    std::string AsStored(std::string_view text) const
+    {
+        std::string kept;
+        kept.reserve(text.size());
+        for (size_t at = 0; at < text.size();) {
+            const size_t length = text::CharLength(text, at);
+            const std::string_view character = text.substr(at, length);
+            if (length != 4)
+                kept += character;
+            else if (!Utf8())
+                kept += std::string("?") + character[1] + "?" + character[3];
+            else if (static_cast<unsigned char>(character[0]) >= 0x90)
+                kept += "????";
+            else
+                kept += character;
+            at += length;
+        }
+        return kept;
     }
 
     void SubmitArticle(Call& call, bool update)
@@ -644,14 +676,14 @@ struct SandboxShop::Impl {
             }
         }
         SandboxArticle form;
-        form.title = Param(call, "title");
+        form.title = AsStored(Param(call, "title"));
         form.categoryId = kc::text::LeadingInt(Param(call, "article_cat"));
         form.articleType = kc::text::LeadingInt(Param(call, "article_type"));
         form.isOpen = Param(call, "is_open") == "1";
-        form.author = Param(call, "author");
-        form.keywords = Param(call, "keywords");
-        form.description = Param(call, "description");
-        form.content = Param(call, "FCKeditor1");
+        form.author = AsStored(Param(call, "author"));
+        form.keywords = AsStored(Param(call, "keywords"));
+        form.description = AsStored(Param(call, "description"));
+        form.content = AsStored(Param(call, "FCKeditor1"));
         form.linkUrl = Param(call, "link_url");
         form.picture = Param(call, "article_pic");
         form.fields = call.form;
@@ -690,6 +722,8 @@ struct SandboxShop::Impl {
                 } else {
                     form.id = nextArticleId++;
                 }
+                if (!article && options.endSessionsEvery > 0 && ++addedArticles % options.endSessionsEvery == 0)
+                    sessions.clear();
                 for (int goodsId : pendingGoods) {
                     if (std::find(form.linkedGoods.begin(), form.linkedGoods.end(), goodsId) == form.linkedGoods.end())
                         form.linkedGoods.push_back(goodsId);
@@ -976,8 +1010,12 @@ struct SandboxShop::Impl {
             sitemapXml = xml + "</urlset>\n";
             ++sitemapRebuilds;
         }
+        // A later release links the file; 2.7.3 only says it is written.
         const std::string address = ShopUrlOf() + "/sitemaps.xml";
-        SendMessage(call, KC_TEXT("站点地图已经生成到相应目录下。"), {{address, address}});
+        if (NamesArticles())
+            SendMessage(call, KC_TEXT("站点地图已经生成到相应目录下。"), {{address, address}});
+        else
+            SendMessage(call, KC_TEXT("站点地图已经生成到相应目录下。"), BackLinks());
     }
 
     std::string ShopUrlOf() const { return "http://" + options.host + ":" + std::to_string(port); }
@@ -1199,6 +1237,11 @@ struct SandboxShop::Impl {
 
     void Handle(const httplib::Request& request, httplib::Response& response)
     {
+        ++inProgress;
+        struct Done {
+            std::atomic<int>& count;
+            ~Done() { --count; }
+        } done{inProgress};
         const std::string originalType = request.get_header_value(kOriginalContentType);
         SandboxRequest record;
         if (options.recordRequests) {
@@ -1478,6 +1521,11 @@ std::vector<SandboxRequest> SandboxShop::Requests() const
     return m_impl->requests;
 }
 
+int SandboxShop::RequestsInProgress() const
+{
+    return m_impl->inProgress.load();
+}
+
 size_t SandboxShop::RequestCount() const
 {
     const std::lock_guard lock(m_impl->mutex);
@@ -1506,6 +1554,12 @@ void SandboxShop::SetCaptcha(bool on)
 {
     const std::lock_guard lock(m_impl->mutex);
     m_impl->captcha = on;
+}
+
+void SandboxShop::EndSessions()
+{
+    const std::lock_guard lock(m_impl->mutex);
+    m_impl->sessions.clear();
 }
 
 } // namespace kc::ecshop

@@ -39,6 +39,12 @@ struct SandboxFaults {
     bool postsOnly = false; // the faults hit only POST requests (form submissions), GET pages are served
 };
 
+// How the back end answers an article it added or edited.
+enum class SandboxArticleAnswer {
+    kPlain, // as 2.7.3 does: the message and the links "继续添加新文章" and "返回文章列表"; nothing names the article
+    kWithAddress, // as later releases do: also the push script "push_zzbaidu('ADDRESS')" and a "查看文档" link
+};
+
 struct SandboxOptions {
     SandboxEncoding encoding = SandboxEncoding::kUtf8;
     std::string adminDir = "admin"; // without slashes round it; may hold inner slashes ("shop/admin")
@@ -64,6 +70,10 @@ struct SandboxOptions {
     // "生成站点地图失败".
     bool sitemapWritable = true;
     int threads = 16; // requests served at once; a hanging answer holds one until it ends
+    SandboxArticleAnswer articleAnswer = SandboxArticleAnswer::kPlain;
+    // After every this many added articles all sessions end, as when a 2.7.3 shop's database restarts (it keeps
+    // its sessions in a MEMORY table): the next back-end page of every session is the login form. 0: never.
+    int endSessionsEvery = 0;
 };
 
 // A file part of a received multipart form (filename= present, possibly empty).
@@ -95,6 +105,9 @@ struct SandboxArticle {
     std::vector<SandboxFilePart> files;
     int updates = 0; // accepted act=update forms
     std::string addedBy; // the administrator whose session added it (empty for the seed data)
+    // The text fields above hold what the shop's database kept: a GBK shop stores a character outside GBK, sent
+    // as GB18030 bytes 95 32 82 36, as "?2?6"; a UTF-8 shop (MySQL's three-byte utf8) stores a character beyond
+    // the Basic Multilingual Plane as "????". fields holds the form as it arrived.
 };
 
 enum SandboxCategoryType : int {
@@ -160,6 +173,9 @@ public:
     std::vector<SandboxRequest> Requests() const; // in arrival order
     void ClearRequests();
     size_t RequestCount() const; // counted even when requests are not recorded
+    // Requests the shop is handling now (a delayed or hanging one until it ends): with none and no new ones, what
+    // a killed client sent has all arrived and been done.
+    int RequestsInProgress() const;
     // The goods the seed data holds (ids 1 to 20) and their names.
     std::vector<std::pair<int, std::string>> Goods() const;
     // One article by id; nullopt when there is none.
@@ -182,6 +198,8 @@ public:
 
     void SetFaults(const SandboxFaults& faults);
     void SetCaptcha(bool on);
+    // Ends every session now, as a restart of the shop's database does.
+    void EndSessions();
 
 private:
     struct Impl;

@@ -262,9 +262,11 @@ TEST_P(SandboxShopTest, InsertRecordsTheFormAndRefusesADuplicateTitleInTheSameCa
     std::vector<Part> form = ArticleForm(title, 5, Gbk());
     const std::string answer = Submit(form);
     EXPECT_TRUE(Contains(answer, W("文章已经添加成功"))) << answer;
-    EXPECT_TRUE(
-        Contains(answer, "push_zzbaidu('http://127.0.0.1:" + std::to_string(m_shop->Port()) + "/article.php?id=4')"));
-    EXPECT_TRUE(Contains(answer, W(">查看文档</a>")));
+    // As 2.7.3 answers: nothing names the article.
+    EXPECT_TRUE(Contains(answer, W(">继续添加新文章</a>")));
+    EXPECT_TRUE(Contains(answer, W(">返回文章列表</a>")));
+    EXPECT_FALSE(Contains(answer, "push_zzbaidu"));
+    EXPECT_FALSE(Contains(answer, W("查看文档")));
 
     const std::vector<SandboxArticle> articles = m_shop->Articles();
     ASSERT_EQ(articles.size(), 4u); // three seeded ones and ours
@@ -287,6 +289,43 @@ TEST_P(SandboxShopTest, InsertRecordsTheFormAndRefusesADuplicateTitleInTheSameCa
     EXPECT_TRUE(Contains(Submit(ArticleForm(title, 6, Gbk())), W("文章已经添加成功")));
     EXPECT_EQ(m_shop->Articles().size(), 5u);
     EXPECT_FALSE(Contains(Submit(ArticleForm(W("无分类"), 999, Gbk())), W("添加成功")));
+}
+
+// A later release names the article it added; the database keeps what its character set holds; a restart of the
+// database ends every session.
+TEST(SandboxShop, LaterReleasesNameTheArticleTheDatabaseManglesAndSessionsEnd)
+{
+    for (const SandboxEncoding encoding : {SandboxEncoding::kGbk, SandboxEncoding::kUtf8}) {
+        const bool gbk = encoding == SandboxEncoding::kGbk;
+        SandboxOptions options;
+        options.encoding = encoding;
+        options.articleAnswer = SandboxArticleAnswer::kWithAddress;
+        options.endSessionsEvery = 2;
+        SandboxShop shop(options);
+        ASSERT_TRUE(shop.Start());
+        Browser browser(shop);
+        ASSERT_TRUE(browser.Login("admin", "admin123"));
+        // "𠀀" as the bytes a careless client sends: GB18030 95 32 82 36, or four bytes of UTF-8.
+        const std::string rare = gbk ? std::string("\x95\x32\x82\x36") : std::string("\xF0\xA0\x80\x80");
+        auto first = browser.PostMultipart(browser.Admin("/article.php"), Multipart(ArticleForm("a" + rare, 5, gbk)));
+        ASSERT_TRUE(first);
+        EXPECT_TRUE(Contains(
+            first->body, "push_zzbaidu('http://127.0.0.1:" + std::to_string(shop.Port()) + "/article.php?id=4')"));
+        EXPECT_TRUE(Contains(first->body, Wire(">查看文档</a>", gbk)));
+        EXPECT_EQ(shop.Article(4)->title, gbk ? std::string("a?2?6") : std::string("a????"));
+        // The second added article ends the sessions: the next page is the login form.
+        auto second = browser.PostMultipart(browser.Admin("/article.php"), Multipart(ArticleForm("b", 5, gbk)));
+        ASSERT_TRUE(second);
+        EXPECT_TRUE(Contains(second->body, Wire("文章已经添加成功", gbk)));
+        auto list = browser.Get(browser.Admin("/article.php?act=list"));
+        ASSERT_TRUE(list);
+        EXPECT_FALSE(Contains(list->body, "list-table")) << "a session outlived the restart";
+        ASSERT_TRUE(browser.Login("admin", "admin123"));
+        shop.EndSessions();
+        list = browser.Get(browser.Admin("/article.php?act=list"));
+        ASSERT_TRUE(list);
+        EXPECT_FALSE(Contains(list->body, "list-table"));
+    }
 }
 
 TEST_P(SandboxShopTest, UpdateNeedsTheFilePartAndKeepsTheArticleOtherwise)
