@@ -64,8 +64,9 @@ int64_t Journal::BeginAttempt(int64_t runId, const AttemptStart& attempt, int64_
     else
         insert.Bind(10, attempt.customTitle).Bind(11, attempt.titleFile);
     insert.Bind(12, flags);
-    // Committed before the article goes out: one row of the small table of attempts on their way.
-    return m_database.Transaction([&insert] { return insert.Run(); }) ? id : 0;
+    // Committed before the article goes out: one row of the small table of attempts on their way, and with it the
+    // outcomes and history rows that waited, so a run killed at any instant loses at most the article in flight.
+    return m_database.TransactionWithDeferred([&insert] { return insert.Run(); }) ? id : 0;
 }
 
 bool Journal::MarkSent(int64_t attemptId, int64_t nowMs)
@@ -95,6 +96,28 @@ bool Journal::WriteFinish(RunDatabase& database, int64_t attemptId, const Attemp
         else
             statement.Bind(index, bytes);
     };
+    const bool published = end.outcome == Outcome::kPublished || end.outcome == Outcome::kRecovered;
+    const bool failed
+        = end.outcome == Outcome::kRefused || end.outcome == Outcome::kFailed || end.outcome == Outcome::kUnsettled;
+    // The counts of the attempt's run and of its site in that run grow with each outcome while the run has not
+    // ended, so that a run that was killed shows what it did (an ending run writes its own totals). An attempt its
+    // run left unsettled, and so counted failed, moves to published when a later run finds it.
+    {
+        Statement& counts
+            = database.Cached("UPDATE runs SET published = published + ?2, failed = max(0, failed + ?3 - (?2 AND "
+                              "(SELECT outcome = 4 FROM inflight WHERE id = ?1) IS 1)) WHERE ended_at IS NULL AND id = "
+                              "(SELECT run_id FROM inflight WHERE id = ?1)");
+        counts.Bind(1, attemptId).Bind(2, int64_t{published ? 1 : 0}).Bind(3, int64_t{failed ? 1 : 0});
+        if (!counts.Run())
+            return false;
+        Statement& siteCounts = database.Cached(
+            "UPDATE site_runs SET published = published + ?2, failed = max(0, failed + ?3 - (?2 AND "
+            "(SELECT outcome = 4 FROM inflight WHERE id = ?1) IS 1)) WHERE ended_at IS NULL AND (run_id, site_id) = "
+            "(SELECT run_id, site_id FROM inflight WHERE id = ?1)");
+        siteCounts.Bind(1, attemptId).Bind(2, int64_t{published ? 1 : 0}).Bind(3, int64_t{failed ? 1 : 0});
+        if (!siteCounts.Run())
+            return false;
+    }
     // An unsettled attempt stays on its way: the next run asks the shop again. Any other outcome moves the row
     // into the history's table.
     if (end.outcome == Outcome::kUnsettled) {
@@ -123,9 +146,6 @@ bool Journal::WriteFinish(RunDatabase& database, int64_t attemptId, const Attemp
     bool ok = true;
 
     // The day's totals of the site: kept for good, whatever the retention does to the rows of single attempts.
-    const bool published = end.outcome == Outcome::kPublished || end.outcome == Outcome::kRecovered;
-    const bool failed
-        = end.outcome == Outcome::kRefused || end.outcome == Outcome::kFailed || end.outcome == Outcome::kUnsettled;
     const int64_t day = LocalDay(nowMs);
     if (ok && (published || failed)) {
         Statement& tally = database.Cached(

@@ -370,6 +370,19 @@ bool RunDatabase::Flush()
     });
 }
 
+bool RunDatabase::TransactionWithDeferred(const std::function<bool()>& body)
+{
+    std::vector<std::function<bool()>> writes;
+    writes.swap(m_deferred);
+    return Transaction([&writes, &body] {
+        for (const auto& write : writes) {
+            if (!write())
+                return false;
+        }
+        return body();
+    });
+}
+
 void RunDatabase::Close()
 {
     StopCheckpointer();

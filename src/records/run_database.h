@@ -79,6 +79,9 @@ public:
     void Defer(std::function<bool()> write);
     // Writes what was deferred, in a transaction of its own. The caller holds the lock.
     bool Flush();
+    // Runs what was deferred and then body in one transaction: the commit a write must make anyway carries what
+    // waited, so nothing waits longer than until the next such commit. The caller holds the lock.
+    bool TransactionWithDeferred(const std::function<bool()>& body);
     // A new attempt's id (the caller holds the lock).
     int64_t NextAttemptId() { return ++m_lastAttemptId; }
 

@@ -59,16 +59,21 @@ void FinishRecovered(RunState& run, int n, const records::OpenAttempt& attempt, 
         else
             RemoveTitleFromSource(run, n, article.titleFile, article.customTitle);
     }
-    run.log.LogLine(
-        KC_TEXT("找回上次中断时已发布的文章：") + article.title + (address.empty() ? "" : " " + address), n);
     SiteOutcome& outcome = run.Outcome(n);
     outcome.recovered += 1;
     if (!address.empty()) {
         outcome.addresses.push_back(address);
         outcome.addressAttempts.push_back(attempt.id);
     }
-    if (!run.journal->Finish(attempt.id, {records::Outcome::kRecovered, address, {}, {}, {}}, records::NowMs()))
+    // Written at once: a run killed before its next commit would find the article open again and recover it twice.
+    // The line follows the commit, so the log names each article recovered once.
+    if (!run.journal->Finish(attempt.id, {records::Outcome::kRecovered, address, {}, {}, {}}, records::NowMs())
+        || !run.journal->Flush()) {
         StopForJournal(run, n);
+        return;
+    }
+    run.log.LogLine(
+        KC_TEXT("找回上次中断时已发布的文章：") + article.title + (address.empty() ? "" : " " + address), n);
 }
 
 void Release(RunState& run, int n, const records::OpenAttempt& attempt)
@@ -165,7 +170,8 @@ void SettleOpenAttempts(RunState& run, int n)
         int id = 0;
         while (!run.stopFlag.load()) {
             id = 0;
-            const ecshop::ArticlePresence presence = ecshop::LookUpArticle(site, attempt.article.title, &id, true);
+            const ecshop::ArticlePresence presence = ecshop::LookUpOlderArticle(
+                site, attempt.article.title, static_cast<int>(attempt.article.categoryId), &id);
             step = DecideRecovery(presence, records::NowMs(), attempt.sentAtMs, attempt.article.timeoutMs);
             if (step != RecoveryStep::kLookAgainLater)
                 break;

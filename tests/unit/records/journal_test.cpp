@@ -2,10 +2,14 @@
 // byte for byte as it was written.
 #include "records/journal.h"
 
+#include "records/history.h"
+#include "records/history_queries.h"
 #include "records/run_database.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
+
+#include <tuple>
 
 namespace kc::records {
 namespace {
@@ -99,6 +103,49 @@ TEST_F(JournalTest, RowsSurviveTheConnectionAndStayApartPerSite)
     EXPECT_EQ(rows[0].article.user, "admin");
     EXPECT_EQ(rows[1].article.user, "editor");
     EXPECT_EQ(rows[1].runId, run);
+}
+
+// A run killed at any instant loses at most its article in flight: the outcomes written so far go to the file with
+// the next attempt's own commit (no commit of their own), and a run that never ended shows what it did. An article
+// it left unsettled, and so counted failed, counts published once a later run finds it in the shop.
+TEST_F(JournalTest, AKilledRunsOutcomesReachTheFileWithTheNextAttemptAndItsCountsShowThem)
+{
+    Journal journal(database);
+    History history(database);
+    const int64_t killed = journal.StartRun(StartedBy::kCommand, 1000);
+    ASSERT_TRUE(history.SiteStarted(killed, "shop.example:8080", "admin", 1000));
+    const int64_t published = journal.BeginAttempt(killed, Attempt("published"), 1100);
+    ASSERT_TRUE(
+        journal.Finish(published, {Outcome::kPublished, "http://shop.example/article.php?id=3", {}, {}, {}}, 1200));
+    const int64_t refused = journal.BeginAttempt(killed, Attempt("refused"), 1300);
+    ASSERT_TRUE(journal.Finish(refused, {Outcome::kRefused, {}, "exists", {}, {}}, 1400));
+    const int64_t unsettled = journal.BeginAttempt(killed, Attempt("unsettled"), 1500);
+    ASSERT_TRUE(journal.Finish(unsettled, {Outcome::kUnsettled, {}, "no answer", {}, {}}, 1600));
+    const int64_t inFlight = journal.BeginAttempt(killed, Attempt("in flight"), 1700);
+    ASSERT_GE(inFlight, 1);
+
+    // What another connection reads now is what a kill at this instant leaves behind.
+    const auto countsOnDisk = [this](int64_t runId) {
+        RunDatabase other;
+        EXPECT_TRUE(other.Open(RunDatabasePath(dir.Path())));
+        for (const RunRow& row : LastRuns(other, 10)) {
+            if (row.id == runId)
+                return std::tuple<int64_t, int64_t, int64_t>{row.published, row.failed, row.sites};
+        }
+        return std::tuple<int64_t, int64_t, int64_t>{-1, -1, -1};
+    };
+    EXPECT_EQ(countsOnDisk(killed), std::make_tuple(int64_t{1}, int64_t{2}, int64_t{1}));
+
+    // The next run finds the unsettled article in the shop and releases the one in flight.
+    const int64_t next = journal.StartRun(StartedBy::kCommand, 200000);
+    ASSERT_TRUE(
+        journal.Finish(unsettled, {Outcome::kRecovered, "http://shop.example/article.php?id=5", {}, {}, {}}, 200100));
+    ASSERT_TRUE(journal.Finish(inFlight, {Outcome::kReleased, {}, {}, {}, {}}, 200100));
+    ASSERT_TRUE(journal.Flush());
+    EXPECT_EQ(countsOnDisk(killed), std::make_tuple(int64_t{2}, int64_t{1}, int64_t{1}));
+    // A run that ended keeps the totals it wrote: a later finding does not move them.
+    ASSERT_TRUE(journal.EndRun(next, RunEnd::kCompleted, 0, 0, 300000));
+    EXPECT_EQ(countsOnDisk(next), std::make_tuple(int64_t{0}, int64_t{0}, int64_t{0}));
 }
 
 } // namespace

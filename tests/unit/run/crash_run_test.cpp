@@ -5,6 +5,7 @@
 
 #include "config/config_store.h"
 #include "ecshop/sandbox/sandbox_shop.h"
+#include "records/history_queries.h"
 #include "records/journal.h"
 #include "records/run_database.h"
 #include "sites/site_list.h"
@@ -232,6 +233,61 @@ protected:
         return lines;
     }
 
+    // Waits until no shop is handling a request and none has arrived for a while: what a killed run sent has all
+    // been done (a delayed answer ends 40 ms after it arrived).
+    void WaitUntilShopsAreQuiet() const
+    {
+        size_t last = 0;
+        for (int quiet = 0; quiet < 5;) {
+            size_t count = 0;
+            int busy = 0;
+            for (const auto& shop : m_shops) {
+                count += shop->RequestCount();
+                busy += shop->RequestsInProgress();
+            }
+            quiet = busy == 0 && count == last ? quiet + 1 : 0;
+            last = count;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+
+    // Waits until the shops hold more than before (the run is publishing); false after half a minute.
+    bool WaitForPublishing(size_t before) const
+    {
+        for (int waited = 0; waited < 30000; waited += 5) {
+            if (Held().size() > before)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+
+    // The newest run as the run database holds it.
+    kc::records::RunRow NewestRun() const
+    {
+        kc::records::RunDatabase database;
+        if (!database.Open(kc::records::RunDatabasePath(m_home.Path())))
+            return {};
+        const std::vector<kc::records::RunRow> runs = kc::records::LastRuns(database, 1);
+        return runs.empty() ? kc::records::RunRow{} : runs.front();
+    }
+
+    // How often each title was logged as recovered, over every log file.
+    std::map<std::string, int> RecoveredTitles() const
+    {
+        std::map<std::string, int> counts;
+        const std::string marker = FromUtf8("找回上次中断时已发布的文章：");
+        for (const auto& entry : std::filesystem::directory_iterator(m_home.Path() / "日志")) {
+            const std::string bytes = kc::test::ReadFileBytes(entry.path());
+            for (size_t at = bytes.find(marker); at != std::string::npos; at = bytes.find(marker, at + 1)) {
+                const size_t start = at + marker.size();
+                const size_t end = bytes.find_first_of(" \r\n", start);
+                ++counts[bytes.substr(start, end - start)];
+            }
+        }
+        return counts;
+    }
+
     std::vector<std::unique_ptr<kc::ecshop::SandboxShop>> m_shops;
     kc::test::TempDir m_home;
     std::vector<std::filesystem::path> m_files;
@@ -243,16 +299,27 @@ TEST_P(CrashRun, KilledRunsThenOneToTheEndPublishEachArticleOnce)
     std::mt19937 random(std::get<1>(GetParam()));
     std::string history;
     for (int kill = 0; kill < kKills; ++kill) {
+        const size_t heldAtStart = Held().size();
         kc::test::Courier courier(Arguments());
-        const int ms = std::uniform_int_distribution<int>(20, 1200)(random);
+        // The kill lands while articles are being published: some time after the first one of this run arrived.
+        ASSERT_TRUE(WaitForPublishing(heldAtStart)) << history << "the run published nothing";
+        const int ms = std::uniform_int_distribution<int>(0, 400)(random);
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
         courier.Signal(SIGKILL);
         const int status = courier.Wait();
-        history += "kill " + std::to_string(kill) + " at " + std::to_string(ms) + " ms: status "
+        history += "kill " + std::to_string(kill) + " " + std::to_string(ms) + " ms after its first article: status "
             + std::to_string(status) + "\n" + courier.err;
+        ASSERT_EQ(status, 128 + SIGKILL) << history << "the run ended before the kill";
+        WaitUntilShopsAreQuiet();
+        // The history shows what the killed run did: every article the shops took from it, but at most the one
+        // in flight on each site, and the sites it started.
+        const int64_t received = static_cast<int64_t>(Held().size() - heldAtStart);
+        const kc::records::RunRow run = NewestRun();
+        EXPECT_GE(run.published, received - kSites) << history << "the killed run's history lost its articles";
+        EXPECT_LE(run.published, received) << history;
+        EXPECT_GE(run.sites, 1) << history << "the killed run's history shows no site";
     }
-    // What the shops hold before the last run, once the killed run's requests have all been answered.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // What the shops hold before the last run.
     size_t heldBefore = Held().size();
     // Run to the end: a shop that cuts answers may refuse a site all three logins, and a site that cannot log in
     // rightly keeps its open attempts for a later run; so once more then, as a user would.
@@ -307,6 +374,10 @@ TEST_P(CrashRun, KilledRunsThenOneToTheEndPublishEachArticleOnce)
             summed += std::atoi(line.c_str() + at + published.size());
     }
     EXPECT_EQ(static_cast<size_t>(summed), held.size() - heldBefore) << history;
+
+    // Each article of a killed run is recovered once, not by every later run.
+    for (const auto& [title, count] : RecoveredTitles())
+        EXPECT_EQ(count, 1) << "recovered " << count << " times: " << kc::text::ToUtf8(title) << "\n" << history;
 
     // Nothing is left open for a later run.
     kc::records::RunDatabase database;
