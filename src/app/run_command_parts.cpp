@@ -108,7 +108,8 @@ std::string RunResultJson(const run::UpdateRun& run, const sites::SiteList& list
         out.Key("user").String(text::ToUtf8(site.user));
         out.Key("started").Bool(outcome.started);
         out.Key("login").String(LoginText(outcome.login));
-        out.Key("published").Number(static_cast<int64_t>(outcome.addresses.size()));
+        out.Key("published").Number(static_cast<int64_t>(outcome.published));
+        out.Key("addresses_unknown").Number(static_cast<int64_t>(outcome.addressesUnknown));
         out.Key("failed").Number(static_cast<int64_t>(outcome.failed));
         out.Key("recovered").Number(static_cast<int64_t>(outcome.recovered));
         out.Key("addresses").BeginArray();

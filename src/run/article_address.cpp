@@ -1,6 +1,7 @@
 // Reading an article's address out of a submission answer.
 #include "run/article_address.h"
 
+#include "http/web_address.h"
 #include "text/html_reader.h"
 #include "text/literal.h"
 #include "text/markers.h"
@@ -32,29 +33,15 @@ std::string ViewLink(std::string_view answer)
     return reader.GetAttribute(answer.substr(start, end + 1 - start), "href");
 }
 
-bool StartsWithHttp(std::string_view link)
-{
-    if (link.size() < 4)
-        return false;
-    for (size_t i = 0; i < 4; ++i) {
-        const char c = static_cast<char>(link[i] | 0x20);
-        if (c != "http"[i])
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
-std::string ArticleAddressFromAnswer(std::string_view answer, std::string_view domain, bool useHttps)
+std::string ArticleAddressFromAnswer(std::string_view answer, std::string_view page)
 {
-    std::string url = text::BetweenMarkers(answer, "push_zzbaidu('", "'", nullptr, false, 0, 0, true);
-    if (!url.empty())
-        return url;
-    std::string link = ViewLink(answer);
-    if (!link.empty() && !StartsWithHttp(link))
-        link = std::string(useHttps ? "https://" : "http://") + std::string(domain) + link;
-    return link;
+    const std::string pushed = text::BetweenMarkers(answer, "push_zzbaidu('", "'", nullptr, false, 0, 0, true);
+    if (!pushed.empty())
+        return http::AbsoluteWebAddress(page, pushed);
+    const std::string link = ViewLink(answer);
+    return link.empty() ? std::string() : http::AbsoluteWebAddress(page, link);
 }
 
 std::string ArticleAddressOfId(std::string_view domain, bool useHttps, int id)

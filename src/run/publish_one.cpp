@@ -2,6 +2,9 @@
 #include "run/publish_one.h"
 
 #include "config/item_list.h"
+#include "ecshop/back_end_address.h"
+#include "ecshop/login.h"
+#include "ecshop/shop_charset.h"
 #include "ecshop/submit_article.h"
 #include "http/http_client.h"
 #include "log/failure_record.h"
@@ -54,15 +57,36 @@ std::string CategoryPart(const sites::SiteConfig& site)
     return KC_TEXT("[分类:") + std::to_string(site.categoryId) + "]";
 }
 
-// lookedUpId: the article was found in the shop's list instead of in the answer, which holds no address.
-std::string RecordAddress(
-    RunState& run, const sites::SiteConfig& site, int n, const std::string& answer, int lookedUpId)
+// The shop's list looked at for the article in its category; a shop that forgot the session is logged into again
+// on the way, and the log says so.
+ecshop::ArticlePresence LookUp(RunState& run, sites::SiteConfig& site, int n, const std::string& title, int* id)
 {
-    const std::string address = lookedUpId >= 1 ? ArticleAddressOfId(site.domain, site.useHttps, lookedUpId)
-                                                : ArticleAddressFromAnswer(answer, site.domain, site.useHttps);
+    bool loggedInAgain = false;
+    const ecshop::ArticlePresence presence
+        = ecshop::LookUpArticle(site, title, id, site.categoryId, false, &loggedInAgain);
+    if (loggedInAgain)
+        run.log.LogLine(KC_TEXT("网站的登录已失效，重新登录"), n);
+    return presence;
+}
+
+// The published article's address: the one the shop's answer names (a later release's push script or view
+// link), else the one of its id: known already when the list was read for it, or looked up now in the newest page
+// of its category (a 2.7.3 shop answers an insert without naming the article; sites sharing the shop may add
+// articles at the same moment, so the row is found by its title in its category, never as "the newest"). Empty,
+// and a line in the log, when neither tells.
+std::string LearnAddress(
+    RunState& run, sites::SiteConfig& site, int n, const std::string& title, const std::string& answer, int knownId)
+{
+    std::string address = ArticleAddressFromAnswer(answer, ecshop::BackEndBase(site) + "/article.php");
     if (!address.empty())
-        run.addresses.Append(run.Label(n), address);
-    return address;
+        return address;
+    int id = knownId;
+    if (id < 1)
+        LookUp(run, site, n, title, &id);
+    if (id >= 1)
+        return ArticleAddressOfId(site.domain, site.useHttps, id);
+    run.log.LogLine(KC_TEXT("文章已发布，但网站的回答里没有它的地址，文章列表中也没有找到，地址未知：") + title, n);
+    return {};
 }
 
 // The custom title taken for an article that was published or skipped for good leaves its list now: a run
@@ -88,11 +112,15 @@ int64_t SteadyMs()
         .count();
 }
 
-// Returns the address recorded (empty when the answer gave none).
+// Returns the address recorded (empty when it could not be learned).
 std::string Succeeded(RunState& run, sites::SiteConfig& site, int n, const articles::Article& article,
-    const std::string& title, const std::string& answer, int lookedUpId)
+    const std::string& title, const std::string& answer, int knownId)
 {
-    const std::string address = RecordAddress(run, site, n, answer, lookedUpId);
+    const std::string address = LearnAddress(run, site, n, title, answer, knownId);
+    if (!address.empty())
+        run.addresses.Append(run.Label(n), address);
+    run.Outcome(n).published += 1;
+    run.Outcome(n).addressesUnknown += address.empty() ? 1 : 0;
     site.publishedCount += 1;
     site.consecutiveFailures = 0;
     run.publishedTotal.fetch_add(1);
@@ -115,9 +143,12 @@ std::string Succeeded(RunState& run, sites::SiteConfig& site, int n, const artic
 // False when this was the tenth failure in a row. mayBeInShop: whether the shop stored the article
 // could not be told; the file and title then stay out of the pools, so no other site publishes them too.
 bool Failed(RunState& run, sites::SiteConfig& site, int n, const articles::Article& article, const std::string& title,
-    const std::string& answer, bool mayBeInShop)
+    const std::string& answer, bool mayBeInShop, const std::string& reason)
 {
     run.log.LogLine(KC_TEXT("更新失败") + CategoryPart(site) + title, n);
+    // The shop's words for it, or what went wrong with its answer.
+    if (!reason.empty() && !mayBeInShop)
+        run.log.LogLine(KC_TEXT("失败原因：") + reason, n);
     if (mayBeInShop)
         run.log.LogLine(KC_TEXT("无法确认文章是否已在网站上，本次不再使用这篇文章：") + article.path, n);
     {
@@ -148,7 +179,7 @@ bool Failed(RunState& run, sites::SiteConfig& site, int n, const articles::Artic
 
 struct SubmitOutcome {
     bool published = false;
-    int lookedUpId = 0; // the id found in the shop's list when the answer itself did not tell
+    int knownId = 0; // the id, when the shop's list was read for it
     bool mayBeInShop = false; // not published as far as known, but the shop could not be asked
     bool refused = false; // the shop's last answer was its reason for not taking the article
 };
@@ -161,12 +192,13 @@ SubmitOutcome Submit(RunState& run, sites::SiteConfig& site, int n, const std::s
 {
     SubmitOutcome outcome;
     bool answerWasUnclear = false; // an earlier attempt may have stored the article
+    bool loggedInAgain = false;
     for (int attempt = 1; attempt <= kSubmitAttempts; ++attempt) {
         answer.clear();
         int storedId = 0;
         submitOptions.storedId = &storedId;
         if (ecshop::SubmitArticle(title, body, site, n, answer, submitOptions))
-            return {true, 0, false};
+            return {true, storedId, false};
         if (storedId >= 1)
             return {true, storedId, false}; // stored; only its second, editing pass failed
         const ecshop::SubmissionAnswer read = ecshop::ReadSubmissionAnswer(answer);
@@ -175,13 +207,28 @@ SubmitOutcome Submit(RunState& run, sites::SiteConfig& site, int n, const std::s
             if (answerWasUnclear && ecshop::SaysArticleExists(answer)) {
                 // The earlier attempt was stored after all; the list gives its address.
                 int id = 0;
-                ecshop::LookUpArticle(site, title, &id);
+                LookUp(run, site, n, title, &id);
                 return {true, id, false};
             }
+        } else if (!loggedInAgain && ecshop::IsLoginForm(answer)) {
+            // The shop forgot the session (a 2.7.3 shop keeps them in a table its database restart empties) and
+            // sent the form to its login page before reading it. Logged in again, the list tells whether an
+            // earlier attempt went in; if not, this attempt is sent again and not counted.
+            loggedInAgain = true;
+            run.log.LogLine(KC_TEXT("网站的登录已失效，重新登录"), n);
+            if (!ecshop::Login(site)) {
+                run.log.LogLine(KC_TEXT("重新登录失败"), n);
+                break;
+            }
+            int id = 0;
+            if (LookUp(run, site, n, title, &id) == ecshop::ArticlePresence::kPresent)
+                return {true, id, false};
+            --attempt;
+            continue;
         } else {
             answerWasUnclear = true;
             int id = 0;
-            const ecshop::ArticlePresence presence = ecshop::LookUpArticle(site, title, &id);
+            const ecshop::ArticlePresence presence = LookUp(run, site, n, title, &id);
             if (presence == ecshop::ArticlePresence::kPresent)
                 return {true, id, false};
             outcome.mayBeInShop = presence == ecshop::ArticlePresence::kUnknown;
@@ -195,7 +242,7 @@ SubmitOutcome Submit(RunState& run, sites::SiteConfig& site, int n, const std::s
     for (int lookup = 1; outcome.mayBeInShop && lookup <= kSettleLookups && !run.stopFlag.load(); ++lookup) {
         WaitWithEvents(kRetryPauseMs, &run.stopFlag);
         int id = 0;
-        const ecshop::ArticlePresence presence = ecshop::LookUpArticle(site, title, &id);
+        const ecshop::ArticlePresence presence = LookUp(run, site, n, title, &id);
         if (presence == ecshop::ArticlePresence::kPresent)
             return {true, id, false};
         outcome.mayBeInShop = presence == ecshop::ArticlePresence::kUnknown;
@@ -249,6 +296,11 @@ bool PublishOne(RunState& run, int n, bool synchronous)
         return true;
     }
     composer.InsertKeywords(site, title, body, site.bodyInsertFromTags ? site.keywordsChosen : std::string());
+    // The title as the shop will hold it, which the journal keeps for a later run to look up.
+    std::string droppedFromTitle;
+    title = ecshop::WithoutUnstorable(title, ecshop::UsesUtf8(site), &droppedFromTitle);
+    if (title.empty())
+        title = KC_TEXT("未命名标题");
 
     ecshop::SubmitOptions submitOptions;
     submitOptions.enhancedSubmit = [&run] { return run.host.Options().enhancedSubmit; };
@@ -256,6 +308,7 @@ bool PublishOne(RunState& run, int n, bool synchronous)
     submitOptions.stopFlag = &run.stopFlag;
     submitOptions.pictureNetworks = http::ParseNetworkList(run.host.Options().pictureNetworks);
     submitOptions.random = &composer.Random();
+    submitOptions.droppedFromTitle = droppedFromTitle;
     std::string answer;
 
     // When the article goes out: the shop's answer time is measured from there.
@@ -293,7 +346,7 @@ bool PublishOne(RunState& run, int n, bool synchronous)
         siteOutcome.answerMs.push_back(SteadyMs() - postedAt);
 
     if (outcome.published) {
-        const std::string address = Succeeded(run, site, n, article, title, answer, outcome.lookedUpId);
+        const std::string address = Succeeded(run, site, n, article, title, answer, outcome.knownId);
         if (!address.empty()) {
             siteOutcome.addresses.push_back(address);
             siteOutcome.addressAttempts.push_back(attemptId);
@@ -312,7 +365,7 @@ bool PublishOne(RunState& run, int n, bool synchronous)
         end.reasonGroup = why.group;
         end.recordPath = text::InternalPath(log::FailureRecordPath(run.Label(n), title));
         FinishAttempt(run, n, attemptId, end);
-        if (!Failed(run, site, n, article, title, answer, outcome.mayBeInShop))
+        if (!Failed(run, site, n, article, title, answer, outcome.mayBeInShop, why.reason))
             return false;
     }
 

@@ -22,6 +22,8 @@ struct ReportFailure {
 struct SiteOutcome {
     bool started = false;
     records::Login login = records::Login::kPending;
+    int published = 0; // articles the shop took in this run, whether or not their address is known
+    int addressesUnknown = 0; // of those, the ones whose address neither the answer nor the shop's list told
     int failed = 0;
     int recovered = 0;
     std::vector<std::string> addresses; // the published articles' addresses (internal text), in order

@@ -129,6 +129,8 @@ bool PrepareSite(RunState& run, int n, int attempt)
     }
     if (!loggedIn) {
         run.log.LogLine(KC_TEXT("经过多次重试依然登录失败！将被忽略更新！"), n);
+        // The shop's own words ("您输入的帐号信息不正确。"), or what kept its answer away.
+        run.log.LogLine(KC_TEXT("登录失败的原因：") + ReasonOf(answer, {}, false).reason, n);
         if (attempt <= 1)
             NoteLogin(run, n, records::Login::kFailed, answer);
         if (run.observer.loginFailed)
@@ -206,6 +208,10 @@ void EndSite(RunState& run, int n)
     if (outcome.started && run.history != nullptr && run.runId >= 1 && !site.domain.empty())
         run.history->SiteEnded(run.runId, site.domain, site.user, site.publishedCount, outcome.failed,
             MedianMs(outcome.answerMs), records::NowMs());
+    // What the site did reaches the file now, not with another site's next article: the history of a run killed
+    // later shows every site that ended.
+    if (outcome.started && run.journal != nullptr)
+        run.journal->Flush();
     if (site.running) {
         // The line comes before the count goes down: once the count reaches 0 the controller writes the
         // summary and closes the log, and this line must be in the file before that.

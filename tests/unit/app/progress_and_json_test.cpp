@@ -74,7 +74,8 @@ Result CourierOnTerminal(const std::vector<std::string>& args)
     return result;
 }
 
-// Two shops on hosts of their own, one site each, with three articles per site to publish.
+// Two shops on hosts of their own, one site each, with three articles per site to publish. The first answers an
+// added article as 2.7.3 does (naming none), the second as later releases do.
 class ProgressAndJson : public ::testing::Test {
 protected:
     void SetUp() override
@@ -83,6 +84,8 @@ protected:
         for (int i = 0; i < 2; ++i) {
             kc::ecshop::SandboxOptions options;
             options.host = "127.0.0." + std::to_string(i + 1);
+            options.articleAnswer
+                = i == 0 ? kc::ecshop::SandboxArticleAnswer::kPlain : kc::ecshop::SandboxArticleAnswer::kWithAddress;
             auto shop = std::make_unique<kc::ecshop::SandboxShop>(options);
             ASSERT_TRUE(shop->Start());
             const std::filesystem::path folder = m_home.Path() / ("articles" + std::to_string(i));
@@ -117,6 +120,12 @@ protected:
 
 TEST_F(ProgressAndJson, TheStatusLineIsDrawnOnATerminalAndAbsentOnAPipe)
 {
+    // Shops slow enough that the run outlasts several redrawings of the line, however busy the machine is.
+    kc::ecshop::SandboxFaults slow;
+    slow.delayShare = 1;
+    slow.delayMs = 150;
+    for (const auto& shop : m_shops)
+        shop->SetFaults(slow);
     const Result terminal = CourierOnTerminal({"run", "--home", Home(), "--access-method", "2"});
     EXPECT_EQ(terminal.status, 0) << terminal.out;
     EXPECT_NE(terminal.out.find("\r\x1b[Krun: "), std::string::npos) << terminal.out;
@@ -124,6 +133,8 @@ TEST_F(ProgressAndJson, TheStatusLineIsDrawnOnATerminalAndAbsentOnAPipe)
     // The log lines still go out, each on a line of its own.
     EXPECT_NE(terminal.out.find("更新完成！总更新了 6 篇文章"), std::string::npos) << terminal.out;
 
+    for (const auto& shop : m_shops)
+        shop->SetFaults({});
     const Result piped = RunCourier({"run", "--home", Home(), "--access-method", "2"});
     EXPECT_EQ(piped.status, 0) << piped.err;
     EXPECT_EQ(piped.err.find("\x1b[K"), std::string::npos) << piped.err;
@@ -161,6 +172,7 @@ TEST_F(ProgressAndJson, RunJsonCountsWhatTheShopsReceived)
         EXPECT_EQ(json.GetText(site + ".published"), std::to_string(articles));
         EXPECT_EQ(json.GetText(site + ".login"), "ok");
         EXPECT_EQ(json.Count(site + ".addresses"), static_cast<int>(articles));
+        EXPECT_EQ(json.GetText(site + ".addresses_unknown"), "0");
     }
     EXPECT_EQ(received, 6u);
     EXPECT_EQ(json.GetText("totals.published"), std::to_string(received));

@@ -306,13 +306,13 @@ TEST_F(DryRunTest, ShopsOnOneHostFailAsTheRealRunWouldUnderAccessMethodOne)
 {
     // Two shops on one host, told apart by the port only. Access method 1 keeps cookies per host, so the second
     // login replaces the first one's session cookie (both back ends name it alike): in the synchronous mode
-    // both log in before either publishes, and the first site's submissions then carry the other shop's
-    // session. Access method 2 keeps a session per site and both publish.
+    // both log in before either publishes, and each site's submission then carries the other shop's session and
+    // meets the login page; the site logs in again (taking the cookie back) and its article goes in, at the cost
+    // of a login for every article. Access method 2 keeps a session per site and both publish at once.
     const struct {
         int accessMethod; // the combo box's index: 1 is access method 2
-        int firstPublished;
         bool warned;
-    } cases[] = {{0, 0, true}, {1, 2, false}};
+    } cases[] = {{0, true}, {1, false}};
     for (const auto& c : cases) {
         kc::http::SetAccessMethodProvider([&] { return c.accessMethod; });
         kc::run::RunOptions options;
@@ -337,8 +337,9 @@ TEST_F(DryRunTest, ShopsOnOneHostFailAsTheRealRunWouldUnderAccessMethodOne)
         ASSERT_TRUE(dry.StartShops(error)) << error;
         ASSERT_EQ(dry.Shops().size(), 2u);
         ASSERT_TRUE(dry.Run());
-        EXPECT_EQ(dry.ShopOf(1)->shop->Articles().size(), static_cast<size_t>(c.firstPublished)) << c.accessMethod;
+        EXPECT_EQ(dry.ShopOf(1)->shop->Articles().size(), 2u) << c.accessMethod;
         EXPECT_EQ(dry.ShopOf(2)->shop->Articles().size(), 2u) << c.accessMethod;
+        EXPECT_EQ(Logged(U("网站的登录已失效，重新登录")), c.warned) << c.accessMethod;
         // The dry run says so before it starts, and the report with it.
         EXPECT_EQ(dry.Warnings().size(), c.warned ? 1u : 0u);
         EXPECT_EQ(Logged(U("访问方式1 按主机保存登录 Cookie")), c.warned) << c.accessMethod;

@@ -61,7 +61,8 @@ TEST(SiteWorker, ThreeFailedLoginsSkipTheSiteAndKeepTheAnswer)
     EXPECT_EQ(h.Messages(1),
         (std::vector<std::string>{U("开始登录"), U("登录失败，正在重试.."), U("登录失败，正在重试.."),
             U("登录失败，正在重试.."), U("经过多次重试依然登录失败！将被忽略更新！"),
-            U("已停止更新，本次成功更新 0 篇"), U("实际更新 0 篇（设置更新 0 篇，读取文章数 0 篇）")}));
+            U("登录失败的原因：您输入的帐号信息不正确。"), U("已停止更新，本次成功更新 0 篇"),
+            U("实际更新 0 篇（设置更新 0 篇，读取文章数 0 篇）")}));
     int signins = 0;
     for (const ecshop::SandboxRequest& request : shop.Requests())
         signins += request.body.find("act=signin") != std::string::npos ? 1 : 0;
