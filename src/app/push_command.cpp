@@ -30,7 +30,7 @@ const char* const kPushSummary
 
 const char* const kPushDescription
     = "Tells the search engines of the article addresses the run database 运行记录.db holds for the chosen sites:\n"
-      "those no engine has taken yet, or with --since every one published since DATE. Baidu's link push and\n"
+      "each engine those it has not taken yet, or with --since every one published since DATE. Baidu's link push and\n"
       "IndexNow go as the service settings (\"搜索引擎推送\", and each site's own keys) choose them; Baidu's daily\n"
       "quota, once used up, leaves a site alone until the next day; IndexNow's key file is checked first. Nothing\n"
       "is published. KC_BAIDU_PUSH_URL and KC_INDEXNOW_URL replace the engines' addresses (a mirror, a test).\n";

@@ -53,6 +53,8 @@ void Record(RunState& run, const Published& published, const std::vector<service
 
 void PushIndexNow(RunState& run, int n, const services::SitePush& push, const Published& published, bool last)
 {
+    if (published.empty())
+        return;
     sites::SiteConfig& site = run.Site(n);
     const services::IndexNowResult result = services::PushToIndexNow(
         push.indexNowEndpoint, services::SiteAddress(site), push.indexNowKey, AddressesOf(published));
@@ -77,6 +79,21 @@ void PushIndexNow(RunState& run, int n, const services::SitePush& push, const Pu
     }
 }
 
+// What the engine is told of a site: with a run database every address of the site the engine has not taken yet,
+// this run's and those an earlier push did not get through (Baidu took fewer than it was sent, IndexNow's key file
+// was missing, …), oldest first; without one (a dry run) this run's.
+Published Pending(RunState& run, int n, records::Engine engine, const Published& thisRun)
+{
+    records::RunDatabase* database = Database(run);
+    if (database == nullptr)
+        return thisRun;
+    const sites::SiteConfig& site = run.Site(n);
+    Published pending;
+    for (const records::PublishedAddress& row : records::AddressesToPush(*database, site.domain, site.user, engine, 0))
+        pending.emplace_back(row.attemptId, row.address);
+    return pending;
+}
+
 } // namespace
 
 void TellSearchEngines(RunState& run, int n)
@@ -84,12 +101,17 @@ void TellSearchEngines(RunState& run, int n)
     sites::SiteConfig& site = run.Site(n);
     SiteOutcome& outcome = run.Outcome(n);
     const services::SitePush push = services::PushOf(site, run.pushDefaults);
-    if (!push.Any() || outcome.addresses.empty())
+    if (!push.Any())
         return;
     Published published;
     for (size_t i = 0; i < outcome.addresses.size(); ++i)
         published.emplace_back(
             i < outcome.addressAttempts.size() ? outcome.addressAttempts[i] : 0, outcome.addresses[i]);
+    // The site's outcomes reach the run database first: the engines are told what it holds.
+    if (run.journal != nullptr && !run.dryRun)
+        run.journal->Flush();
+    if (published.empty() && (!push.AnyEngine() || run.dryRun))
+        return;
 
     if (run.dryRun) {
         // Nothing reaches a search engine from a dry run: the report says what a run would have told whom.
@@ -107,7 +129,8 @@ void TellSearchEngines(RunState& run, int n)
     }
 
     records::RunDatabase* database = Database(run);
-    if (push.rebuildSitemap) {
+    // The sitemap changes only when the site published.
+    if (push.rebuildSitemap && !published.empty()) {
         const ecshop::SitemapResult sitemap = ecshop::RebuildSitemap(site);
         const std::string line = sitemap.rebuilt ? KC_TEXT("站点地图已更新：") + sitemap.address
                                                  : KC_TEXT("站点地图没有更新：") + sitemap.reason;
@@ -123,13 +146,13 @@ void TellSearchEngines(RunState& run, int n)
         if (database != nullptr
             && records::QuotaEnded(*database, site.domain, site.user, records::Engine::kBaidu, today)) {
             line = KC_TEXT("百度推送：今天的配额已用完，本站点明天再推");
-        } else {
+        } else if (const Published pending = Pending(run, n, records::Engine::kBaidu, published); !pending.empty()) {
             const services::BaiduPushResult result
-                = services::PushToBaidu(services::SiteAddress(site), push.baiduToken, AddressesOf(published));
+                = services::PushToBaidu(services::SiteAddress(site), push.baiduToken, AddressesOf(pending));
             int taken = 0;
             int refused = 0;
             std::string reason;
-            Record(run, published, result.addresses, records::Engine::kBaidu, taken, refused, reason);
+            Record(run, pending, result.addresses, records::Engine::kBaidu, taken, refused, reason);
             line = KC_TEXT("百度推送：成功 ") + std::to_string(taken) + KC_TEXT(" 个");
             if (refused > 0)
                 line += KC_TEXT("，没有成功 ") + std::to_string(refused) + KC_TEXT(" 个（") + reason + KC_TEXT("）");
@@ -141,16 +164,19 @@ void TellSearchEngines(RunState& run, int n)
                     records::SetQuotaEnded(*database, site.domain, site.user, records::Engine::kBaidu, today);
             }
         }
-        run.log.LogLine(line, n);
-        outcome.pushNote += (outcome.pushNote.empty() ? "" : KC_TEXT("；")) + line;
+        if (!line.empty()) {
+            run.log.LogLine(line, n);
+            outcome.pushNote += (outcome.pushNote.empty() ? "" : KC_TEXT("；")) + line;
+        }
     }
-    if (push.indexNow) {
+    if (const Published pending = push.indexNow ? Pending(run, n, records::Engine::kIndexNow, published) : Published();
+        !pending.empty()) {
         const std::string problem = services::CheckIndexNowKeyFile(services::SiteAddress(site), push.indexNowKey);
         if (!problem.empty()) {
             run.log.LogLine(problem, n);
             outcome.pushNote += (outcome.pushNote.empty() ? "" : KC_TEXT("；")) + problem;
         } else {
-            PushIndexNow(run, n, push, published, false);
+            PushIndexNow(run, n, push, pending, false);
         }
     }
 }

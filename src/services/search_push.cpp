@@ -152,16 +152,29 @@ BaiduPushResult PushToBaidu(
         const std::string remain = json.GetText("remain");
         if (!remain.empty())
             result.remain = std::atoll(remain.c_str());
+        if (result.remain == 0)
+            result.quotaEnded = true;
+        // Baidu counts what it took ("success") without naming them; it takes them in the order sent until the day's
+        // quota runs out. So the first "success" of those it did not refuse are taken, and the rest wait for another
+        // push; an answer without the count takes none.
+        const std::string success = json.GetText("success");
+        int64_t takenLeft = success.empty() ? 0 : std::max<int64_t>(0, std::atoll(success.c_str()));
         for (size_t i = start; i < end; ++i) {
             const auto found = std::find_if(
                 refused.begin(), refused.end(), [&](const auto& entry) { return entry.first == addresses[i]; });
-            if (found != refused.end())
+            if (found != refused.end()) {
                 result.addresses.push_back({addresses[i], PushState::kRefused, found->second});
-            else
+            } else if (takenLeft > 0) {
+                --takenLeft;
                 result.addresses.push_back({addresses[i], PushState::kTaken, {}});
+            } else if (result.quotaEnded) {
+                result.addresses.push_back({addresses[i], PushState::kQuotaEnded, KC_TEXT("今天的推送配额已用完")});
+            } else {
+                result.addresses.push_back({addresses[i], PushState::kFailed,
+                    success.empty() ? KC_TEXT("百度的回答没有说收下了几个地址")
+                                    : KC_TEXT("百度只收下了 ") + success + KC_TEXT(" 个地址")});
+            }
         }
-        if (result.remain == 0)
-            result.quotaEnded = true;
     }
     return result;
 }

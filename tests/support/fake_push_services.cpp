@@ -48,6 +48,8 @@ FakePushServices::FakePushServices()
                 notValid += (notValid.empty() ? "\"" : ",\"") + line + "\"";
                 continue;
             }
+            if (baiduTakesPerRequest.load() >= 0 && static_cast<int>(taken.size()) >= baiduTakesPerRequest.load())
+                continue;
             --baiduQuota;
             taken.push_back(line);
         }

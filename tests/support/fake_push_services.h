@@ -31,6 +31,8 @@ public:
     std::string baiduToken = "bt"; // any other token is refused ("token is not valid")
     std::atomic<int> baiduQuota{100000}; // addresses the day still takes
     std::set<std::string> baiduNotValid; // addresses answered in not_valid
+    // At most this many of each request taken (the rest silently not, "success" says how many); -1: no limit.
+    std::atomic<int> baiduTakesPerRequest{-1};
     // The statuses the next IndexNow requests get, in order (200 once the list is empty).
     void QueueIndexNowStatuses(std::vector<int> statuses);
 

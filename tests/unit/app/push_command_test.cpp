@@ -1,4 +1,4 @@
-// The push command as a process: the addresses the run database holds as not yet taken go to both engines
+// The push command as a process: the addresses the run database holds as not yet taken by an engine go to it
 // once, --since sends them again, --engines chooses, --sitemap rebuilds through the back end, bad input is one
 // line and status 2.
 #include "config/config_store.h"
@@ -79,7 +79,7 @@ protected:
     kc::test::TempDir m_home;
 };
 
-TEST_F(PushCommand, PushesWhatNoEngineTookOnceAndAgainSinceADate)
+TEST_F(PushCommand, PushesWhatEachEngineHasNotTakenOnceAndAgainSinceADate)
 {
     auto first = Courier({});
     EXPECT_EQ(first.Wait(), 0) << first.err << first.out;
@@ -100,6 +100,25 @@ TEST_F(PushCommand, PushesWhatNoEngineTookOnceAndAgainSinceADate)
     EXPECT_EQ(since.Wait(), 0) << since.err;
     EXPECT_EQ(m_fake.BaiduTaken().size(), 6u);
     EXPECT_EQ(m_fake.IndexNowTaken().size(), 3u) << "--engines baidu pushed to IndexNow";
+}
+
+// Each engine keeps its own account of what it took: Baidu taking everything while IndexNow could not be told
+// (its key file was wrong) leaves every address waiting for IndexNow, and the next push offers them to it alone.
+TEST_F(PushCommand, EachEngineIsOfferedWhatItHasNotTaken)
+{
+    m_shop.SetFrontFile("/key-12345678.txt", "some-other-key");
+    auto first = Courier({});
+    EXPECT_EQ(first.Wait(), 1) << first.err << first.out;
+    EXPECT_NE(first.out.find("baidu: pushed 3, not taken 0"), std::string::npos) << first.out;
+    EXPECT_TRUE(m_fake.IndexNowTaken().empty());
+
+    m_shop.SetFrontFile("/key-12345678.txt", "key-12345678");
+    auto second = Courier({});
+    EXPECT_EQ(second.Wait(), 0) << second.err << second.out;
+    EXPECT_NE(second.out.find("baidu: nothing to push"), std::string::npos) << second.out;
+    EXPECT_NE(second.out.find("indexnow: pushed 3, not taken 0"), std::string::npos) << second.out;
+    EXPECT_EQ(m_fake.BaiduTaken().size(), 3u);
+    EXPECT_EQ(m_fake.IndexNowTaken().size(), 3u);
 }
 
 TEST_F(PushCommand, SitemapRebuildsThroughTheBackEnd)

@@ -17,7 +17,8 @@ namespace {
 
 constexpr const char* kKey = "key-12345678";
 
-class SearchEngines : public ::testing::Test {
+// Shops that answer as 2.7.3 does (the address found in the list) and as later releases do (named in the answer).
+class SearchEngines : public ::testing::TestWithParam<ecshop::SandboxArticleAnswer> {
 protected:
     void SetUp() override
     {
@@ -31,6 +32,7 @@ protected:
         h.store.WriteText(U("编辑框IndexNowKey"), kKey);
         for (int i = 0; i < 2; ++i) {
             ecshop::SandboxOptions options;
+            options.articleAnswer = GetParam();
             options.host = "127.0.0." + std::to_string(41 + i);
             ecshop::SandboxShop& shop = h.AddShop(options);
             shop.SetFrontFile(std::string("/") + kKey + ".txt", kKey);
@@ -65,7 +67,13 @@ protected:
     RunHarness h;
 };
 
-TEST_F(SearchEngines, EveryPublishedAddressIsPushedOnceAndEachSitemapRebuilt)
+INSTANTIATE_TEST_SUITE_P(Shops, SearchEngines,
+    ::testing::Values(ecshop::SandboxArticleAnswer::kPlain, ecshop::SandboxArticleAnswer::kWithAddress),
+    [](const ::testing::TestParamInfo<ecshop::SandboxArticleAnswer>& info) {
+        return info.param == ecshop::SandboxArticleAnswer::kPlain ? "Release273" : "NamedInTheAnswer";
+    });
+
+TEST_P(SearchEngines, EveryPublishedAddressIsPushedOnceAndEachSitemapRebuilt)
 {
     h.Run();
     ASSERT_EQ(Published().size(), 6u);
@@ -90,7 +98,7 @@ TEST_F(SearchEngines, EveryPublishedAddressIsPushedOnceAndEachSitemapRebuilt)
     EXPECT_EQ(Sorted(fake.IndexNowTaken()), Published());
 }
 
-TEST_F(SearchEngines, TooManyRequestsIsPushedOnceMoreAtTheEnd)
+TEST_P(SearchEngines, TooManyRequestsIsPushedOnceMoreAtTheEnd)
 {
     fake.QueueIndexNowStatuses({429});
     h.SetOptions([](RunOptions& o) { o.concurrentSites = "1"; });
@@ -101,7 +109,7 @@ TEST_F(SearchEngines, TooManyRequestsIsPushedOnceMoreAtTheEnd)
         1);
 }
 
-TEST_F(SearchEngines, TheDaysQuotaLeavesTheRestForTheNextDay)
+TEST_P(SearchEngines, TheDaysQuotaLeavesTheRestForTheNextDay)
 {
     // The first site's three take all but one of the day's four; the second site's three wait for tomorrow.
     fake.baiduQuota = 4;
@@ -119,7 +127,7 @@ TEST_F(SearchEngines, TheDaysQuotaLeavesTheRestForTheNextDay)
         h.database, h.sites.sites[1].domain, "admin", records::Engine::kBaidu, records::LocalDay(records::NowMs())));
 }
 
-TEST_F(SearchEngines, WithoutAKeyFileIndexNowSaysWhatToPutWhereAndPushesNothing)
+TEST_P(SearchEngines, WithoutAKeyFileIndexNowSaysWhatToPutWhereAndPushesNothing)
 {
     h.store.SelectSection(U("外调接口"));
     h.store.WriteText(U("编辑框IndexNowKey"), "another-key-1");
@@ -129,7 +137,46 @@ TEST_F(SearchEngines, WithoutAKeyFileIndexNowSaysWhatToPutWhereAndPushesNothing)
     EXPECT_EQ(Sorted(fake.BaiduTaken()), Published());
 }
 
-TEST_F(SearchEngines, ADryRunPushesNothingAndSaysWhatARunWould)
+// Each engine is told each address until it has taken it: Baidu took two of three (its "success"), IndexNow none
+// (its key file was missing); the next run offers each engine what it did not take, and nothing twice.
+TEST_P(SearchEngines, WhatAnEngineDidNotTakeIsOfferedToItAgainByTheNextRun)
+{
+    fake.baiduTakesPerRequest = 2;
+    h.store.SelectSection(U("外调接口"));
+    h.store.WriteText(U("编辑框IndexNowKey"), "another-key-1");
+    h.Run();
+    EXPECT_EQ(fake.BaiduTaken().size(), 4u);
+    EXPECT_TRUE(fake.IndexNowRequests().empty());
+    EXPECT_EQ(h.CountStartingWith(1, U("百度推送：成功 2 个，没有成功 1 个（百度只收下了 2 个地址）")), 1);
+    for (const sites::SiteConfig& site : h.sites.sites) {
+        EXPECT_EQ(records::AddressesToPush(h.database, site.domain, site.user, records::Engine::kBaidu, 0).size(), 1u);
+        EXPECT_EQ(
+            records::AddressesToPush(h.database, site.domain, site.user, records::Engine::kIndexNow, 0).size(), 3u);
+    }
+
+    fake.baiduTakesPerRequest = -1;
+    for (const auto& shop : h.shops)
+        shop->SetFrontFile("/another-key-1.txt", "another-key-1");
+    for (int i = 0; i < 2; ++i)
+        h.WriteArticles("articles" + std::to_string(i), 1, "later" + std::to_string(i) + "-");
+    h.Run();
+    ASSERT_EQ(Published().size(), 8u);
+    EXPECT_EQ(Sorted(fake.BaiduTaken()), Published()) << "an address pushed twice, or one forgotten";
+    EXPECT_EQ(Sorted(fake.IndexNowTaken()), Published());
+}
+
+// An address Baidu refuses is not counted as pushed, and the others are.
+TEST_P(SearchEngines, AnAddressTheEngineRefusesIsNotCountedTaken)
+{
+    fake.baiduNotValid = {"http://" + h.sites.sites[0].domain + "/article.php?id=4"};
+    h.Run();
+    EXPECT_EQ(fake.BaiduTaken().size(), 5u);
+    EXPECT_EQ(h.CountStartingWith(1, U("百度推送：成功 2 个，没有成功 1 个（百度推送拒绝：地址无效）")), 1);
+    EXPECT_EQ(
+        records::AddressesToPush(h.database, h.sites.sites[0].domain, "admin", records::Engine::kBaidu, 0).size(), 1u);
+}
+
+TEST_P(SearchEngines, ADryRunPushesNothingAndSaysWhatARunWould)
 {
     h.run->SetDryRun(true);
     h.run->SetSearchPushDefaults(services::LoadSearchPushDefaults(h.store));
