@@ -12,9 +12,11 @@
 #include "text/native_path.h"
 
 #include <algorithm>
-#include <fstream>
+#include <cerrno>
+#include <fcntl.h>
 #include <map>
 #include <system_error>
+#include <unistd.h>
 
 namespace kc::run {
 namespace {
@@ -71,13 +73,9 @@ std::string AddressItem(const std::string& address)
     const std::string utf8 = text::ToUtf8(address);
     if (!SafeLink(utf8))
         return "<li>" + Escape(utf8) + "</li>\n";
-    // Kept short: a run over thousands of sites lists a hundred thousand of them (the page sends no referrer),
-    // and the site's heading names the host, so the link shows the path alone.
-    const size_t scheme = utf8.find("://");
-    const size_t path = scheme == std::string::npos ? std::string::npos : utf8.find('/', scheme + 3);
+    // The whole address as the link's text: a page opened from disk or copied from shows where each article is.
     const std::string escaped = Escape(utf8);
-    return "<li><a href=\"" + escaped + "\">" + (path == std::string::npos ? escaped : Escape(utf8.substr(path)))
-        + "</a></li>\n";
+    return "<li><a href=\"" + escaped + "\">" + escaped + "</a></li>\n";
 }
 
 std::string FailureItem(const ReportSite& site, const ReportFailure& failure, bool withAnswer)
@@ -199,6 +197,9 @@ std::string RunReportPage(const RunReport& report)
             // links takes a browser seconds to show.
             page += FoldedList(items, report.sites.size() > kOpenSites ? 0 : kOpenItems);
         }
+        if (site.addressesUnknown > 0)
+            page += "<p class=\"note\">" + Escape("另有 ") + std::to_string(site.addressesUnknown)
+                + Escape(" 篇已发布，但网站没有给出地址，文章列表中也没有找到。") + "</p>\n";
         if (!site.failures.empty()) {
             page += "<h3>" + Escape("失败") + "</h3>\n";
             std::vector<std::string> items;
@@ -244,6 +245,7 @@ RunReport ReportOfRun(const RunState& run, const RunSummary& summary)
         entry.recovered = outcome.recovered;
         entry.answerMs = MedianMs(outcome.answerMs);
         entry.addresses = outcome.addresses;
+        entry.addressesUnknown = outcome.addressesUnknown;
         entry.failures = outcome.failures;
         entry.pushNote = outcome.pushNote;
         report.sites.push_back(std::move(entry));
@@ -256,13 +258,35 @@ std::filesystem::path WriteReportPage(
 {
     std::error_code ignored;
     std::filesystem::create_directories(folder, ignored);
-    const std::filesystem::path path
-        = folder / text::NativePath(std::string(name) + " " + log::FormatTime(0, "-") + ".html");
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(page.data(), static_cast<std::streamsize>(page.size()));
-    if (!file.flush())
-        return {};
-    return path;
+    // Runs that end within one second each keep a page of their own: a name taken gets " (2)", " (3)", ….
+    const std::string stem = std::string(name) + " " + log::FormatTime(0, "-");
+    for (int copy = 1; copy <= 1000; ++copy) {
+        const std::filesystem::path path = folder
+            / text::NativePath(stem + (copy == 1 ? std::string() : " (" + std::to_string(copy) + ")") + ".html");
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return {};
+        }
+        size_t written = 0;
+        while (written < page.size()) {
+            const ssize_t n = ::write(fd, page.data() + written, page.size() - written);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            written += static_cast<size_t>(n);
+        }
+        const bool closed = ::close(fd) == 0;
+        const bool whole = written == page.size() && closed;
+        if (!whole) {
+            std::filesystem::remove(path, ignored);
+            return {};
+        }
+        return path;
+    }
+    return {};
 }
 
 } // namespace kc::run

@@ -27,6 +27,7 @@ struct ReportSite {
     int recovered = 0; // articles of an interrupted run found in the shop
     int64_t answerMs = -1;
     std::vector<std::string> addresses; // internal text
+    int addressesUnknown = 0; // published articles whose address could not be learned
     std::vector<ReportFailure> failures;
     std::string pushNote; // internal text: the sitemap and the search engines told
     std::string extraCellHtml; // the extra column's cell (a dry run's stand-in shop)
@@ -56,7 +57,8 @@ std::string RunReportPage(const RunReport& report);
 // The report of a real run that has ended, from what its sites came to.
 RunReport ReportOfRun(const RunState& run, const RunSummary& summary);
 
-// Writes the page as name + " YYYY-MM-DD hh-mm-ss.html" into folder (made when missing); the path, empty when it
+// Writes the page as name + " YYYY-MM-DD hh-mm-ss.html" into folder (made when missing), readable by the user
+// alone; a page of the same second keeps its own file (" (2)" before the extension). The path, empty when it
 // could not be written.
 std::filesystem::path WriteReportPage(
     const std::string& page, const std::filesystem::path& folder, std::string_view name);

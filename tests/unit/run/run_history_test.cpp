@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace kc::run::testing {
 namespace {
 
@@ -111,6 +113,34 @@ TEST(RunReport, EscapesWhatShopsAndArticlesSayAndFoldsLongLists)
     // Past a few hundred sites the summary folds into a closed section; the site with a failure comes first.
     EXPECT_NE(page.find("<details><summary>其余 100 个站点</summary>"), std::string::npos);
     EXPECT_LT(page.find("shop7&lt;b&gt;"), page.find("shop1&lt;b&gt;"));
+}
+
+// Runs that end within one second keep a report each, readable by the user alone, and its addresses are whole
+// links: a page opened from disk has no shop to be relative to.
+TEST(RunReport, EveryRunKeepsItsOwnPageWithWholeAddresses)
+{
+    test::TempDir folder;
+    ReportSite site;
+    site.number = 1;
+    site.label = "shop(admin)";
+    site.login = records::Login::kLoggedIn;
+    site.published = 1;
+    site.addresses = {"http://shop.example/article.php?id=4"};
+    RunReport report;
+    report.sites.push_back(site);
+    const std::string page = RunReportPage(report);
+    EXPECT_NE(page.find(">http://shop.example/article.php?id=4</a>"), std::string::npos);
+
+    std::set<std::filesystem::path> written;
+    for (int i = 0; i < 3; ++i) {
+        const std::filesystem::path path = WriteReportPage(page + std::to_string(i), folder.Path(), "report");
+        ASSERT_FALSE(path.empty());
+        EXPECT_EQ(test::ReadFileBytes(path), page + std::to_string(i));
+        EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+        written.insert(path);
+    }
+    EXPECT_EQ(written.size(), 3u) << "a report overwrote another of the same second";
 }
 
 } // namespace
