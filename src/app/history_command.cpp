@@ -151,50 +151,95 @@ struct View {
     int toDay = 0;
 };
 
+// The text for people: Chinese, like every other page and line the program shows them. (--json keeps its English
+// keys and values for scripts.)
+const char* StartedByText(records::StartedBy by)
+{
+    switch (by) {
+    case records::StartedBy::kWindow:
+        return "窗口";
+    case records::StartedBy::kCommand:
+        return "命令";
+    case records::StartedBy::kSchedule:
+        return "计划任务";
+    case records::StartedBy::kDryRun:
+        return "试运行";
+    }
+    return "";
+}
+
+const char* EndText(const records::RunRow& run)
+{
+    if (run.endState == static_cast<int>(records::RunEnd::kCompleted))
+        return "完成";
+    if (run.endState == static_cast<int>(records::RunEnd::kStopped))
+        return "已停止";
+    return "中断";
+}
+
+const char* OutcomeWords(int outcome)
+{
+    switch (static_cast<records::Outcome>(outcome)) {
+    case records::Outcome::kPublished:
+        return "已发布";
+    case records::Outcome::kRefused:
+        return "被拒绝";
+    case records::Outcome::kFailed:
+        return "失败";
+    case records::Outcome::kUnsettled:
+        return "未确认";
+    case records::Outcome::kRecovered:
+        return "已找回";
+    case records::Outcome::kReleased:
+        return "未发布";
+    }
+    return "进行中";
+}
+
 void PrintText(const View& view, const std::filesystem::path& home, bool oneSite)
 {
-    std::printf("Run directory: %s\n", home.string().c_str());
-    std::printf("Period: %s to %s\n\n", records::DayText(view.fromDay).c_str(), records::DayText(view.toDay).c_str());
-    std::printf("Last runs:\n");
+    std::printf("运行目录：%s\n", home.string().c_str());
+    std::printf("时间范围：%s 至 %s\n\n", records::DayText(view.fromDay).c_str(), records::DayText(view.toDay).c_str());
+    std::printf("最近的更新：\n");
     if (view.runs.empty())
-        std::printf("  (none)\n");
+        std::printf("  （没有）\n");
     for (const records::RunRow& run : view.runs)
-        std::printf("  #%-5lld %s  %-8s %-11s sites %-5lld published %-6lld failed %lld\n",
-            static_cast<long long>(run.id), records::MomentText(run.startedAt).c_str(), StartedBy(run.startedBy),
-            EndOf(run), static_cast<long long>(run.sites), static_cast<long long>(run.published),
+        std::printf("  #%-5lld %s  %s  %s  站点 %lld  发布 %lld  失败 %lld\n", static_cast<long long>(run.id),
+            records::MomentText(run.startedAt).c_str(), StartedByText(run.startedBy), EndText(run),
+            static_cast<long long>(run.sites), static_cast<long long>(run.published),
             static_cast<long long>(run.failed));
     if (oneSite) {
         for (const records::SiteSummary& site : view.sites) {
-            std::printf("\n%s(%s): published %lld, failed %lld, login failures %lld, runs %lld, answer %s\n",
+            std::printf("\n%s(%s)：发布 %lld，失败 %lld，登录失败 %lld，更新 %lld 次，回答时间 %s\n",
                 U8(site.domain).c_str(), U8(site.user).c_str(), static_cast<long long>(site.total.published),
                 static_cast<long long>(site.total.failed), static_cast<long long>(site.total.loginFailures),
                 static_cast<long long>(site.total.runs),
                 site.answerMs >= 0 ? (std::to_string(site.answerMs) + " ms").c_str() : "-");
             for (const records::DayTotals& day : site.days)
-                std::printf("  %s  published %lld  failed %lld  login failures %lld  runs %lld\n",
+                std::printf("  %s  发布 %lld  失败 %lld  登录失败 %lld  更新 %lld 次\n",
                     records::DayText(day.day).c_str(), static_cast<long long>(day.published),
                     static_cast<long long>(day.failed), static_cast<long long>(day.loginFailures),
                     static_cast<long long>(day.runs));
         }
-        std::printf("\nLast articles:\n");
+        std::printf("\n最近的文章：\n");
         if (view.attempts.empty())
-            std::printf("  (none)\n");
+            std::printf("  （没有）\n");
         for (const records::AttemptRow& attempt : view.attempts)
-            std::printf("  %s  %-9s %s  %s\n", records::MomentText(attempt.startedAt).c_str(),
-                OutcomeText(attempt.outcome), U8(attempt.title).c_str(),
+            std::printf("  %s  %s  %s  %s\n", records::MomentText(attempt.startedAt).c_str(),
+                OutcomeWords(attempt.outcome), U8(attempt.title).c_str(),
                 U8(attempt.address.empty() ? attempt.reason : attempt.address).c_str());
     }
-    std::printf("\nSites in trouble:\n");
+    std::printf("\n有问题的站点：\n");
     bool any = false;
     for (const records::SiteSummary& site : view.sites) {
         for (const records::TroubleRule rule : records::TroubleOf(site, view.toDay)) {
             std::printf(
-                "  %s(%s): %s\n", U8(site.domain).c_str(), U8(site.user).c_str(), records::TroubleCaption(rule));
+                "  %s(%s)：%s\n", U8(site.domain).c_str(), U8(site.user).c_str(), records::TroubleCaption(rule));
             any = true;
         }
     }
     if (!any)
-        std::printf("  (none)\n");
+        std::printf("  （没有）\n");
 }
 
 void PrintJson(const View& view, const std::filesystem::path& home, bool oneSite)
@@ -364,7 +409,7 @@ int ShowHistory(const std::vector<std::string>& args)
             = run::WriteHistoryDashboard(database, home, {view.fromDay, view.toDay, view.toDay}, problem);
         if (written.empty())
             return Fail(problem, 1);
-        std::printf("dashboard: %s\n", written.string().c_str());
+        std::printf("运行历史页：%s\n", written.string().c_str());
         if (arguments.open)
             platform::OpenFile(written);
         return 0;

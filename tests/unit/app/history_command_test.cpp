@@ -60,10 +60,13 @@ TEST_F(HistoryCommand, TextNamesTheRunsAndTheSiteInTrouble)
 {
     auto courier = Courier({});
     EXPECT_EQ(courier.Wait(), 0) << courier.err;
-    EXPECT_NE(courier.out.find("Last runs:"), std::string::npos) << courier.out;
-    EXPECT_NE(courier.out.find("completed"), std::string::npos);
-    EXPECT_NE(courier.out.find("b.example(admin): 最近三次更新都登录失败"), std::string::npos) << courier.out;
-    EXPECT_EQ(courier.out.find("a.example(admin): "), std::string::npos) << courier.out;
+    EXPECT_NE(courier.out.find("最近的更新："), std::string::npos) << courier.out;
+    EXPECT_NE(courier.out.find("命令  完成  站点 2  发布 1  失败 0"), std::string::npos) << courier.out;
+    EXPECT_NE(courier.out.find("b.example(admin)：最近三次更新都登录失败"), std::string::npos) << courier.out;
+    EXPECT_EQ(courier.out.find("a.example(admin)："), std::string::npos) << courier.out;
+    // One language for people: no English heading or word of state among the Chinese.
+    for (const char* english : {"Last runs", "Sites in trouble", "published", "completed", "(none)"})
+        EXPECT_EQ(courier.out.find(english), std::string::npos) << english << "\n" << courier.out;
 }
 
 TEST_F(HistoryCommand, JsonIsOneDocumentWithTheSitesInTrouble)
@@ -93,9 +96,10 @@ TEST_F(HistoryCommand, ReportWritesTheDashboard)
 {
     auto courier = Courier({"--report"});
     EXPECT_EQ(courier.Wait(), 0) << courier.err;
-    const size_t at = courier.out.find("dashboard: ");
+    const std::string caption = "运行历史页：";
+    const size_t at = courier.out.find(caption);
     ASSERT_NE(at, std::string::npos) << courier.out;
-    std::string path = courier.out.substr(at + 11);
+    std::string path = courier.out.substr(at + caption.size());
     path.erase(path.find_last_not_of("\r\n") + 1);
     const std::string page = kc::test::ReadFileBytes(path);
     EXPECT_NE(page.find("<svg"), std::string::npos);
