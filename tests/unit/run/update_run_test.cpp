@@ -120,13 +120,17 @@ struct LimitCase {
 class WorkerLimit : public ::testing::TestWithParam<LimitCase> { };
 
 // A site is at work from its first line ("开始登录") to its last ("已停止更新…"), which comes before the
-// controller may start the next one.
-TEST_P(WorkerLimit, NoMoreSitesAtOnceThanAllowed)
+// controller may start the next one. Shops that take 30 ms for every answer keep each site at work long enough
+// that the allowed number are at work together: a run that works one site at a time does not pass for two.
+TEST_P(WorkerLimit, AsManySitesAtOnceAsAllowedAndNoMore)
 {
     RunHarness h;
     h.SetOptions([](RunOptions& o) { o.concurrentSites = GetParam().concurrentSites; });
+    ecshop::SandboxOptions slow;
+    slow.faults.delayShare = 1;
+    slow.faults.delayMs = 30;
     for (int i = 0; i < 5; ++i) {
-        sites::SiteConfig& site = h.AddSite(h.AddShop(), h.WriteArticles("f" + std::to_string(i), 2, "t"));
+        sites::SiteConfig& site = h.AddSite(h.AddShop(slow), h.WriteArticles("f" + std::to_string(i), 2, "t"));
         site.intervalMin = 0.01f;
         site.intervalMax = 0.02f;
     }
@@ -143,7 +147,7 @@ TEST_P(WorkerLimit, NoMoreSitesAtOnceThanAllowed)
             ++ended;
         }
     }
-    EXPECT_LE(most, GetParam().most);
+    EXPECT_EQ(most, GetParam().most);
     EXPECT_EQ(ended, 5);
     EXPECT_EQ(h.host.ended.at(0).publishedTotal, 10);
 }
