@@ -1,6 +1,8 @@
 // Crash-safe whole-file writes: temporary file, flush to disk, rename over; flock for exclusive holders.
 #include "config/atomic_file.h"
 
+#include "platform/file_writes.h"
+
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -29,29 +31,17 @@ bool FaultAt(std::string_view stage)
     return hook && hook(stage);
 }
 
+// The writes, flushes and renames go through the platform's file layer, which a test can record to replay a
+// power cut at any instant.
 bool WriteAll(int fd, const char* data, size_t size)
 {
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += written;
-        size -= static_cast<size_t>(written);
-    }
-    return true;
+    return platform::WriteAll(fd, std::string_view(data, size));
 }
 
 // Makes the rename itself durable; a failure here is not reported because the new content is already in place.
 void SyncFolder(const std::filesystem::path& folder)
 {
-    const int dirFd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
+    platform::SyncFolder(folder);
 }
 
 // True when fd is still the file that path names (a writer may have renamed a new file over it).
@@ -264,7 +254,7 @@ bool WriteFileAtomically(const std::filesystem::path& target, std::string_view b
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         temp = folder / (TempPrefix(path) + std::to_string(::getpid()) + "." + std::to_string(g_tempCounter++));
         // Owner-only while it is made: the file it replaces may be private.
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        fd = platform::OpenFile(temp, O_WRONLY | O_CREAT | O_EXCL, 0600);
         if (fd < 0 && errno != EEXIST)
             break;
     }
@@ -273,8 +263,8 @@ bool WriteFileAtomically(const std::filesystem::path& target, std::string_view b
         return false;
     }
     auto fail = [&] {
-        ::close(fd);
-        ::unlink(temp.c_str());
+        platform::CloseFile(fd);
+        platform::RemoveFile(temp);
         releaseProbe();
         return false;
     };
@@ -297,11 +287,11 @@ bool WriteFileAtomically(const std::filesystem::path& target, std::string_view b
     } else {
         ::fchmod(fd, static_cast<mode_t>(newFileMode & ~CurrentUmask() & 07777));
     }
-    if (FaultAt("sync") || (flush && ::fsync(fd) != 0))
+    if (FaultAt("sync") || (flush && !platform::SyncFile(fd)))
         return fail();
     if (beforeRename && !beforeRename())
         return fail();
-    if (FaultAt("rename") || ::rename(temp.c_str(), path.c_str()) != 0)
+    if (FaultAt("rename") || !platform::RenameFile(temp, path))
         return fail();
     if (flush)
         SyncFolder(folder);
@@ -311,7 +301,7 @@ bool WriteFileAtomically(const std::filesystem::path& target, std::string_view b
         Unlock(*heldFd);
         *heldFd = fd;
     } else {
-        ::close(fd);
+        platform::CloseFile(fd);
     }
     return true;
 }
