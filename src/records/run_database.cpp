@@ -1,6 +1,7 @@
 // Opening, creating and bringing forward the run database.
 #include "records/run_database.h"
 
+#include "platform/file_writes.h"
 #include "platform/private_files.h"
 
 #include <sqlite3.h>
@@ -122,8 +123,6 @@ CREATE TABLE sitemaps(
 ) WITHOUT ROWID;
 )sql";
 
-// Deferred writes done together in one commit.
-constexpr size_t kDeferredBatch = 32;
 // Log pages after which the checkpointer copies the log into the file (about 16 MB).
 constexpr int kCheckpointPages = 4000;
 
@@ -150,6 +149,20 @@ INSERT INTO inflight SELECT id, run_id, site_id, started_at, sent_at, timeout_ms
     custom_title, title_file, flags, outcome FROM attempts WHERE outcome IS NULL OR outcome = 4;
 DELETE FROM attempts WHERE outcome IS NULL OR outcome = 4;
 DROP INDEX attempts_unsettled;
+)sql";
+
+// Layout 5: what a run leaves on the disk besides the database, so that the next run can finish it after a power
+// cut. Deletions after publishing and address lines are not synced one by one (that would cost a sync of the disk
+// per article); a run syncs them at its end and then marks its files settled. A run that never got there has its
+// published files deleted again (when still there and unchanged: the file's identity, kept with the attempt) and
+// its address files completed (the path of each, kept with its site's row) by the next run. first_attempt: the
+// lowest id the run's attempts can have, so that they are found without reading older ones.
+constexpr const char* kLayout5 = R"sql(
+ALTER TABLE runs ADD COLUMN files_settled INTEGER NOT NULL DEFAULT 1;
+ALTER TABLE runs ADD COLUMN first_attempt INTEGER;
+ALTER TABLE site_runs ADD COLUMN address_file BLOB;
+ALTER TABLE inflight ADD COLUMN source_identity BLOB;
+ALTER TABLE attempts ADD COLUMN source_identity BLOB;
 )sql";
 
 bool IsDamage(int code)
@@ -187,17 +200,24 @@ bool RunDatabase::Fail(OpenProblem problem, const std::string& message)
     return false;
 }
 
-bool RunDatabase::Open(const std::filesystem::path& path, int busyWaitMs)
+bool RunDatabase::Open(const std::filesystem::path& path, int busyWaitMs, Durability durability)
 {
     Close();
     m_path = path;
     m_problem = OpenProblem::kNone;
     m_message.clear();
+    m_durability = durability;
     // Created by us with owner-only access: it names every shop and user. SQLite's own log files take the
     // database file's mode.
+    std::error_code missing;
+    const bool existed = std::filesystem::exists(path, missing);
     std::string error;
     if (!platform::CreatePrivateFile(path, &error))
         return Fail(OpenProblem::kCannotOpen, "the run database: " + error);
+    // A new file's name reaches the disk before anything is committed in it: SQLite syncs the folder of the log
+    // files it makes, not of the database file, and a power cut would otherwise take the whole journal with it.
+    if (!existed)
+        platform::SyncFolder(path.parent_path());
     if (!m_db.Open(path, false))
         return Fail(OpenProblem::kCannotOpen, "cannot open the run database " + Quoted(path) + ": " + m_db.LastError());
     sqlite3_busy_timeout(m_db.Handle(), busyWaitMs);
@@ -231,7 +251,11 @@ bool RunDatabase::CreateOrMigrate()
         return Fail(OpenProblem::kNotWritable,
             "cannot write the run database " + Quoted(m_path) + " (its write-ahead log cannot be made)");
     mode = Statement();
-    if (!m_db.Exec("PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON; PRAGMA journal_size_limit=67108864"))
+    // FULL: every commit syncs the log before it returns, so an attempt committed before its article goes out is
+    // still there after a power cut. The group commit makes that one sync for every site's attempts at once.
+    const char* synchronous
+        = m_durability == Durability::kPowerCut ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL";
+    if (!m_db.Exec(synchronous) || !m_db.Exec("PRAGMA foreign_keys=ON; PRAGMA journal_size_limit=67108864"))
         return failure("set up");
     // The log file stays between runs: a run then writes over blocks the file has, instead of growing a new file
     // page by page, which costs the file system more than the writes (journal_size_limit keeps it at 64 MB).
@@ -262,6 +286,8 @@ bool RunDatabase::CreateOrMigrate()
         ok = m_db.Exec(kLayout3);
     if (ok && layout < 4)
         ok = m_db.Exec(kLayout4);
+    if (ok && layout < 5)
+        ok = m_db.Exec(kLayout5);
     if (ok && layout < kRunDatabaseLayout)
         ok = m_db.Exec("PRAGMA user_version=" + std::to_string(kRunDatabaseLayout));
     // A row is written at every open: a database that cannot take one is refused here, not at the first article.
@@ -272,7 +298,7 @@ bool RunDatabase::CreateOrMigrate()
     // Attempt ids come from here: the two tables share them, and only the run holding the run lock adds any.
     Statement last = m_db.Prepare("SELECT max(coalesce((SELECT max(id) FROM attempts), 0), "
                                   "coalesce((SELECT max(id) FROM inflight), 0))");
-    m_lastAttemptId = last.Step() ? last.Int(0) : 0;
+    m_lastAttemptId.store(last.Step() ? last.Int(0) : 0);
     last = Statement();
     StartCheckpointer();
     return true;
@@ -285,9 +311,10 @@ RunDatabase::~RunDatabase()
 
 int RunDatabase::OnWalCommit(void* self, sqlite3*, const char*, int pages)
 {
-    // Called inside a commit, the lock held: only wakes the checkpointer.
+    // Called inside a commit, the lock held: counts it and wakes the checkpointer.
+    auto* database = static_cast<RunDatabase*>(self);
+    database->m_commits.fetch_add(1, std::memory_order_relaxed);
     if (pages >= kCheckpointPages) {
-        auto* database = static_cast<RunDatabase*>(self);
         {
             const std::lock_guard lock(database->m_checkpointMutex);
             database->m_checkpointWanted = true;
@@ -349,18 +376,23 @@ bool RunDatabase::Transaction(const std::function<bool()>& body)
 
 void RunDatabase::Defer(std::function<bool()> write)
 {
+    const std::lock_guard lock(m_deferredMutex);
     m_deferred.push_back(std::move(write));
-    // A batch at a time: many rows to one commit, which writes each page they share once.
-    if (m_deferred.size() >= kDeferredBatch)
-        Flush();
+}
+
+std::vector<std::function<bool()>> RunDatabase::TakeDeferred()
+{
+    std::vector<std::function<bool()>> writes;
+    const std::lock_guard lock(m_deferredMutex);
+    writes.swap(m_deferred);
+    return writes;
 }
 
 bool RunDatabase::Flush()
 {
-    if (m_deferred.empty())
+    const std::vector<std::function<bool()>> writes = TakeDeferred();
+    if (writes.empty())
         return true;
-    std::vector<std::function<bool()>> writes;
-    writes.swap(m_deferred);
     return Transaction([&writes] {
         for (const auto& write : writes) {
             if (!write())
@@ -370,16 +402,54 @@ bool RunDatabase::Flush()
     });
 }
 
-bool RunDatabase::TransactionWithDeferred(const std::function<bool()>& body)
+bool RunDatabase::CommitInGroup(std::function<bool()> write)
 {
-    std::vector<std::function<bool()>> writes;
-    writes.swap(m_deferred);
-    return Transaction([&writes, &body] {
-        for (const auto& write : writes) {
+    GroupWrite mine{std::move(write)};
+    std::unique_lock lock(m_groupMutex);
+    m_groupQueue.push_back(&mine);
+    while (!mine.done) {
+        if (m_groupCommitting) {
+            m_groupDone.wait(lock);
+            continue;
+        }
+        // No commit on its way: this thread makes the next one, for every write queued until now (its own among
+        // them). Those that arrive meanwhile wait for it and then go together into the one after.
+        m_groupCommitting = true;
+        std::vector<GroupWrite*> group;
+        group.swap(m_groupQueue);
+        lock.unlock();
+        const bool ok = CommitGroup(group);
+        lock.lock();
+        for (GroupWrite* queued : group) {
+            queued->ok = ok;
+            queued->done = true;
+        }
+        m_groupCommitting = false;
+        m_groupDone.notify_all();
+    }
+    return mine.ok;
+}
+
+bool RunDatabase::CommitGroup(const std::vector<GroupWrite*>& group)
+{
+    const std::lock_guard lock(m_mutex);
+    const std::vector<std::function<bool()>> deferred = TakeDeferred();
+    bool any = !deferred.empty();
+    for (const GroupWrite* queued : group)
+        any = any || static_cast<bool>(queued->write);
+    if (!any)
+        return true;
+    // What was deferred first: an outcome deferred before a site's next attempt is committed with it.
+    return Transaction([&] {
+        for (const auto& write : deferred) {
             if (!write())
                 return false;
         }
-        return body();
+        for (const GroupWrite* queued : group) {
+            if (queued->write && !queued->write())
+                return false;
+        }
+        return true;
     });
 }
 
