@@ -1,6 +1,7 @@
 // The file operations whose order on the disk matters, and the observer a test sets to record them.
 #include "platform/file_writes.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
@@ -46,6 +47,12 @@ void SetFileOpObserver(std::function<void(const FileOpEvent&)> observer)
     const std::lock_guard lock(g_observerMutex);
     g_observer = std::move(observer);
     g_observed.store(static_cast<bool>(g_observer), std::memory_order_release);
+}
+
+void RunBetweenFileOps(const std::function<void()>& work)
+{
+    const std::lock_guard lock(g_observerMutex);
+    work();
 }
 
 int OpenFile(const std::filesystem::path& path, int flags, unsigned mode)

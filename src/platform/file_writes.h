@@ -35,6 +35,9 @@ struct FileOpEvent {
 // each (a record of writes and syncs that can replay what a power cut at any instant would have left). An empty
 // function removes it; without one the calls cost nothing over the system calls themselves.
 void SetFileOpObserver(std::function<void(const FileOpEvent&)> observer);
+// Tests only: runs work while no observed operation is under way, so that what it does and records (a database's
+// own writes) falls into the one order of the observed operations as it happened.
+void RunBetweenFileOps(const std::function<void()>& work);
 
 // open(2) with O_CLOEXEC added; -1 with errno on failure.
 int OpenFile(const std::filesystem::path& path, int flags, unsigned mode);

@@ -147,6 +147,7 @@ bool IsLoopbackAddress(std::string_view host)
 // One request, decoded once, before any lock is taken.
 struct Call {
     const httplib::Request& request;
+    uint64_t arrival; // the arrival clock's reading
     httplib::Response& response;
     std::string path; // percent-decoded bytes
     std::vector<SandboxFormField> query; // decoded, values in internal text
@@ -689,6 +690,7 @@ struct SandboxShop::Impl {
         form.fields = call.form;
         form.files = std::move(files);
         form.addedBy = SessionUser(call.request);
+        form.arrival = call.arrival;
         const int updateId = update ? kc::text::LeadingInt(Param(call, "id")) : 0;
         const std::string title = form.title;
         if (title.empty()) {
@@ -1237,6 +1239,7 @@ struct SandboxShop::Impl {
 
     void Handle(const httplib::Request& request, httplib::Response& response)
     {
+        const uint64_t arrival = options.arrivalClock ? options.arrivalClock() : 0;
         ++inProgress;
         struct Done {
             std::atomic<int>& count;
@@ -1293,7 +1296,7 @@ struct SandboxShop::Impl {
         if (fault == "delay")
             Wait(drawn.delayMs);
 
-        Call call{request, response, {}, {}, {}, {}, false};
+        Call call{request, arrival, response, {}, {}, {}, {}, false};
         const size_t question = request.target.find('?');
         call.path = SandboxPercentDecode(std::string_view(request.target).substr(0, question), false);
         if (question != std::string::npos)
@@ -1492,6 +1495,21 @@ size_t SandboxShop::ArticleCount() const
 {
     const std::lock_guard lock(m_impl->mutex);
     return m_impl->articles.size();
+}
+
+void SandboxShop::ReplaceArticles(std::vector<SandboxArticle> articles)
+{
+    const std::lock_guard lock(m_impl->mutex);
+    m_impl->articles.clear();
+    m_impl->articlesByCategory.clear();
+    m_impl->titleIndex.clear();
+    m_impl->nextArticleId = 1;
+    for (SandboxArticle& article : articles) {
+        m_impl->nextArticleId = std::max(m_impl->nextArticleId, article.id + 1);
+        m_impl->IndexArticle(article);
+        const int id = article.id;
+        m_impl->articles[id] = std::move(article);
+    }
 }
 
 std::vector<SandboxCategory> SandboxShop::Categories() const
