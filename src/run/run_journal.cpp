@@ -191,8 +191,10 @@ std::string FileIdentityOf(const std::string& path)
     struct stat info { };
     if (::stat(text::NativePath(path).c_str(), &info) != 0)
         return {};
-    return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino) + ":" + std::to_string(info.st_size) + ":"
-        + std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec);
+    // Size and modification time to the nanosecond: what a power cut leaves as it was, and what a file put there
+    // later under the same name does not share (its inode may well be the freed one's).
+    return std::to_string(info.st_size) + ":" + std::to_string(info.st_mtim.tv_sec) + "."
+        + std::to_string(info.st_mtim.tv_nsec);
 }
 
 void RecordAddress(RunState& run, int n, const std::string& address)

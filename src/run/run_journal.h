@@ -41,8 +41,8 @@ RecoveryStep DecideRecovery(ecshop::ArticlePresence presence, int64_t nowMs, int
 records::AttemptStart AttemptOf(
     const sites::SiteConfig& site, const articles::Article& article, const std::string& title);
 
-// What tells the file at path from a later file of the same name (its device, inode, size and modification
-// time); empty when it cannot be read.
+// What tells the file at path from a later file of the same name (its size and modification time); empty when it
+// cannot be read.
 std::string FileIdentityOf(const std::string& path);
 
 // Writes a published article's address into site n's address file of the run. The site's first address of the
