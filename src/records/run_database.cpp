@@ -123,8 +123,9 @@ CREATE TABLE sitemaps(
 ) WITHOUT ROWID;
 )sql";
 
-// Log pages after which the checkpointer copies the log into the file (about 16 MB).
-constexpr int kCheckpointPages = 4000;
+// Log pages after which the checkpointer copies the log into the file (about 4 MB): the log then starts again from
+// its beginning, so it stays within this much and every commit writes over blocks the file already has.
+constexpr int kCheckpointPages = 1000;
 
 // Layout 4: the attempts on their way live in a small table of their own, so that the commit before every
 // submission writes one page of it (and nothing of the big table and its indexes); a finished attempt moves to
@@ -258,7 +259,8 @@ bool RunDatabase::CreateOrMigrate()
     if (!m_db.Exec(synchronous) || !m_db.Exec("PRAGMA foreign_keys=ON; PRAGMA journal_size_limit=67108864"))
         return failure("set up");
     // The log file stays between runs: a run then writes over blocks the file has, instead of growing a new file
-    // page by page, which costs the file system more than the writes (journal_size_limit keeps it at 64 MB).
+    // page by page. A commit that grows the file costs its sync a commit of the file system's own journal, several
+    // times what a sync of blocks written over costs (journal_size_limit keeps it at 64 MB; Close keeps its size).
     int persist = 1;
     sqlite3_file_control(m_db.Handle(), "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
 
@@ -343,8 +345,14 @@ void RunDatabase::StartCheckpointer()
                 return;
             m_checkpointWanted = false;
             lock.unlock();
-            if (own.IsOpen() || own.Open(path, false)) {
+            // A connection that has read nothing yet does not know the file is in WAL mode: its checkpoint would do
+            // nothing.
+            if (own.IsOpen() || (own.Open(path, false) && own.Exec("SELECT count(*) FROM sqlite_master"))) {
                 sqlite3_busy_timeout(own.Handle(), 1000);
+                // No commit meanwhile: a copy that commits keep adding to never reaches the log's end, and the log
+                // only starts again from its beginning once everything in it is copied. The sites wait for this
+                // once per kCheckpointPages pages, not a grown log's dearer sync at every commit.
+                const std::lock_guard writes(m_mutex);
                 sqlite3_wal_checkpoint_v2(own.Handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
             }
             lock.lock();
@@ -459,6 +467,9 @@ void RunDatabase::Close()
     if (m_db.IsOpen()) {
         const std::lock_guard lock(m_mutex);
         Flush();
+        // The last connection's close copies the log into the file and would cut the log to nothing under a size
+        // limit: without one it keeps its blocks for the next run to write over.
+        m_db.Exec("PRAGMA journal_size_limit=-1");
     }
     // Statements first: a connection with statements left is only closed once they are gone.
     m_statements.clear();

@@ -51,8 +51,9 @@ enum class Durability {
 //
 // Durability: write-ahead log with synchronous=FULL. A commit is on the disk when it returns, so neither a
 // process killed at any instant (SIGKILL, out of memory) nor a power cut loses what was committed, and the file
-// stays consistent. Checkpoints run on a thread of their own once the log has grown, so no writer waits for
-// their flushes of the database file.
+// stays consistent. A thread of its own copies the log into the file once it holds about 4 MB (the commits wait
+// for that copy), so the log starts again from its beginning and every commit writes over blocks the log file
+// already has: such a sync costs a fraction of one that grows the file.
 class RunDatabase {
 public:
     RunDatabase() = default;
