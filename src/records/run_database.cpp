@@ -412,28 +412,40 @@ bool RunDatabase::Flush()
 
 bool RunDatabase::CommitInGroup(std::function<bool()> write)
 {
-    GroupWrite mine{std::move(write)};
+    GroupWrite mine;
+    mine.write = std::move(write);
     std::unique_lock lock(m_groupMutex);
     m_groupQueue.push_back(&mine);
-    while (!mine.done) {
-        if (m_groupCommitting) {
-            m_groupDone.wait(lock);
-            continue;
-        }
-        // No commit on its way: this thread makes the next one, for every write queued until now (its own among
-        // them). Those that arrive meanwhile wait for it and then go together into the one after.
+    // No commit on its way: this thread makes the next one. Otherwise it waits until its write is done, or until
+    // the commit before hands the next one to it.
+    if (!m_groupCommitting) {
         m_groupCommitting = true;
-        std::vector<GroupWrite*> group;
-        group.swap(m_groupQueue);
-        lock.unlock();
-        const bool ok = CommitGroup(group);
-        lock.lock();
-        for (GroupWrite* queued : group) {
-            queued->ok = ok;
-            queued->done = true;
-        }
+        mine.lead = true;
+    }
+    while (!mine.done && !mine.lead)
+        mine.wake.wait(lock);
+    if (mine.done)
+        return mine.ok;
+    // Every write queued until now (its own among them) goes into this commit; those that arrive meanwhile wait
+    // for it and then go together into the one after.
+    std::vector<GroupWrite*> group;
+    group.swap(m_groupQueue);
+    lock.unlock();
+    const bool ok = CommitGroup(group);
+    lock.lock();
+    // Each waiting thread is woken once: when its write is done, or to make the next commit. Woken under the lock,
+    // as a finished write's thread goes (and its GroupWrite with it) only once the lock is free.
+    for (GroupWrite* queued : group) {
+        queued->ok = ok;
+        queued->done = true;
+        if (queued != &mine)
+            queued->wake.notify_one();
+    }
+    if (m_groupQueue.empty()) {
         m_groupCommitting = false;
-        m_groupDone.notify_all();
+    } else {
+        m_groupQueue.front()->lead = true;
+        m_groupQueue.front()->wake.notify_one();
     }
     return mine.ok;
 }

@@ -110,11 +110,13 @@ private:
     void StopCheckpointer();
     static int OnWalCommit(void* self, struct sqlite3* db, const char* name, int pages);
 
-    // One write waiting for its group's commit.
+    // One write waiting for its group's commit (guarded by m_groupMutex).
     struct GroupWrite {
         std::function<bool()> write;
+        std::condition_variable wake;
         bool done = false;
         bool ok = false;
+        bool lead = false; // its thread makes the next commit
     };
     bool CommitGroup(const std::vector<GroupWrite*>& group);
     std::vector<std::function<bool()>> TakeDeferred();
@@ -125,7 +127,6 @@ private:
     std::vector<std::function<bool()>> m_deferred;
     // The group commit: the writes waiting for the next commit, and whether a thread is making one now.
     std::mutex m_groupMutex;
-    std::condition_variable m_groupDone;
     std::vector<GroupWrite*> m_groupQueue;
     bool m_groupCommitting = false;
     std::atomic<int64_t> m_lastAttemptId{0};
