@@ -86,6 +86,9 @@ int CompleteAddressFile(const records::AddressFile& file, bool& durable)
         return 0;
     log::LineFile out;
     bool ok = platform::CreateFolders(path.parent_path()) && out.Open(path);
+    // A line cut short by the cut keeps its own line: the addresses after it must not run on from it.
+    if (ok && !missing.empty() && !bytes.empty() && !bytes.ends_with("\r\n"))
+        ok = out.WriteLine({"\r\n"});
     for (const std::string& line : missing)
         ok = ok && out.WriteLine({line, "\r\n"});
     ok = ok && out.Sync() && platform::SyncFolder(path.parent_path())

@@ -235,7 +235,7 @@ TEST_F(Recovery, ARunCutOffHasItsPublishedFilesDeletedAgainOnlyWhenUnchangedAndI
     ASSERT_EQ(h.Received(0).size(), 3u);
 
     // What the cut left: the run never ended, p01 is back as it was, p02 is a new article of the same name, and the
-    // address file lost its last line.
+    // address file lost most of its last line.
     ASSERT_TRUE(h.database.Db().Exec("UPDATE runs SET ended_at = NULL, files_settled = 0"));
     const std::filesystem::path p01 = text::NativePath(Path("articles", "p01"));
     const std::filesystem::path p02 = text::NativePath(Path("articles", "p02"));
@@ -245,13 +245,14 @@ TEST_F(Recovery, ARunCutOffHasItsPublishedFilesDeletedAgainOnlyWhenUnchangedAndI
     const std::filesystem::path addressFile = std::filesystem::directory_iterator(h.Dir() / "文章地址")->path();
     const std::string addresses = test::ReadFileBytes(addressFile);
     const size_t lastLine = addresses.rfind("http");
-    ASSERT_TRUE(test::WriteFileBytes(addressFile, addresses.substr(0, lastLine)));
+    const std::string cutShort = addresses.substr(0, lastLine + 10);
+    ASSERT_TRUE(test::WriteFileBytes(addressFile, cutShort));
 
     h.sites.sites[0].enabled = false;
     h.Run();
     EXPECT_FALSE(std::filesystem::exists(p01));
     EXPECT_EQ(test::ReadFileBytes(p02), "Another article under the old name.\r\n");
-    EXPECT_EQ(test::ReadFileBytes(addressFile), addresses);
+    EXPECT_EQ(test::ReadFileBytes(addressFile), cutShort + "\r\n" + addresses.substr(lastLine));
     EXPECT_EQ(h.CountOf(0, U("上次中断的更新发布过的文章：再次删除文件 1 个，补写文章地址 1 条")), 1);
     EXPECT_TRUE(h.journal->RunFilesToSettle(0).empty());
 }
