@@ -485,6 +485,11 @@ int Compare(const Settings& settings)
             std::printf("; ratio to libcurl: best %.3f, median %.3f",
                 series->Best(&Measure::wall) / curl.Best(&Measure::wall),
                 series->Median(&Measure::wall) / curl.Median(&Measure::wall));
+        std::vector<double> commits;
+        for (const Measure& m : series->trials)
+            commits.push_back(static_cast<double>(m.commits));
+        if (Series::Median(commits) > 0)
+            std::printf("; %.0f commits (median)", Series::Median(commits));
         std::printf("\n");
     }
     if (!complete)
