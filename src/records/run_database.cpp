@@ -252,11 +252,10 @@ bool RunDatabase::CreateOrMigrate()
         return Fail(OpenProblem::kNotWritable,
             "cannot write the run database " + Quoted(m_path) + " (its write-ahead log cannot be made)");
     mode = Statement();
-    // FULL: every commit syncs the log before it returns, so an attempt committed before its article goes out is
-    // still there after a power cut. The group commit makes that one sync for every site's attempts at once.
-    const char* synchronous
-        = m_durability == Durability::kPowerCut ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL";
-    if (!m_db.Exec(synchronous) || !m_db.Exec("PRAGMA foreign_keys=ON; PRAGMA journal_size_limit=67108864"))
+    // NORMAL: a commit hands the log to the system; the group commit syncs it itself, outside the database's lock
+    // (SyncLog), so that the next group's commit is written while this one's reaches the disk. Checkpoints sync the
+    // log and the file either way.
+    if (!m_db.Exec("PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON; PRAGMA journal_size_limit=67108864"))
         return failure("set up");
     // The log file stays between runs: a run then writes over blocks the file has, instead of growing a new file
     // page by page. A commit that grows the file costs its sync a commit of the file system's own journal, several
@@ -302,6 +301,20 @@ bool RunDatabase::CreateOrMigrate()
                                   "coalesce((SELECT max(id) FROM inflight), 0))");
     m_lastAttemptId.store(last.Step() ? last.Int(0) : 0);
     last = Statement();
+    if (m_durability == Durability::kPowerCut) {
+        // The log exists now (the test write went into it), and stays: a descriptor of its own syncs it, and its
+        // name is made durable here, as SQLite does only at its first sync of it.
+        std::filesystem::path log = m_path;
+        log += "-wal";
+        m_logFd = platform::OpenFile(log, O_RDONLY, 0);
+        if (m_logFd < 0 || !platform::SyncFolder(m_path.parent_path())) {
+            // Without one SQLite syncs every commit under the lock itself.
+            platform::CloseFile(m_logFd);
+            m_logFd = -1;
+            if (!m_db.Exec("PRAGMA synchronous=FULL"))
+                return failure("set up");
+        }
+    }
     StartCheckpointer();
     return true;
 }
@@ -431,26 +444,44 @@ bool RunDatabase::CommitInGroup(std::function<bool()> write)
     std::vector<GroupWrite*> group;
     group.swap(m_groupQueue);
     lock.unlock();
-    const bool ok = CommitGroup(group);
+    bool wrote = false;
+    bool ok = CommitGroup(group, wrote);
     lock.lock();
-    // Each waiting thread is woken once: when its write is done, or to make the next commit. Woken under the lock,
-    // as a finished write's thread goes (and its GroupWrite with it) only once the lock is free.
-    for (GroupWrite* queued : group) {
-        queued->ok = ok;
-        queued->done = true;
-        if (queued != &mine)
-            queued->wake.notify_one();
-    }
+    // Each waiting thread is woken once: to make the next commit, or when its write is on the disk. The next commit
+    // is written while this one's log is synced: one sync per group, and a group never waits for the sync of the
+    // one before.
     if (m_groupQueue.empty()) {
         m_groupCommitting = false;
     } else {
         m_groupQueue.front()->lead = true;
         m_groupQueue.front()->wake.notify_one();
     }
+    if (ok && wrote) {
+        lock.unlock();
+        ok = SyncLog();
+        lock.lock();
+    }
+    // Woken under the lock, as a finished write's thread goes (and its GroupWrite with it) only once the lock is free.
+    for (GroupWrite* queued : group) {
+        queued->ok = ok;
+        queued->done = true;
+        if (queued != &mine)
+            queued->wake.notify_one();
+    }
     return mine.ok;
 }
 
-bool RunDatabase::CommitGroup(const std::vector<GroupWrite*>& group)
+bool RunDatabase::SyncLog()
+{
+    // Everything written to the log before this sync began reaches the disk with it, this group's commit and any
+    // earlier one's.
+    if (m_logFd < 0)
+        return true;
+    m_syncs.fetch_add(1, std::memory_order_relaxed);
+    return platform::SyncFile(m_logFd);
+}
+
+bool RunDatabase::CommitGroup(const std::vector<GroupWrite*>& group, bool& wrote)
 {
     const std::lock_guard lock(m_mutex);
     const std::vector<std::function<bool()>> deferred = TakeDeferred();
@@ -459,6 +490,7 @@ bool RunDatabase::CommitGroup(const std::vector<GroupWrite*>& group)
         any = any || static_cast<bool>(queued->write);
     if (!any)
         return true;
+    wrote = true;
     // What was deferred first: an outcome deferred before a site's next attempt is committed with it.
     return Transaction([&] {
         for (const auto& write : deferred) {
@@ -487,6 +519,8 @@ void RunDatabase::Close()
     m_statements.clear();
     m_siteIds.clear();
     m_db.Close();
+    platform::CloseFile(m_logFd);
+    m_logFd = -1;
 }
 
 int64_t RunDatabase::SiteId(std::string_view domain, std::string_view user)

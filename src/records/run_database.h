@@ -44,16 +44,19 @@ enum class Durability {
 };
 
 // One open database, shared by every thread of a run. The commits that must be on the disk before a request
-// leaves (a new attempt, a new time for one) go through one group commit: the writes of every site that arrive
-// while a commit is on its way are made together by the next one, with one sync of the log for all of them.
-// Writes that need not reach the file at once (an attempt's outcome, the history's rows) are deferred and ride
-// with the next commit the run makes anyway, so an article costs a share of one commit, not three.
+// leaves (a new attempt, a new time for one) go through one group commit: one writer at a time, and the writes
+// of every site that arrive while a commit is being written are made together by the next one, with one sync of
+// the log for all of them. The sync runs outside the database's lock, so the next group's commit is written
+// while the one before reaches the disk. Writes that need not reach the file at once (an attempt's outcome, the
+// history's rows) are deferred and ride with the next commit the run makes anyway, so an article costs a share
+// of one commit, not three.
 //
-// Durability: write-ahead log with synchronous=FULL. A commit is on the disk when it returns, so neither a
-// process killed at any instant (SIGKILL, out of memory) nor a power cut loses what was committed, and the file
-// stays consistent. A thread of its own copies the log into the file once it holds about 4 MB (the commits wait
-// for that copy), so the log starts again from its beginning and every commit writes over blocks the log file
-// already has: such a sync costs a fraction of one that grows the file.
+// Durability: write-ahead log. A group commit is on the disk when CommitInGroup returns (and with it every commit
+// written before it), so neither a process killed at any instant (SIGKILL, out of memory) nor a power cut loses
+// it, and the file stays consistent; other commits (a run's start, the history's own) reach the disk with the
+// next group commit or checkpoint. A thread of its own copies the log into the file once it holds about 4 MB
+// (the commits wait for that copy), so the log starts again from its beginning and every commit writes over
+// blocks the log file already has: such a sync costs a fraction of one that grows the file.
 class RunDatabase {
 public:
     RunDatabase() = default;
@@ -90,15 +93,16 @@ public:
     // Writes what was deferred, in a transaction of its own. The caller holds the lock.
     bool Flush();
     // Runs write (none: only what was deferred) in the next group commit and returns once that commit is on the
-    // disk. Every thread's writes that arrive while a commit is on its way go into the next one together, after
+    // disk. Every thread's writes that arrive while a commit is being written go into the next one together, after
     // what was deferred until then: one transaction and one sync for all. False when the commit failed (nothing of
-    // it written). The caller must not hold the lock.
+    // it written) or its sync did. The caller must not hold the lock.
     bool CommitInGroup(std::function<bool()> write = {});
     // A new attempt's id, and the last one handed out (any thread).
     int64_t NextAttemptId() { return ++m_lastAttemptId; }
     int64_t LastAttemptId() const { return m_lastAttemptId.load(); }
-    // The commits this connection made so far: each one write and one sync of the log.
+    // The commits this connection made so far, and the syncs of the log the group commits made.
     uint64_t Commits() const { return m_commits.load(); }
+    uint64_t Syncs() const { return m_syncs.load(); }
 
     ~RunDatabase();
 
@@ -118,7 +122,10 @@ private:
         bool ok = false;
         bool lead = false; // its thread makes the next commit
     };
-    bool CommitGroup(const std::vector<GroupWrite*>& group);
+    // The group's transaction; wrote false when there was nothing to write.
+    bool CommitGroup(const std::vector<GroupWrite*>& group, bool& wrote);
+    // Syncs the log (nothing when SQLite syncs it itself, or a commit need not reach the disk).
+    bool SyncLog();
     std::vector<std::function<bool()>> TakeDeferred();
 
     SqliteDb m_db;
@@ -131,6 +138,8 @@ private:
     bool m_groupCommitting = false;
     std::atomic<int64_t> m_lastAttemptId{0};
     std::atomic<uint64_t> m_commits{0};
+    std::atomic<uint64_t> m_syncs{0};
+    int m_logFd = -1; // the log, for the group commit's syncs (-1: SQLite syncs it, or none need be)
     // The checkpointer: a connection of its own on a thread of its own, woken when the log has grown.
     std::thread m_checkpointer;
     std::mutex m_checkpointMutex;
