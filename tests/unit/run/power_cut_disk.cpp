@@ -7,12 +7,10 @@
 
 #include <sqlite3.h>
 
-#include <chrono>
 #include <cstring>
 #include <random>
 #include <set>
 #include <stdexcept>
-#include <thread>
 #include <utility>
 
 namespace kc::run::testing {
@@ -22,7 +20,6 @@ using Kind = PowerCutDisk::Kind;
 using Event = PowerCutDisk::Event;
 
 PowerCutDisk* g_disk = nullptr;
-std::chrono::microseconds g_syncLatency{0};
 
 std::string FolderOf(const std::string& path)
 {
@@ -97,9 +94,6 @@ int ShimTruncate(sqlite3_file* file, sqlite3_int64 size)
 int ShimSync(sqlite3_file* file, int flags)
 {
     auto* shim = reinterpret_cast<ShimFile*>(file);
-    // As long as a disk takes: the attempts of other sites that arrive meanwhile go into the next commit together.
-    if (g_syncLatency.count() > 0)
-        std::this_thread::sleep_for(g_syncLatency);
     return Recorded([&] {
         const int result = shim->real->pMethods->xSync(shim->real, flags);
         if (result == SQLITE_OK && shim->handle != 0 && g_disk != nullptr) {
@@ -402,12 +396,11 @@ struct Disk {
 
 } // namespace
 
-PowerCutDisk::PowerCutDisk(const std::filesystem::path& root, std::chrono::microseconds syncLatency)
+PowerCutDisk::PowerCutDisk(const std::filesystem::path& root)
     : m_root(root)
 {
     if (g_disk != nullptr)
         throw std::logic_error("one PowerCutDisk at a time");
-    g_syncLatency = syncLatency;
     for (auto it = std::filesystem::recursive_directory_iterator(root); it != std::filesystem::end(it); ++it) {
         if (it->is_directory())
             m_initialFolders.push_back(it->path().string());
@@ -438,7 +431,6 @@ void PowerCutDisk::Stop()
     platform::RunBetweenFileOps([this] {
         m_recording = false;
         g_disk = nullptr;
-        g_syncLatency = {};
     });
     UnregisterVfs();
 }

@@ -2,7 +2,6 @@
 // power cut at any instant of that record would have left on the disk.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -24,8 +23,7 @@ enum class PowerCut {
 // first sync, as its unix VFS does); the files under the root when recording began count as on the disk.
 class PowerCutDisk {
 public:
-    // syncLatency: how long each of SQLite's syncs takes while recording, as on a disk (in memory they take nothing).
-    explicit PowerCutDisk(const std::filesystem::path& root, std::chrono::microseconds syncLatency = {});
+    explicit PowerCutDisk(const std::filesystem::path& root);
     ~PowerCutDisk();
     PowerCutDisk(const PowerCutDisk&) = delete;
     PowerCutDisk& operator=(const PowerCutDisk&) = delete;

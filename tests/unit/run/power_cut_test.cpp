@@ -30,7 +30,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -53,8 +52,6 @@ constexpr int kOwnArticles = 3; // site 3
 // record; every cut after a change (nothing unsynced kept) is tried. On a disk, not in memory, fewer of both.
 constexpr size_t kDefaultCutsBeforeSyncs = 40;
 constexpr size_t kOnDiskCuts = 12;
-// What a sync of the run database takes while recording: the sites' attempts then share commits, as on a disk.
-constexpr std::chrono::microseconds kSyncLatency{2000};
 
 // KC_POWER_CUT_SEEDS=N records N runs by hand and tries every cut of each.
 std::vector<uint32_t> Seeds()
@@ -355,7 +352,7 @@ protected:
         Recording recording;
         for (const auto& shop : m_shops)
             recording.before.push_back(shop->Articles());
-        recording.disk = std::make_unique<PowerCutDisk>(Home(), kSyncLatency);
+        recording.disk = std::make_unique<PowerCutDisk>(Home());
         g_recording.store(recording.disk.get());
         std::vector<std::string> lines;
         RunOnce(lines);
