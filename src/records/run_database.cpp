@@ -362,9 +362,11 @@ void RunDatabase::StartCheckpointer()
             // nothing.
             if (own.IsOpen() || (own.Open(path, false) && own.Exec("SELECT count(*) FROM sqlite_master"))) {
                 sqlite3_busy_timeout(own.Handle(), 1000);
-                // No commit meanwhile: a copy that commits keep adding to never reaches the log's end, and the log
-                // only starts again from its beginning once everything in it is copied. The sites wait for this
-                // once per kCheckpointPages pages, not a grown log's dearer sync at every commit.
+                // The log only starts again from its beginning once everything in it is copied, which a copy that
+                // commits keep adding to never reaches: most of it is copied beside the commits, the little they
+                // added meanwhile with the commits held off. The sites wait for that once per kCheckpointPages
+                // pages, not a grown log's dearer sync at every commit.
+                sqlite3_wal_checkpoint_v2(own.Handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
                 const std::lock_guard writes(m_mutex);
                 sqlite3_wal_checkpoint_v2(own.Handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
             }

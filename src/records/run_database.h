@@ -55,8 +55,8 @@ enum class Durability {
 // written before it), so neither a process killed at any instant (SIGKILL, out of memory) nor a power cut loses
 // it, and the file stays consistent; other commits (a run's start, the history's own) reach the disk with the
 // next group commit or checkpoint. A thread of its own copies the log into the file once it holds about 4 MB
-// (the commits wait for that copy), so the log starts again from its beginning and every commit writes over
-// blocks the log file already has: such a sync costs a fraction of one that grows the file.
+// (the commits wait for the last part of that copy), so the log starts again from its beginning and every commit writes
+// over blocks the log file already has: such a sync costs a fraction of one that grows the file.
 class RunDatabase {
 public:
     RunDatabase() = default;
