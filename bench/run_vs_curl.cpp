@@ -73,6 +73,7 @@ struct Measure {
     double cpu = 0;
     int published = 0;
     uint64_t commits = 0; // the engine's commits to its run database
+    uint64_t syncs = 0; // and the syncs of its log by its group commits
     std::vector<kc::ecshop::SandboxRequest> requests; // what the in-process shop received
 };
 
@@ -258,6 +259,7 @@ Measure EngineRun(
     if (settings.journal != "off")
         update.SetJournal(records.journal.get(), kc::records::StartedBy::kCommand, records.history.get());
     const uint64_t commitsBefore = records.database.Commits();
+    const uint64_t syncsBefore = records.database.Syncs();
 
     Measure measure;
     ProfilerCommand("enable");
@@ -269,6 +271,7 @@ Measure EngineRun(
     ProfilerCommand("disable");
     measure.published = update.LastSummary().publishedTotal;
     measure.commits = records.database.Commits() - commitsBefore;
+    measure.syncs = records.database.Syncs() - syncsBefore;
     measure.requests = shop.Requests();
     kc::http::SetAccessMethodProvider({});
     std::filesystem::remove_all(home);
@@ -403,7 +406,8 @@ void Print(int trial, const char* side, const Measure& m)
 {
     std::printf("  trial %d  %-28s wall %.3f s  cpu %.3f s  (%d published", trial, side, m.wall, m.cpu, m.published);
     if (m.commits > 0)
-        std::printf(", %llu commits", static_cast<unsigned long long>(m.commits));
+        std::printf(", %llu commits, %llu syncs", static_cast<unsigned long long>(m.commits),
+            static_cast<unsigned long long>(m.syncs));
     std::printf(")\n");
 }
 
@@ -486,10 +490,13 @@ int Compare(const Settings& settings)
                 series->Best(&Measure::wall) / curl.Best(&Measure::wall),
                 series->Median(&Measure::wall) / curl.Median(&Measure::wall));
         std::vector<double> commits;
-        for (const Measure& m : series->trials)
+        std::vector<double> syncs;
+        for (const Measure& m : series->trials) {
             commits.push_back(static_cast<double>(m.commits));
+            syncs.push_back(static_cast<double>(m.syncs));
+        }
         if (Series::Median(commits) > 0)
-            std::printf("; %.0f commits (median)", Series::Median(commits));
+            std::printf("; %.0f commits, %.0f syncs (medians)", Series::Median(commits), Series::Median(syncs));
         std::printf("\n");
     }
     if (!complete)

@@ -6,6 +6,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -253,8 +254,8 @@ bool RunDatabase::CreateOrMigrate()
             "cannot write the run database " + Quoted(m_path) + " (its write-ahead log cannot be made)");
     mode = Statement();
     // NORMAL: a commit hands the log to the system; the group commit syncs it itself, outside the database's lock
-    // (SyncLog), so that the next group's commit is written while this one's reaches the disk. Checkpoints sync the
-    // log and the file either way.
+    // (MakeDurable), so that commits are written while a sync is on its way and share the next. Checkpoints sync
+    // the log and the file either way.
     if (!m_db.Exec("PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON; PRAGMA journal_size_limit=67108864"))
         return failure("set up");
     // The log file stays between runs: a run then writes over blocks the file has, instead of growing a new file
@@ -449,9 +450,13 @@ bool RunDatabase::CommitInGroup(std::function<bool()> write)
     bool wrote = false;
     bool ok = CommitGroup(group, wrote);
     lock.lock();
+    uint64_t written = 0;
+    if (ok && wrote) {
+        const std::lock_guard syncs(m_syncMutex);
+        written = ++m_writtenSeq;
+    }
     // Each waiting thread is woken once: to make the next commit, or when its write is on the disk. The next commit
-    // is written while this one's log is synced: one sync per group, and a group never waits for the sync of the
-    // one before.
+    // is written while this one waits for the log's sync, and shares it when it is written before the sync begins.
     if (m_groupQueue.empty()) {
         m_groupCommitting = false;
     } else {
@@ -460,7 +465,7 @@ bool RunDatabase::CommitInGroup(std::function<bool()> write)
     }
     if (ok && wrote) {
         lock.unlock();
-        ok = SyncLog();
+        ok = MakeDurable(written);
         lock.lock();
     }
     // Woken under the lock, as a finished write's thread goes (and its GroupWrite with it) only once the lock is free.
@@ -473,14 +478,32 @@ bool RunDatabase::CommitInGroup(std::function<bool()> write)
     return mine.ok;
 }
 
-bool RunDatabase::SyncLog()
+bool RunDatabase::MakeDurable(uint64_t written)
 {
-    // Everything written to the log before this sync began reaches the disk with it, this group's commit and any
-    // earlier one's.
     if (m_logFd < 0)
         return true;
-    m_syncs.fetch_add(1, std::memory_order_relaxed);
-    return platform::SyncFile(m_logFd);
+    // One sync on its way at a time, and each covers every commit written before it began: the commits written
+    // while one is on its way wait for it and then reach the disk together with the next.
+    std::unique_lock lock(m_syncMutex);
+    while (m_syncedSeq < written) {
+        if (m_syncing) {
+            m_syncDone.wait(lock);
+            continue;
+        }
+        m_syncing = true;
+        const uint64_t target = m_writtenSeq;
+        lock.unlock();
+        m_syncs.fetch_add(1, std::memory_order_relaxed);
+        const bool ok = platform::SyncFile(m_logFd);
+        lock.lock();
+        m_syncing = false;
+        if (ok)
+            m_syncedSeq = std::max(m_syncedSeq, target);
+        m_syncDone.notify_all();
+        if (!ok)
+            return false;
+    }
+    return true;
 }
 
 bool RunDatabase::CommitGroup(const std::vector<GroupWrite*>& group, bool& wrote)

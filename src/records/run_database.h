@@ -44,12 +44,12 @@ enum class Durability {
 };
 
 // One open database, shared by every thread of a run. The commits that must be on the disk before a request
-// leaves (a new attempt, a new time for one) go through one group commit: one writer at a time, and the writes
-// of every site that arrive while a commit is being written are made together by the next one, with one sync of
-// the log for all of them. The sync runs outside the database's lock, so the next group's commit is written
-// while the one before reaches the disk. Writes that need not reach the file at once (an attempt's outcome, the
-// history's rows) are deferred and ride with the next commit the run makes anyway, so an article costs a share
-// of one commit, not three.
+// leaves (a new attempt, a new time for one) go through one group commit: one writer at a time, the writes of
+// every site that arrive while a commit is being written made together by the next one, and one sync of the log
+// on its way at a time, outside the database's lock, for every commit written before it began. So the sites
+// whose attempts arrive while a sync is on its way share the next one: one sync per round, not per article. Writes that
+// need not reach the file at once (an attempt's outcome, the history's rows) are deferred and ride with the next commit
+// the run makes anyway, so an article costs a share of one commit, not three.
 //
 // Durability: write-ahead log. A group commit is on the disk when CommitInGroup returns (and with it every commit
 // written before it), so neither a process killed at any instant (SIGKILL, out of memory) nor a power cut loses
@@ -124,8 +124,10 @@ private:
     };
     // The group's transaction; wrote false when there was nothing to write.
     bool CommitGroup(const std::vector<GroupWrite*>& group, bool& wrote);
-    // Syncs the log (nothing when SQLite syncs it itself, or a commit need not reach the disk).
-    bool SyncLog();
+    // Returns once the commit numbered written (of those this connection wrote, in order) is on the disk: it syncs
+    // the log, or waits for a sync on its way and then syncs again if that one began before the commit was written.
+    // Nothing when SQLite syncs the log itself, or a commit need not reach the disk.
+    bool MakeDurable(uint64_t written);
     std::vector<std::function<bool()>> TakeDeferred();
 
     SqliteDb m_db;
@@ -140,6 +142,12 @@ private:
     std::atomic<uint64_t> m_commits{0};
     std::atomic<uint64_t> m_syncs{0};
     int m_logFd = -1; // the log, for the group commit's syncs (-1: SQLite syncs it, or none need be)
+    // The syncs of the log: commits written (numbered in order) and on the disk, and whether a sync is on its way.
+    std::mutex m_syncMutex;
+    std::condition_variable m_syncDone;
+    uint64_t m_writtenSeq = 0;
+    uint64_t m_syncedSeq = 0;
+    bool m_syncing = false;
     // The checkpointer: a connection of its own on a thread of its own, woken when the log has grown.
     std::thread m_checkpointer;
     std::mutex m_checkpointMutex;
