@@ -74,6 +74,7 @@ struct Measure {
     int published = 0;
     uint64_t commits = 0; // the engine's commits to its run database
     uint64_t syncs = 0; // and the syncs of its log by its group commits
+    double syncMs = 0; // the time they took
     std::vector<kc::ecshop::SandboxRequest> requests; // what the in-process shop received
 };
 
@@ -260,6 +261,7 @@ Measure EngineRun(
         update.SetJournal(records.journal.get(), kc::records::StartedBy::kCommand, records.history.get());
     const uint64_t commitsBefore = records.database.Commits();
     const uint64_t syncsBefore = records.database.Syncs();
+    const auto syncTimeBefore = records.database.SyncTime();
 
     Measure measure;
     ProfilerCommand("enable");
@@ -272,6 +274,7 @@ Measure EngineRun(
     measure.published = update.LastSummary().publishedTotal;
     measure.commits = records.database.Commits() - commitsBefore;
     measure.syncs = records.database.Syncs() - syncsBefore;
+    measure.syncMs = std::chrono::duration<double, std::milli>(records.database.SyncTime() - syncTimeBefore).count();
     measure.requests = shop.Requests();
     kc::http::SetAccessMethodProvider({});
     std::filesystem::remove_all(home);
@@ -406,8 +409,8 @@ void Print(int trial, const char* side, const Measure& m)
 {
     std::printf("  trial %d  %-28s wall %.3f s  cpu %.3f s  (%d published", trial, side, m.wall, m.cpu, m.published);
     if (m.commits > 0)
-        std::printf(", %llu commits, %llu syncs", static_cast<unsigned long long>(m.commits),
-            static_cast<unsigned long long>(m.syncs));
+        std::printf(", %llu commits, %llu syncs of %.2f ms", static_cast<unsigned long long>(m.commits),
+            static_cast<unsigned long long>(m.syncs), m.syncs > 0 ? m.syncMs / static_cast<double>(m.syncs) : 0.0);
     std::printf(")\n");
 }
 
@@ -491,12 +494,15 @@ int Compare(const Settings& settings)
                 series->Median(&Measure::wall) / curl.Median(&Measure::wall));
         std::vector<double> commits;
         std::vector<double> syncs;
+        std::vector<double> syncMs;
         for (const Measure& m : series->trials) {
             commits.push_back(static_cast<double>(m.commits));
             syncs.push_back(static_cast<double>(m.syncs));
+            syncMs.push_back(m.syncs > 0 ? m.syncMs / static_cast<double>(m.syncs) : 0.0);
         }
         if (Series::Median(commits) > 0)
-            std::printf("; %.0f commits, %.0f syncs (medians)", Series::Median(commits), Series::Median(syncs));
+            std::printf("; %.0f commits, %.0f syncs of %.2f ms (medians)", Series::Median(commits),
+                Series::Median(syncs), Series::Median(syncMs));
         std::printf("\n");
     }
     if (!complete)

@@ -493,8 +493,11 @@ bool RunDatabase::MakeDurable(uint64_t written)
         m_syncing = true;
         const uint64_t target = m_writtenSeq;
         lock.unlock();
-        m_syncs.fetch_add(1, std::memory_order_relaxed);
+        const auto started = std::chrono::steady_clock::now();
         const bool ok = platform::SyncFile(m_logFd);
+        m_syncs.fetch_add(1, std::memory_order_relaxed);
+        m_syncNanos.fetch_add(
+            static_cast<uint64_t>((std::chrono::steady_clock::now() - started).count()), std::memory_order_relaxed);
         lock.lock();
         m_syncing = false;
         if (ok)

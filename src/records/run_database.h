@@ -5,6 +5,7 @@
 #include "records/sqlite_db.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
@@ -100,9 +101,10 @@ public:
     // A new attempt's id, and the last one handed out (any thread).
     int64_t NextAttemptId() { return ++m_lastAttemptId; }
     int64_t LastAttemptId() const { return m_lastAttemptId.load(); }
-    // The commits this connection made so far, and the syncs of the log the group commits made.
+    // The commits this connection made so far, the syncs of the log the group commits made, and the time they took.
     uint64_t Commits() const { return m_commits.load(); }
     uint64_t Syncs() const { return m_syncs.load(); }
+    std::chrono::nanoseconds SyncTime() const { return std::chrono::nanoseconds(m_syncNanos.load()); }
 
     ~RunDatabase();
 
@@ -141,6 +143,7 @@ private:
     std::atomic<int64_t> m_lastAttemptId{0};
     std::atomic<uint64_t> m_commits{0};
     std::atomic<uint64_t> m_syncs{0};
+    std::atomic<uint64_t> m_syncNanos{0};
     int m_logFd = -1; // the log, for the group commit's syncs (-1: SQLite syncs it, or none need be)
     // The syncs of the log: commits written (numbered in order) and on the disk, and whether a sync is on its way.
     std::mutex m_syncMutex;
