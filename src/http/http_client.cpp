@@ -406,6 +406,73 @@ std::string HttpClient::FetchBytes(std::string_view url, const ContentPolicy* co
     return bytes;
 }
 
+WebAnswer HttpClient::Send(const WebRequest& request)
+{
+    WebAnswer answer;
+    t_lastRefused = false;
+    if (TrimBlanks(request.url).empty()) {
+        answer.problem = t_lastProblem = "no address";
+        return answer;
+    }
+    // Keep the session alive even if a pumped event resets or destroys this client meanwhile.
+    const std::shared_ptr<Session> session = m_session;
+    detail::TransferSpec spec;
+    spec.url = WithScheme(CutFragment(TrimBlanks(request.url)));
+    spec.post = request.post;
+    spec.body = request.body;
+    spec.postHeaders = request.headers;
+    const bool hasAgent = std::any_of(request.headers.begin(), request.headers.end(),
+        [](const std::string& line) { return LowerAscii(line.substr(0, 11)) == "user-agent:"; });
+    if (!hasAgent)
+        spec.postHeaders.push_back("User-Agent: " + std::string(kDefaultUserAgent));
+    spec.getSendsPostHeaders = true;
+    spec.verifyTls = CurrentAccessMethodIndex() == 1;
+    spec.imageDownload = detail::InImageDownloadScope();
+    spec.cookies = &session->cookies;
+    spec.followRedirects = request.followRedirects;
+    const double seconds = request.timeoutSeconds >= 1 ? request.timeoutSeconds : 120;
+    const auto whole = milliseconds(static_cast<long long>(seconds * 1000));
+    spec.connectTimeout = std::min(whole, milliseconds(20000));
+    spec.sendTimeout = whole;
+    spec.receiveTimeout = whole;
+    spec.totalTimeout = whole;
+    ApplyContentLimits(spec, request.content);
+    detail::TransferResult result = detail::TransferWithPump(spec);
+    t_lastProblem = result.problem;
+    t_lastRefused = result.refused;
+    answer.problem = std::move(result.problem);
+    answer.headers = std::move(result.rawHeaders);
+    answer.body = std::move(result.body);
+    // "HTTP/1.1 201 Created": the number after the first blank.
+    const size_t blank = answer.headers.find(' ');
+    if (answer.headers.starts_with("HTTP/") && blank != std::string::npos)
+        answer.status = std::atoi(answer.headers.c_str() + blank + 1);
+    if (answer.body.size() >= 2 && answer.body[0] == '\x1F' && answer.body[1] == '\x8B') {
+        std::string inflated = text::GunzipBytes(answer.body, request.content ? request.content->mostBytes : 0);
+        if (!inflated.empty())
+            answer.body = std::move(inflated);
+    }
+    return answer;
+}
+
+std::vector<std::string> WebAnswer::Headers(std::string_view name) const
+{
+    std::vector<std::string> values;
+    const std::string wanted = LowerAscii(name) + ":";
+    for (const std::string& line : SplitLines(headers)) {
+        if (LowerAscii(std::string_view(line).substr(0, wanted.size())) != wanted)
+            continue;
+        values.emplace_back(TrimBlanks(std::string_view(line).substr(wanted.size())));
+    }
+    return values;
+}
+
+std::string WebAnswer::Header(std::string_view name) const
+{
+    const std::vector<std::string> values = Headers(name);
+    return values.empty() ? std::string() : values.front();
+}
+
 std::string HttpClient::WorkerRequest(std::string_view url, bool post, std::string_view headerText,
     std::string_view bodyBytes, std::string_view cookies, int timeoutSeconds, std::string* responseHeaders,
     std::string* cookieList, const ContentPolicy* content)

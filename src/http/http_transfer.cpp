@@ -437,7 +437,7 @@ TransferResult Transfer(const TransferSpec& spec)
             }
             result = {};
             const HopOutcome outcome = RunHop(spec, url, post, left, result);
-            if (outcome.location.empty())
+            if (outcome.location.empty() || !spec.followRedirects)
                 break;
             const long status = outcome.status;
             if (status == 301 || status == 302 || status == 303)

@@ -58,6 +58,7 @@ struct TransferSpec {
     std::chrono::milliseconds sendTimeout{60000}; // longest stall while the body goes out
     std::chrono::milliseconds receiveTimeout{60000}; // longest stall while waiting for or reading the answer
     std::chrono::milliseconds totalTimeout{0}; // 0: none
+    bool followRedirects = true; // false: a redirect is the answer (its Location in rawHeaders)
 };
 
 struct TransferResult {
