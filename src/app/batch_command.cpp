@@ -3,11 +3,11 @@
 #include "app/commands.h"
 #include "app/progress_display.h"
 #include "app/site_command_support.h"
+#include "backends/back_ends.h"
 
 #include "config/item_list.h"
 #include "ecshop/batch_operations.h"
 #include "ecshop/category_tree.h"
-#include "ecshop/login.h"
 #include "sites/concurrent_walk.h"
 #include "sites/random_between.h"
 #include "sites/site_line.h"
@@ -81,6 +81,7 @@ struct Arguments {
     std::optional<long> fromSite;
     bool allowDuplicates = false;
     bool readCategories = false;
+    bool forGood = false;
 };
 
 // What a text gives as "A-B" (or "A", meaning A-A) of whole numbers from low to high: empty text, or what is
@@ -177,6 +178,9 @@ void Define(CommandLine& line, Arguments& out)
                          "(Ctrl-C) is tested before each id.\n");
     articles.Footer(kBatchFooter);
     articles.Value("--ids", "FROM-TO", ValueKind::kText, ids, "the article ids (both included)");
+    articles.Flag("--for-good", out.forGood,
+        "a WordPress site deletes its posts for good instead of moving them to its trash (an EcShop shop has no "
+        "trash)");
     CommonOptions(articles, out);
 
     CommandLine& categories
@@ -296,7 +300,7 @@ std::vector<SiteResult> WalkSites(SettingsFile& settings, const std::vector<size
     CommandHttp http(settings.options.accessMethod);
     sites::ForEachConcurrently(chosen.size(), workers, [&](size_t k) {
         sites::SiteConfig site = settings.list.sites[chosen[k]];
-        if (login && !ecshop::Login(site)) {
+        if (login && !backends::BackEndOf(site).Login(site).ok) {
             results[k] = {ecshop::LoginFailedLine(site.domain), {}, true};
             results[k].loginFailed = true;
             progress.AddFailures();
@@ -445,8 +449,8 @@ int CreateCategories(const Arguments& arguments, SettingsFile& settings, const s
     const auto results = WalkSites(
         settings, chosen, arguments.workers, progress,
         [&](size_t k, sites::SiteConfig& site) {
-            const ecshop::CategoryCreation creation = ecshop::CreateCategoriesOnSite(site, entries, picks[k],
-                arguments.showInNav, [&](const std::string& name, const ecshop::CategoryCreation&) {
+            const ecshop::CategoryCreation creation = backends::BackEndOf(site).CreateCategories(site, entries,
+                picks[k], arguments.showInNav, [&](const std::string& name, const ecshop::CategoryCreation&) {
                     if (!name.empty())
                         progress.Add();
                     return true;
@@ -481,13 +485,13 @@ int DeleteArticles(const Arguments& arguments, SettingsFile& settings, const std
         settings, chosen, arguments.workers, progress,
         [&](size_t, sites::SiteConfig& site) {
             // The shop's answer to a batch says nothing reliable; a batch that got none is listed.
-            const ecshop::ArticleDeletion deletion
-                = ecshop::DeleteArticlesOnSite(site, static_cast<int>(from), static_cast<int>(to),
-                    [&progress] {
-                        progress.Add();
-                        return true;
-                    },
-                    {});
+            const backend::ArticleDeletion deletion = backends::BackEndOf(site).DeleteArticles(site,
+                static_cast<int>(from), static_cast<int>(to), arguments.forGood,
+                [&progress] {
+                    progress.Add();
+                    return true;
+                },
+                {});
             progress.AddFailures(static_cast<int64_t>(deletion.failed.size()));
             SiteResult result{ecshop::BatchesLine(site.domain, deletion.batchesSent)
                     + ecshop::FailureLines(site.domain, KC_TEXT("文章ID "), deletion.failed),
@@ -519,7 +523,7 @@ int DeleteCategories(const Arguments& arguments, SettingsFile& settings, const s
             // A category that does not exist or still holds articles or children is not deleted: listed with the
             // shop's reason.
             int64_t seen = 0;
-            const ecshop::CategoryDeletion deletion = ecshop::DeleteCategoriesOnSite(
+            const ecshop::CategoryDeletion deletion = backends::BackEndOf(site).DeleteCategories(
                 site, static_cast<int>(from), static_cast<int>(to), [&](const ecshop::CategoryDeletion& sofar) {
                     const int64_t now = sofar.successes + sofar.failures;
                     progress.Add(now - seen);
@@ -629,7 +633,7 @@ int ImportSites(const Arguments& arguments, SettingsFile& settings)
         reads = WalkSites(
             settings, added, arguments.workers, progress,
             [&](size_t k, sites::SiteConfig& site) {
-                const ecshop::CategoryRead read = ecshop::ReadSiteCategories(site, {});
+                const ecshop::CategoryRead read = backend::ReadSiteCategories(backends::BackEndOf(site), site, {});
                 // Not read: the tree copied from the source site is another shop's, and would send a run into
                 // its category ids. The site keeps no category instead.
                 sites::SiteConfig& imported = settings.list.sites[added[k]];

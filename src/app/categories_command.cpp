@@ -3,6 +3,7 @@
 #include "app/commands.h"
 #include "app/progress_display.h"
 #include "app/site_command_support.h"
+#include "backends/back_ends.h"
 
 #include "config/config_store.h"
 #include "ecshop/back_end_address.h"
@@ -170,7 +171,8 @@ int ReadCategoriesCommand(const std::vector<std::string>& args)
     sites::ForEachConcurrently(chosen.size(), arguments.workers, [&](size_t k) {
         const size_t index = chosen[k];
         sites::SiteConfig& site = list.sites[index];
-        ecshop::CategoryRead read = ecshop::ReadSiteCategories(site, ecshop::SplitCategoryIds(site.categoryIds));
+        ecshop::CategoryRead read
+            = backend::ReadSiteCategories(backends::BackEndOf(site), site, ecshop::SplitCategoryIds(site.categoryIds));
         outcomes[k].done = true;
         outcomes[k].outcome = read.outcome;
         outcomes[k].items = std::move(read.items);

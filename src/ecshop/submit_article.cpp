@@ -108,12 +108,7 @@ bool PostForm(kc::sites::SiteConfig& site, const ArticleForm& form, std::string_
 
 int SubmissionTimeoutSeconds()
 {
-    static const int seconds = [] {
-        const char* text = std::getenv("KC_SUBMIT_TIMEOUT_S");
-        const int wanted = text != nullptr ? std::atoi(text) : 0;
-        return wanted >= 1 && wanted <= 3600 ? wanted : 90;
-    }();
-    return seconds;
+    return backend::SubmissionTimeoutSeconds();
 }
 
 std::string EncodeArticleForm(const ArticleForm& form)
