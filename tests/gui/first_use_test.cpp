@@ -84,7 +84,7 @@ private slots:
     void theFailureViewerTellsNoFailureFromAnEmptyAnswerAndLabelsItsHalves();
     void aPageNoBrowserOpensIsNamed();
     void aRunDirectoryThatDoesNotExistIsOfferedToBeMade();
-    void theIndexNowHintFitsItsBoxAndTheTipPromisesNothingMissing();
+    void theIndexNowHintsFitTheirBoxesAndTheTipPromisesNothingMissing();
 };
 
 void FirstUseTest::aNewPanelHoldsHintsNotExampleValues()
@@ -318,15 +318,19 @@ void FirstUseTest::aRunDirectoryThatDoesNotExistIsOfferedToBeMade()
     kc::platform::SetRunDirectory(home.Dir());
 }
 
-void FirstUseTest::theIndexNowHintFitsItsBoxAndTheTipPromisesNothingMissing()
+void FirstUseTest::theIndexNowHintsFitTheirBoxesAndTheTipPromisesNothingMissing()
 {
     kc::test::GuiHome home;
     kc::gui::MainWindow main(home.Store());
     main.SetProcessEnder([](int) {});
     kc::gui::ServiceSettingsWindow* window = kc::gui::OpenServiceSettingsWindow(main);
     QVERIFY(QTest::qWaitForWindowExposed(window));
+    for (const char16_t* name : {u"编辑框IndexNow接口", u"编辑框IndexNowKey"}) {
+        auto* box = Find<QLineEdit>(window, name);
+        QVERIFY2(box->fontMetrics().horizontalAdvance(box->placeholderText()) + 8 <= box->width(),
+            qPrintable(box->placeholderText()));
+    }
     auto* endpoint = Find<QLineEdit>(window, u"编辑框IndexNow接口");
-    QVERIFY(endpoint->fontMetrics().horizontalAdvance(endpoint->placeholderText()) + 8 <= endpoint->width());
     QVERIFY(endpoint->toolTip().contains(Q(u"https://api.indexnow.org/indexnow")));
     // The group's tip promises no per-site setting the window does not have.
     const QString tip = Find<QGroupBox>(window, u"分组框搜索引擎推送")->toolTip();

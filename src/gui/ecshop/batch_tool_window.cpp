@@ -235,18 +235,17 @@ void BatchToolWindow::Build()
     connect(m_copySettings, &QPushButton::clicked, this,
         [this] { Press(m_copySettings, QStringLiteral("复制站点配置"), [this] { CopySiteSettings(); }); });
     // Both tools open as windows of their own, owned by this one.
-    // Each opens the first time beside this window rather than over its buttons.
+    // Each opens the first time beside this window rather than over its buttons: placed before it shows, so
+    // that the desktop frames it where it goes.
     connect(m_pinyin, &QPushButton::clicked, this, [this] {
-        const bool placed = findChild<PinyinWindow*>() != nullptr;
-        PinyinWindow* window = OpenPinyinWindow(this, m_main.Store());
-        if (!placed)
-            PlaceBesideOwner(window, this, frameGeometry());
+        if (!findChild<PinyinWindow*>(QString(), Qt::FindDirectChildrenOnly))
+            PlaceBesideOwner(new PinyinWindow(m_main.Store(), this), this, frameGeometry());
+        OpenPinyinWindow(this, m_main.Store());
     });
     connect(m_randomText, &QPushButton::clicked, this, [this] {
-        const bool placed = findChild<RandomTextWindow*>() != nullptr;
-        RandomTextWindow* window = OpenRandomTextWindow(this, m_main.Store());
-        if (!placed)
-            PlaceBesideOwner(window, this, frameGeometry());
+        if (!findChild<RandomTextWindow*>(QString(), Qt::FindDirectChildrenOnly))
+            PlaceBesideOwner(new RandomTextWindow(m_main.Store(), this), this, frameGeometry());
+        OpenRandomTextWindow(this, m_main.Store());
     });
 }
 

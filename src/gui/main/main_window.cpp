@@ -211,10 +211,9 @@ void MainWindow::ConnectHandlers()
     connect(m_c.serviceIcon, &QToolButton::clicked, this, [this] { OpenServiceSettingsWindow(*this); });
     // Opened the first time beside the window, off its start and log buttons, as the other tool windows.
     const auto openCaptcha = [this] {
-        const bool placed = findChild<CaptchaSwitchWindow*>() != nullptr;
-        CaptchaSwitchWindow* window = OpenCaptchaSwitchWindow(this, m_store);
-        if (!placed)
-            PlaceBesideThis(window);
+        if (!findChild<CaptchaSwitchWindow*>(QString(), Qt::FindDirectChildrenOnly))
+            PlaceBesideThis(new CaptchaSwitchWindow(m_store, this));
+        OpenCaptchaSwitchWindow(this, m_store);
     };
     connect(m_c.captchaLink, &QLabel::linkActivated, this, openCaptcha);
     connect(m_c.captchaIcon, &QToolButton::clicked, this, openCaptcha);

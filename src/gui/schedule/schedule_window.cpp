@@ -118,7 +118,7 @@ void ScheduleWindow::Build()
     m_start = Button(this, u"按钮开始任务", u"开始任务");
     m_help = Button(this, u"按钮使用前必看", u"帮助");
     // The task's state has a line of its own: the help button always reads "帮助".
-    m_status = named_widgets::Named(new QLabel(this), u"标签任务状态");
+    m_status = named_widgets::Named(new QLabel(QStringLiteral("任务未开始"), this), u"标签任务状态");
     m_status->setWordWrap(true);
     m_status->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_status->setMinimumHeight(2 * m_status->fontMetrics().lineSpacing() + 4);

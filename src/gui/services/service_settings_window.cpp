@@ -308,8 +308,9 @@ QGroupBox* ServiceSettingsWindow::BuildSearchPushGroup()
     grid->addWidget(m_baiduPushToken, 1, 2, 1, 2);
     m_indexNowPush = Check(group, u"选择框IndexNow推送", u"IndexNow推送");
     m_indexNowKey = Edit(group, u"编辑框IndexNowKey", u"");
-    m_indexNowKey->setPlaceholderText(QStringLiteral("8 到 128 个字母、数字或减号"));
-    m_indexNowKey->setToolTip(QStringLiteral("网站根目录要有一个以密钥命名的 .txt 文件，内容就是密钥"));
+    m_indexNowKey->setPlaceholderText(QStringLiteral("密钥，8–128 位"));
+    m_indexNowKey->setToolTip(
+        QStringLiteral("8 到 128 个字母、数字或减号；网站根目录要有一个以密钥命名的 .txt 文件，内容就是密钥"));
     m_indexNowEndpoint = Edit(group, u"编辑框IndexNow接口", u"");
     // The whole default address does not fit the box: the box says what an empty value means, the tip the address.
     m_indexNowEndpoint->setPlaceholderText(QStringLiteral("接口地址，留空用默认"));
