@@ -30,17 +30,10 @@
 
 using kc::gui::Answer;
 using kc::test::Find;
+using kc::test::MessageTexts;
 using kc::test::Q;
 
 namespace {
-
-std::vector<QString> MessageTexts()
-{
-    std::vector<QString> texts;
-    for (const kc::gui::MessageRequest& message : kc::gui::hooks::TakeMessages())
-        texts.push_back(message.text);
-    return texts;
-}
 
 // A window over two sites "a.com(u)" and "b.com(u)", the first selected.
 struct TwoSites {

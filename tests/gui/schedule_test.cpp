@@ -27,6 +27,7 @@
 
 using kc::test::Find;
 using kc::test::In;
+using kc::test::MessageTexts;
 using kc::test::Q;
 
 namespace {
@@ -48,14 +49,6 @@ std::time_t At(int hour, int minute, int second)
     local.tm_sec = second;
     local.tm_isdst = -1;
     return std::mktime(&local);
-}
-
-std::vector<QString> MessageTexts()
-{
-    std::vector<QString> texts;
-    for (const kc::gui::MessageRequest& message : kc::gui::hooks::TakeMessages())
-        texts.push_back(message.text);
-    return texts;
 }
 
 // A main window over one sandbox site with two articles, the scheduled-task window opened by its link.

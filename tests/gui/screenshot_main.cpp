@@ -181,6 +181,20 @@ int main(int argc, char** argv)
 
         // The tool windows, each with a result in it.
         bool toolsSaved = true;
+        // A box shown a moment, from the screen, so that the window manager's title bar with its caption is in
+        // the picture.
+        const auto shootFramed = [&](QWidget* shown, const char* file) {
+            shown->show();
+            QEventLoop settle;
+            QTimer::singleShot(300, &settle, &QEventLoop::quit);
+            settle.exec();
+            const QRect frame = shown->frameGeometry();
+            const bool saved = shown->screen()
+                                   ->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
+                                   .save(out + QLatin1Char('/') + QString::fromLatin1(file));
+            shown->hide();
+            return saved;
+        };
         const auto shoot = [&](QWidget* tool, const char* file) {
             QCoreApplication::processEvents();
             toolsSaved = tool->grab().save(out + QLatin1Char('/') + QString::fromLatin1(file)) && toolsSaved;
@@ -231,18 +245,7 @@ int main(int argc, char** argv)
         summary.sitesWithoutArticles = {KC_TEXT("news.example.org/shop(writer)：/home/me/文章/news")};
         const auto completion = kc::gui::BuildMessageBox(&window, kc::gui::CompletionText(summary),
             kc::gui::Buttons::OkOpen, kc::gui::Icon::None, kc::gui::DefaultCaption());
-        completion->show();
-        {
-            QEventLoop settle;
-            QTimer::singleShot(300, &settle, &QEventLoop::quit);
-            settle.exec();
-            const QRect frame = completion->frameGeometry();
-            toolsSaved = completion->screen()
-                             ->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
-                             .save(out + QStringLiteral("/completion-message.png"))
-                && toolsSaved;
-        }
-        completion->hide();
+        toolsSaved = shootFramed(completion.get(), "completion-message.png") && toolsSaved;
 
         // The service settings window with a preview done, and one help label shown.
         kc::gui::ServiceSettingsWindow* services = kc::gui::OpenServiceSettingsWindow(window);
@@ -272,19 +275,7 @@ int main(int argc, char** argv)
         // A short message under the default caption, and Qt's file dialog in Chinese.
         const auto box = kc::gui::BuildMessageBox(
             &window, QStringLiteral("保存成功"), kc::gui::Buttons::Ok, kc::gui::Icon::None, kc::gui::DefaultCaption());
-        box->show();
-        {
-            // From the screen, so that the window manager's title bar with the caption is in the picture.
-            QEventLoop settle;
-            QTimer::singleShot(300, &settle, &QEventLoop::quit);
-            settle.exec();
-            const QRect frame = box->frameGeometry();
-            toolsSaved = box->screen()
-                             ->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
-                             .save(out + QStringLiteral("/message-box.png"))
-                && toolsSaved;
-        }
-        box->hide();
+        toolsSaved = shootFramed(box.get(), "message-box.png") && toolsSaved;
         QFileDialog dialog(&window, QStringLiteral("选择文件"), kc::gui::DialogStartFolder({}),
             QStringLiteral("文本文件 (*.txt);;全部文件 (*)"));
         dialog.setOption(QFileDialog::DontUseNativeDialog);
