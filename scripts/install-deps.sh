@@ -9,6 +9,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # The option parser of the commands (header-only).
   libcli11-dev
+  # The pinyin phrase table is made at build time from Rime's pinyin dictionary (data/README.md) by a script.
+  python3 rime-data-pinyin-simp
   # The windows: Qt 6 Widgets (with Qt Test), Qt's own translations (its dialogs in Chinese), a font with
   # Chinese characters, and an X server with a window manager for the screenshot script.
   qt6-base-dev qt6-translations-l10n fonts-wqy-microhei xvfb xauth openbox

@@ -669,12 +669,20 @@ bool ConfigStore::ReadBool(std::string_view key, bool defaultValue)
     return GetValue(std::string(CurrentSection()), key, defaultValue ? kTrueText : kFalseText) == kTrueText;
 }
 
+void ConfigStore::SetBytesFolder(std::string folderName)
+{
+    std::lock_guard lock(m_mutex);
+    m_bytesFolder = std::move(folderName);
+}
+
 std::string ConfigStore::BytesFile(std::string_view key) const
 {
     std::string settings;
+    std::string folder;
     {
         std::lock_guard lock(m_mutex);
         settings = m_path;
+        folder = m_bytesFolder;
     }
     if (settings.empty())
         return {};
@@ -684,7 +692,7 @@ std::string ConfigStore::BytesFile(std::string_view key) const
     for (char& c : name)
         if (c == '/' || c == '\0')
             c = '_';
-    return (text::NativePath(settings).parent_path() / "inibin" / name).native();
+    return (text::NativePath(settings).parent_path() / folder / name).native();
 }
 
 bool ConfigStore::WriteBytes(std::string_view key, std::string_view bytes)

@@ -89,6 +89,9 @@ public:
     bool ReadBool(std::string_view key, bool defaultValue = false);
     // Byte values live in files of their own: inibin/section-key.ibn beside the settings file, written at once.
     bool WriteBytes(std::string_view key, std::string_view bytes);
+    // The folder beside the file that holds the byte files, a single native file name ("inibin" unless set):
+    // an exported site list keeps its own, so two exports into one folder never share one.
+    void SetBytesFolder(std::string folderName);
     std::string ReadBytes(std::string_view key, std::string_view defaultBytes = {});
 
     // HeldOpen edits between BeginBatch and EndBatch reach the disk together at EndBatch (or Close), as one
@@ -142,6 +145,7 @@ private:
     std::list<Block> m_blocks; // never empty: the first block holds the lines before the first "[" line
     std::unordered_map<std::string, std::vector<BlockIt>> m_sections; // name before the first "]", in file order
     std::string m_path;
+    std::string m_bytesFolder = "inibin";
     OpenMode m_mode = OpenMode::InMemory;
     int m_fd = -1;
     uint64_t m_id; // the key of this store's current section in each thread

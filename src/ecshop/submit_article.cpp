@@ -157,7 +157,12 @@ std::string MakeDescription(std::string_view body, int length)
     if (length < 1)
         return {};
     const kc::text::TextCleaner cleaner;
-    return kc::text::CharLeft(cleaner.RemoveAllWhitespace(cleaner.RemoveUrls(cleaner.StripTags(body))), length);
+    std::string description
+        = kc::text::CharLeft(cleaner.CollapseWhitespace(cleaner.RemoveUrls(cleaner.StripTags(body))), length);
+    // A cut that ends on the space between two words leaves no space at the end.
+    if (!description.empty() && description.back() == ' ')
+        description.pop_back();
+    return description;
 }
 
 int FindArticleId(std::string_view listPage, std::string_view title)

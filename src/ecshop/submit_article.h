@@ -53,8 +53,8 @@ std::string EncodeArticleForm(const ArticleForm& form);
 // The bytes sent: the multipart text as it stands for a GBK site, converted to UTF-8 for a UTF-8 site.
 std::string ArticleFormBytes(const ArticleForm& form, bool utf8);
 
-// The description: the body without tags, web addresses and white space, cut to its first length
-// characters; empty when length is below 1.
+// The description: the body without tags and web addresses, its white space collapsed (one space between
+// words, none between Chinese characters), cut to its first length characters; empty when length is below 1.
 std::string MakeDescription(std::string_view body, int length);
 
 // The id of the article titled title in an article list page: the first row of the table "list-table"

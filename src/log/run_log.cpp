@@ -87,7 +87,7 @@ std::string RunLog::LocateCaption() const
 {
     std::lock_guard lock(m_mutex);
     if (m_path.empty())
-        return KC_TEXT("开始采集之后才有日志");
+        return KC_TEXT("开始更新之后才有日志");
     return KC_TEXT("点击定位日志文件：") + text::InternalPath(m_path.filename());
 }
 

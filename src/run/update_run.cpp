@@ -332,8 +332,19 @@ void UpdateRun::WriteSummary()
     }
     m_summary.publishedTotal = run.publishedTotal.load();
     m_summary.failedTotal = 0;
-    for (const SiteOutcome& outcome : run.outcomes)
+    m_summary.loginFailedSites = 0;
+    m_summary.sitesWithoutArticles.clear();
+    for (int j = 1; j <= run.SiteCount(); ++j) {
+        const SiteOutcome& outcome = run.Outcome(j);
+        const sites::SiteConfig& site = run.Site(j);
         m_summary.failedTotal += outcome.failed;
+        if (!outcome.started)
+            continue;
+        if (outcome.login == records::Login::kFailed || outcome.login == records::Login::kIncomplete)
+            ++m_summary.loginFailedSites;
+        else if (outcome.login == records::Login::kLoggedIn && site.articleTotal == 0)
+            m_summary.sitesWithoutArticles.push_back(sites::SiteLabel(site) + KC_TEXT("：") + site.articleDir);
+    }
     m_summary.duration = ecshop::DurationText(static_cast<double>(ElapsedMs()));
     m_summary.stopped = run.stopFlag.load();
     m_summary.noSiteEnabled = m_noSiteEnabled;

@@ -2,9 +2,11 @@
 #include "gui/common/message_box.h"
 
 #include "gui/common/qt_text.h"
+#include "platform/desktop.h"
 #include "platform/run_directory.h"
 #include "text/native_path.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -13,6 +15,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpacerItem>
 #include <QVBoxLayout>
@@ -245,6 +248,24 @@ std::optional<QString> ChooseSaveFile(
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().front();
+}
+
+void OpenPageInBrowser(QWidget* owner, const std::filesystem::path& page)
+{
+    const QPointer<QWidget> guarded(owner);
+    const QString path = QString::fromStdString(page.string());
+    platform::OpenFile(page, [guarded, path] {
+        // Heard on the thread that waited for the opener: the message goes to the window thread.
+        QMetaObject::invokeMethod(
+            qApp,
+            [guarded, path] {
+                ShowMessage(guarded,
+                    QStringLiteral("没有浏览器打开这个页面（找不到能打开网页的程序，或者它出了错）。页面保存在：\r\n")
+                        + path + QStringLiteral("\r\n\r\n可以把这个路径复制到浏览器的地址栏里打开。"),
+                    Buttons::Ok, Icon::Warning);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 namespace hooks {

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -57,6 +58,10 @@ std::optional<QString> ChooseSaveFile(QWidget* owner, const QString& title, cons
 // Several files at once (a test's answer names them one per line).
 std::optional<QStringList> ChooseOpenFiles(
     QWidget* owner, const QString& title, const QString& filter, const QString& start = {});
+
+// Opens a page the program wrote (a report, the history) in the browser; when no browser opens it the user is
+// told so, with the page's path to open by hand.
+void OpenPageInBrowser(QWidget* owner, const std::filesystem::path& page);
 
 // Test hooks. Once intercepting, no box or dialog is shown: each takes the next queued answer (a box
 // without one answers its first button, a dialog without one is cancelled) and is recorded.

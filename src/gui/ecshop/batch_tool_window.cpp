@@ -235,8 +235,18 @@ void BatchToolWindow::Build()
     connect(m_copySettings, &QPushButton::clicked, this,
         [this] { Press(m_copySettings, QStringLiteral("复制站点配置"), [this] { CopySiteSettings(); }); });
     // Both tools open as windows of their own, owned by this one.
-    connect(m_pinyin, &QPushButton::clicked, this, [this] { OpenPinyinWindow(this, m_main.Store()); });
-    connect(m_randomText, &QPushButton::clicked, this, [this] { OpenRandomTextWindow(this, m_main.Store()); });
+    // Each opens the first time beside this window rather than over its buttons: placed before it shows, so
+    // that the desktop frames it where it goes.
+    connect(m_pinyin, &QPushButton::clicked, this, [this] {
+        if (!findChild<PinyinWindow*>(QString(), Qt::FindDirectChildrenOnly))
+            PlaceBesideOwner(new PinyinWindow(m_main.Store(), this), this, frameGeometry());
+        OpenPinyinWindow(this, m_main.Store());
+    });
+    connect(m_randomText, &QPushButton::clicked, this, [this] {
+        if (!findChild<RandomTextWindow*>(QString(), Qt::FindDirectChildrenOnly))
+            PlaceBesideOwner(new RandomTextWindow(m_main.Store(), this), this, frameGeometry());
+        OpenRandomTextWindow(this, m_main.Store());
+    });
 }
 
 void BatchToolWindow::ApplyCountRule()
@@ -315,6 +325,20 @@ void BatchToolWindow::PostCaption(QPushButton* button, const std::string& intern
         Qt::QueuedConnection);
 }
 
+QString BatchResultTitle(const QString& verb, int failures, const QString& unit, int loginFailures, bool stopped)
+{
+    if (stopped)
+        return verb + QStringLiteral("已停止，这是停止前的结果：");
+    if (failures == 0 && loginFailures == 0)
+        return QStringLiteral("全部") + verb + QStringLiteral("完成！");
+    QStringList parts;
+    if (failures > 0)
+        parts << QStringLiteral("失败 ") + QString::number(failures) + QStringLiteral(" ") + unit;
+    if (loginFailures > 0)
+        parts << QString::number(loginFailures) + QStringLiteral(" 个站点登录失败");
+    return verb + QStringLiteral("结束，有失败：") + parts.join(QStringLiteral("，"));
+}
+
 void BatchToolWindow::WalkSites(
     QPushButton* button, const QString& loginSuffix, const std::function<SiteJob()>& jobForSite, std::string& summary)
 {
@@ -328,6 +352,7 @@ void BatchToolWindow::WalkSites(
 
     const int count = c.siteList->count();
     const int selected = c.siteList->currentRow();
+    m_walkLoginFailures = 0;
     std::atomic<bool> finished{false};
     std::thread walk([&] {
         for (int i = 0; i < count && !m_stop; ++i) {
@@ -348,6 +373,7 @@ void BatchToolWindow::WalkSites(
                 continue;
             if (!ecshop::Login(*site)) {
                 summary += ecshop::LoginFailedLine(site->domain);
+                ++m_walkLoginFailures;
                 continue;
             }
             job(*site, summary);
@@ -402,6 +428,7 @@ void BatchToolWindow::CreateCategories(bool fromFiles)
 
     std::string summary;
     std::string failures; // written by the walk's thread, read once it has ended
+    int failed = 0; // the same
     size_t cursor = 0;
     std::mt19937 random(static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
     const bool showInNav = m_showInNav->isChecked();
@@ -425,11 +452,13 @@ void BatchToolWindow::CreateCategories(bool fromFiles)
                 if (!creation.failedLines.empty())
                     failures += ecshop::FailedCategoriesBlock(site.domain, creation.failedLines);
                 lines += ecshop::CountsLine(site.domain, creation.successes, creation.failures);
+                failed += creation.failures;
             };
         },
         summary);
     m_createCategories->setText(QStringLiteral("批量创建分类"));
-    ShowResult(summary, QStringLiteral("全部创建完成！"));
+    ShowResult(
+        summary, BatchResultTitle(QStringLiteral("创建"), failed, QStringLiteral("个"), m_walkLoginFailures, m_stop));
     if (!failures.empty())
         ShowResult(failures, QStringLiteral("失败的分类："));
 }
@@ -449,6 +478,7 @@ void BatchToolWindow::DeleteArticles()
         return;
     std::string summary;
     std::string failures; // written by the walk's thread, read once it has ended
+    int failed = 0; // the same
     WalkSites(
         m_deleteArticles, QStringLiteral(" 登录中..."),
         [&]() -> SiteJob {
@@ -464,11 +494,13 @@ void BatchToolWindow::DeleteArticles()
                     });
                 lines += ecshop::BatchesLine(site.domain, deletion.batchesSent);
                 failures += ecshop::FailureLines(site.domain, KC_TEXT("文章ID "), deletion.failed);
+                failed += static_cast<int>(deletion.failed.size());
             };
         },
         summary);
     m_deleteArticles->setText(QStringLiteral("批量删除文章"));
-    ShowResult(summary + "\r\n\r\n" + KC_TEXT("(每批 100 篇)"), QStringLiteral("全部删除完成！"));
+    ShowResult(summary + "\r\n\r\n" + KC_TEXT("(每批 100 篇)"),
+        BatchResultTitle(QStringLiteral("删除"), failed, QStringLiteral("批"), m_walkLoginFailures, m_stop));
     if (!failures.empty())
         ShowResult(failures, QStringLiteral("没有送达的文章批次："));
 }
@@ -479,6 +511,7 @@ void BatchToolWindow::DeleteCategories()
         return;
     std::string summary;
     std::string failures; // written by the walk's thread, read once it has ended
+    int failed = 0; // the same
     WalkSites(
         m_deleteCategories, QStringLiteral("\n登录中..."),
         [&]() -> SiteJob {
@@ -494,11 +527,13 @@ void BatchToolWindow::DeleteCategories()
                       });
                 lines += ecshop::CountsLine(site.domain, deletion.successes, deletion.failures);
                 failures += ecshop::FailureLines(site.domain, KC_TEXT("分类ID "), deletion.failed);
+                failed += deletion.failures;
             };
         },
         summary);
     m_deleteCategories->setText(QStringLiteral("批量删除分类"));
-    ShowResult(summary, QStringLiteral("全部删除完成！"));
+    ShowResult(
+        summary, BatchResultTitle(QStringLiteral("删除"), failed, QStringLiteral("个"), m_walkLoginFailures, m_stop));
     if (!failures.empty())
         ShowResult(failures, QStringLiteral("删除失败的分类："));
 }
@@ -609,6 +644,7 @@ void BatchToolWindow::ReadAllCategories()
     const int count = c.siteList->count();
     const int selected = c.siteList->currentRow();
     int done = 0;
+    QStringList droppedTicks;
     for (int i = 0; i < count; ++i) {
         if (!ShowSiteInScope(scope, i, selected))
             continue;
@@ -624,6 +660,10 @@ void BatchToolWindow::ReadAllCategories()
         m_main.CategoryTree().OnReadButton(true);
         if (!self)
             return;
+        // Ticks of categories a shop no longer has go with the new tree; the user hears which at the end.
+        const QStringList dropped = m_main.CategoryTree().LastDroppedChecks();
+        if (!dropped.isEmpty())
+            droppedTicks << c.siteList->item(i)->text() + QStringLiteral("：") + dropped.join(QStringLiteral("、"));
         if (m_checkAll->isChecked())
             m_main.CategoryTree().SetChecks(ecshop::CategoryChecks::All);
         PumpWindowEvents();
@@ -631,7 +671,11 @@ void BatchToolWindow::ReadAllCategories()
             return;
         editor.CommitPanel(true, i, true);
     }
-    ShowMessage(this, QStringLiteral("批量读取完成！"));
+    QString summary = QStringLiteral("批量读取完成！");
+    if (!droppedTicks.isEmpty())
+        summary += QStringLiteral("\r\n\r\n这些站点勾选过的分类在新的分类列表里已经没有了，勾选已去掉：\r\n")
+            + droppedTicks.join(QStringLiteral("\r\n"));
+    ShowMessage(this, summary);
 }
 
 void BatchToolWindow::CopySiteSettings()

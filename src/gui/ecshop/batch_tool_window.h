@@ -78,6 +78,7 @@ private:
     MainWindow& m_main;
     std::string m_keptFingerprint;
     std::atomic<bool> m_stop{false}; // also read by the walk's thread
+    int m_walkLoginFailures = 0; // sites of the last walk that could not log in (written by the walk's thread)
     bool m_running = false;
     bool m_closed = false;
 
@@ -111,5 +112,9 @@ private:
 
 // Opens the batch tool window, or brings the open one to the front.
 BatchToolWindow* OpenBatchTool(MainWindow& main);
+
+// The title over a batch operation's result: "全部删除完成！" only when nothing failed; otherwise what failed
+// (failures in unit, sites that could not log in), or that the user stopped it.
+QString BatchResultTitle(const QString& verb, int failures, const QString& unit, int loginFailures, bool stopped);
 
 } // namespace kc::gui

@@ -64,6 +64,7 @@ public:
         }
         // It stops sites of the window's own records, which a dry run does not use.
         m_window.Controls().stopSiteButton->setVisible(false);
+        ShowRunBusy(m_window.Controls(), true);
         m_button->setText(RunningCaption());
     }
     void SaveSettingsIfChanged() override { }
@@ -83,6 +84,7 @@ public:
             c.siteList->SetGreyed(row, false);
         c.stopSiteButton->setVisible(false);
         c.startButton->setText(IdleStartCaption());
+        ShowRunBusy(c, false);
         m_window.ListEditor().SetRecordsInUse(false);
         m_window.ListEditor().ApplyDeferredCommits();
         m_button->setText(IdleCaption());
@@ -168,7 +170,7 @@ void DryRunAction::Toggle()
         return;
     }
     m_window.Log().LogLine(KC_TEXT("试运行报告：") + text::InternalPath(m_lastReport));
-    platform::OpenFile(m_lastReport);
+    OpenPageInBrowser(&m_window, m_lastReport);
 }
 
 } // namespace kc::gui

@@ -72,6 +72,50 @@ void KeepQtSettingsInRunDirectory()
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder);
 }
 
+QString RunDirectoryProblemText(const std::filesystem::path& folder)
+{
+    const QString path = ToQString(text::InternalPath(folder));
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(folder, error);
+    QString why;
+    if (status.type() == std::filesystem::file_type::not_found)
+        why = QStringLiteral("这个目录不存在。");
+    else if (status.type() != std::filesystem::file_type::directory && !error)
+        why = QStringLiteral("这不是一个目录，而是一个文件。");
+    else
+        why = QStringLiteral("这个目录无法写入（没有写入权限，或者磁盘只读）。");
+    return QStringLiteral("运行目录无法使用，程序不能保存任何设置：\n") + path + QStringLiteral("\n") + why
+        + QStringLiteral("\n\n请用 --home 目录 或环境变量 KESTRUNE_HOME 指定一个可以写入的目录。");
+}
+
+bool OfferToCreateRunDirectory()
+{
+    const std::filesystem::path folder = platform::RunDirectory();
+    std::error_code error;
+    if (std::filesystem::exists(folder, error) || error)
+        return true; // a folder there, or a problem the check after this names
+    const QString path = ToQString(text::InternalPath(folder));
+    if (ShowMessage(nullptr,
+            QStringLiteral("运行目录不存在：\n") + path
+                + QStringLiteral("\n\n要新建这个目录，把设置、日志和记录保存在里面吗？\n"
+                                 "（选“否”退出程序；也可以用 --home 目录 指定另一个目录。）"),
+            Buttons::YesNo, Icon::Question)
+        != Answer::Yes) {
+        std::fprintf(stderr, "kestrune-courier: the run directory '%s' does not exist\n", folder.string().c_str());
+        return false;
+    }
+    // Made for the user alone, as the per-user run directory is: it will hold every shop's password.
+    if (!platform::CreatePrivateFolders(folder, error)) {
+        ShowMessage(nullptr,
+            QStringLiteral("无法新建运行目录：\n") + path + QStringLiteral("\n")
+                + QString::fromLocal8Bit(error.message())
+                + QStringLiteral("\n\n请用 --home 目录 或环境变量 KESTRUNE_HOME 指定一个可以写入的目录。"),
+            Buttons::Ok, Icon::Warning);
+        return false;
+    }
+    return true;
+}
+
 int RunGui(int argc, char** argv)
 {
     QApplication app(argc, argv);
@@ -81,12 +125,11 @@ int RunGui(int argc, char** argv)
     // Without Qt's translations its dialogs stay English; nothing else depends on them.
     InstallQtTranslations(app);
     KeepToFirstProcessor();
+    if (!OfferToCreateRunDirectory())
+        return 2;
     if (const std::string problem = platform::PrepareRunDirectory(); !problem.empty()) {
         std::fprintf(stderr, "kestrune-courier: %s\n", problem.c_str());
-        ShowMessage(nullptr,
-            QStringLiteral("运行目录无法使用，程序不能保存任何设置：\n") + QString::fromLocal8Bit(problem.c_str())
-                + QStringLiteral("\n\n请用 --home 目录 或环境变量 KESTRUNE_HOME 指定一个可以写入的目录。"),
-            Buttons::Ok, Icon::Warning);
+        ShowMessage(nullptr, RunDirectoryProblemText(platform::RunDirectory()), Buttons::Ok, Icon::Warning);
         return 2;
     }
     KeepQtSettingsInRunDirectory();

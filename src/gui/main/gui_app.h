@@ -1,6 +1,10 @@
 // The start-up of the window program: the application object, the settings store and the main window.
 #pragma once
 
+#include <QString>
+
+#include <filesystem>
+
 namespace kc::gui {
 
 // True when a display is there to show windows on (or Qt was told which platform to use).
@@ -12,6 +16,12 @@ void KeepToFirstProcessor();
 // Sends the files Qt itself keeps for the user (the file dialog's last folder, history and view, in
 // "QtProject.conf") to the run directory instead of ~/.config: the program writes nowhere else.
 void KeepQtSettingsInRunDirectory();
+
+// A run directory that does not exist (a --home of a new folder): asks whether to make it and makes it (for the
+// user alone). False when the user said no or it could not be made (the user heard why).
+bool OfferToCreateRunDirectory();
+// What is wrong with a run directory the window program cannot use, in the user's words.
+QString RunDirectoryProblemText(const std::filesystem::path& folder);
 
 // Runs the window program until its main window is closed; returns the exit status.
 int RunGui(int argc, char** argv);

@@ -2,6 +2,7 @@
 #include "gui/main/main_window.h"
 
 #include "config/config_store.h"
+#include "config/item_list.h"
 #include "gui/common/check_list_box.h"
 #include "gui/common/list_editor_window.h"
 #include "gui/common/message_box.h"
@@ -208,8 +209,14 @@ void MainWindow::ConnectHandlers()
     connect(m_c.scheduleIcon, &QToolButton::clicked, this, openSchedule);
     connect(m_c.serviceLink, &QLabel::linkActivated, this, [this] { OpenServiceSettingsWindow(*this); });
     connect(m_c.serviceIcon, &QToolButton::clicked, this, [this] { OpenServiceSettingsWindow(*this); });
-    connect(m_c.captchaLink, &QLabel::linkActivated, this, [this] { OpenCaptchaSwitchWindow(this, m_store); });
-    connect(m_c.captchaIcon, &QToolButton::clicked, this, [this] { OpenCaptchaSwitchWindow(this, m_store); });
+    // Opened the first time beside the window, off its start and log buttons, as the other tool windows.
+    const auto openCaptcha = [this] {
+        if (!findChild<CaptchaSwitchWindow*>(QString(), Qt::FindDirectChildrenOnly))
+            PlaceBesideThis(new CaptchaSwitchWindow(m_store, this));
+        OpenCaptchaSwitchWindow(this, m_store);
+    };
+    connect(m_c.captchaLink, &QLabel::linkActivated, this, openCaptcha);
+    connect(m_c.captchaIcon, &QToolButton::clicked, this, openCaptcha);
     connect(m_c.logButton, &QPushButton::clicked, this, [this] { ToggleLogWindow(); });
     connect(m_c.historyButton, &QPushButton::clicked, this, [this] { OpenHistoryDashboard(); });
     connect(m_c.startButton, &QPushButton::clicked, this, [this] { ToggleRun(false); });
@@ -268,6 +275,15 @@ void MainWindow::ToggleRun(bool calledByTimer)
     }
     if (IsRunActive()) {
         m_run->ToggleRun(calledByTimer);
+        return;
+    }
+    // "0" sites at once would quietly run one at a time: the user is told, and the box keeps what was typed.
+    if (m_c.independent->isChecked() && config::TextToInt(FromQString(m_c.concurrentSites->text())) < 1) {
+        const QString problem = QStringLiteral("同时更新站点数必须是 1 或更大的整数，现在是“")
+            + m_c.concurrentSites->text() + QStringLiteral("”。请改好后再开始。");
+        if (!calledByTimer)
+            ShowMessage(this, problem, Buttons::Ok, Icon::Warning);
+        m_log.LogLine(KC_TEXT("无法开始站群更新：") + FromQString(problem));
         return;
     }
     // No run without the run directory's lock and journal: a second run in the folder, or one that could not
@@ -350,7 +366,7 @@ void MainWindow::SaveSettingsIfChanged(bool logLines, bool silent, bool commitPa
         // Nothing is lost yet: the next save tries again.
         m_settingsDirty = true;
         if (!silent)
-            ShowMessage(this, QStringLiteral("保存配置失败，请检查软件目录是否可写：\r\n") + ToQString(m_store.Path()));
+            ShowMessage(this, QStringLiteral("保存配置失败，请检查运行目录是否可写：\r\n") + ToQString(m_store.Path()));
         return;
     }
     if (logLines)
@@ -416,25 +432,9 @@ void MainWindow::PlaceLogWindow()
 
 void MainWindow::PlaceBesideThis(QWidget* window)
 {
-    const QScreen* screen = this->screen();
-    if (!screen || !window)
-        return;
-    // A window's frame is not known before its first show; it matches the main window's. Before the window
-    // manager has framed the main window too, a title bar's height is allowed for, so that the lower edge never
-    // ends up below the screen.
-    QMargins frame(geometry().left() - frameGeometry().left(), geometry().top() - frameGeometry().top(),
-        frameGeometry().right() - geometry().right(), frameGeometry().bottom() - geometry().bottom());
-    if (frame.isNull()) {
-        const int titleBar = std::max(style()->pixelMetric(QStyle::PM_TitleBarHeight), fontMetrics().height() + 12);
-        frame = QMargins(4, titleBar, 4, 4);
-    }
-    const QSize client = window->testAttribute(Qt::WA_Resized) ? window->size() : window->sizeHint();
-    const QSize frameSize = client.expandedTo(window->minimumSizeHint()).grownBy(frame);
     const QRect buttons = QRect(m_c.startButton->mapToGlobal(QPoint(0, 0)), m_c.startButton->size())
                               .united(QRect(m_c.logButton->mapToGlobal(QPoint(0, 0)), m_c.logButton->size()));
-    const QRect spot = PlaceBeside(frameGeometry(), frameSize, screen->availableGeometry(), buttons);
-    window->resize(spot.size().shrunkBy(frame));
-    window->move(spot.topLeft());
+    PlaceBesideOwner(window, this, buttons);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)
@@ -445,6 +445,18 @@ void MainWindow::closeEvent(QCloseEvent* event)
     }
     if (IsRunActive()
         && ShowMessage(this, QStringLiteral("当前正在更新中，请问是否还继续退出？"), Buttons::YesNo) == Answer::No) {
+        event->ignore();
+        return;
+    }
+    // An edit the selected site cannot take (a duplicate domain, an emptied password) is not dropped behind the
+    // user's back once the window is gone: the user decides while it is still there to be corrected.
+    const QString problem = m_editor->UncommittablePanel();
+    if (!problem.isEmpty()
+        && ShowMessage(this,
+               QStringLiteral("当前站点的修改无法保存：") + problem
+                   + QStringLiteral("\r\n\r\n点“是”放弃这个修改并退出；点“否”回到窗口，改好后再退出。"),
+               Buttons::YesNo, Icon::Warning)
+            == Answer::No) {
         event->ignore();
         return;
     }
@@ -459,7 +471,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
         delete m_logWindow;
         m_logWindow = nullptr;
     }
-    SaveSettingsIfChanged(false);
+    SaveSettingsIfChanged(false, false, problem.isEmpty());
     m_closing = true;
     event->accept();
     if (m_endProcess)
@@ -565,6 +577,7 @@ void MainWindow::OnRunStarted()
 {
     m_editor->SetRecordsInUse(true);
     m_c.startButton->setText(RunningStartCaption());
+    ShowRunBusy(m_c, true);
     m_c.stopSiteButton->setVisible(true);
     m_c.stopSiteButton->raise();
     for (QWidget* control : RunLockedControls(m_c))
@@ -595,6 +608,7 @@ void MainWindow::OnRunEnded(const run::RunSummary& summary, bool calledByTimer)
         m_c.siteList->SetGreyed(row, false);
     m_c.stopSiteButton->setVisible(false);
     m_c.startButton->setText(IdleStartCaption());
+    ShowRunBusy(m_c, false);
     m_editor->SetRecordsInUse(false);
     m_editor->ApplyDeferredCommits();
 
@@ -608,16 +622,36 @@ void MainWindow::OnRunEnded(const run::RunSummary& summary, bool calledByTimer)
             ToggleLogWindow();
         return;
     }
-    // "总更新了 0 篇" alone would not tell the user that nothing was ticked.
-    const QString reason = summary.noSiteEnabled ? ToQString(run::NoSiteEnabledLine()) + QLatin1Char('\n') : QString();
-    const QString done = reason + QStringLiteral("更新完成！总更新了 ") + QString::number(summary.publishedTotal)
-        + QStringLiteral(" 篇文章，更新耗费 ") + ToQString(summary.duration);
+    const QString done = CompletionText(summary);
     if (summary.reportPath.empty()) {
         ShowMessage(this, done);
         return;
     }
     if (ShowMessage(this, done, Buttons::OkOpen) == Answer::Open)
-        platform::OpenFile(summary.reportPath);
+        OpenPageInBrowser(this, summary.reportPath);
+}
+
+QString CompletionText(const run::RunSummary& summary)
+{
+    // "总更新了 0 篇" alone would not tell the user that nothing was ticked, that articles failed, or that a
+    // site found no article to publish.
+    const QString reason = summary.noSiteEnabled ? ToQString(run::NoSiteEnabledLine()) + QLatin1Char('\n') : QString();
+    QString done = reason + QStringLiteral("更新完成！总更新了 ") + QString::number(summary.publishedTotal)
+        + QStringLiteral(" 篇文章");
+    if (summary.failedTotal > 0)
+        done += QStringLiteral("，失败 ") + QString::number(summary.failedTotal) + QStringLiteral(" 篇");
+    done += QStringLiteral("，更新耗费 ") + ToQString(summary.duration);
+    if (summary.loginFailedSites > 0)
+        done += QStringLiteral("\n\n有 ") + QString::number(summary.loginFailedSites)
+            + QStringLiteral(" 个站点登录失败，没有更新。");
+    if (!summary.sitesWithoutArticles.empty()) {
+        done += QStringLiteral("\n\n这些站点没有找到文章（文章目录不存在、是空的，或者文件过滤不对）：");
+        for (const std::string& site : summary.sitesWithoutArticles)
+            done += QStringLiteral("\n") + ToQString(site);
+    }
+    if (summary.failedTotal > 0 || summary.loginFailedSites > 0)
+        done += QStringLiteral("\n\n失败的原因见日志、更新报告和“查看上次更新失败的原因”。");
+    return done;
 }
 
 void MainWindow::OpenHistoryDashboard()
@@ -651,7 +685,7 @@ void MainWindow::OpenHistoryDashboard()
             Icon::Warning);
         return;
     }
-    platform::OpenFile(written);
+    OpenPageInBrowser(this, written);
 }
 
 void MainWindow::SetSiteLineEnabled(int site, bool enabled)

@@ -163,4 +163,8 @@ private:
     bool m_closing = false;
 };
 
+// The completion message of a run: what was published, what failed, which sites could not log in or found
+// no article.
+QString CompletionText(const run::RunSummary& summary);
+
 } // namespace kc::gui

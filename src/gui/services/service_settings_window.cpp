@@ -308,18 +308,23 @@ QGroupBox* ServiceSettingsWindow::BuildSearchPushGroup()
     grid->addWidget(m_baiduPushToken, 1, 2, 1, 2);
     m_indexNowPush = Check(group, u"选择框IndexNow推送", u"IndexNow推送");
     m_indexNowKey = Edit(group, u"编辑框IndexNowKey", u"");
-    m_indexNowKey->setPlaceholderText(QStringLiteral("8 到 128 个字母、数字或减号"));
-    m_indexNowKey->setToolTip(QStringLiteral("网站根目录要有一个以密钥命名的 .txt 文件，内容就是密钥"));
+    m_indexNowKey->setPlaceholderText(QStringLiteral("密钥，8–128 位"));
+    m_indexNowKey->setToolTip(
+        QStringLiteral("8 到 128 个字母、数字或减号；网站根目录要有一个以密钥命名的 .txt 文件，内容就是密钥"));
     m_indexNowEndpoint = Edit(group, u"编辑框IndexNow接口", u"");
-    m_indexNowEndpoint->setPlaceholderText(QStringLiteral("https://api.indexnow.org/indexnow"));
+    // The whole default address does not fit the box: the box says what an empty value means, the tip the address.
+    m_indexNowEndpoint->setPlaceholderText(QStringLiteral("接口地址，留空用默认"));
+    m_indexNowEndpoint->setToolTip(QStringLiteral("IndexNow 的接口地址；留空时用 https://api.indexnow.org/indexnow"));
     grid->addWidget(m_indexNowPush, 2, 0);
     grid->addWidget(Caption(group, u"Key："), 2, 1);
     grid->addWidget(m_indexNowKey, 2, 2);
     grid->addWidget(m_indexNowEndpoint, 2, 3);
     grid->setColumnStretch(2, 1);
     grid->setColumnStretch(3, 1);
-    group->setToolTip(QStringLiteral("所有站点的默认设置；站点配置中可以单独设置“更新站点地图”“百度推送”“百度推送Token”"
-                                     "“IndexNow推送”“IndexNowKey”"));
+    // The window has no per-site settings: a site differs only through its section of the settings file.
+    group->setToolTip(QStringLiteral("所有站点共用这里的设置。窗口里没有单独某个站点的推送设置；要让某个站点不同，"
+                                     "可以在配置文件 Kestrune Courier.ini 里该站点的“站点序号_N”一节写"
+                                     "“更新站点地图”“百度推送”“百度推送Token”“IndexNow推送”“IndexNowKey”。"));
     return group;
 }
 

@@ -12,6 +12,7 @@
 #include "gui/sites/site_labels.h"
 #include "gui/sites/site_panel.h"
 #include "text/literal.h"
+#include "text/native_path.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -23,6 +24,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <filesystem>
 
 namespace kc::gui {
 namespace {
@@ -83,7 +85,27 @@ void SiteListEditor::Connect()
 
 int SiteListEditor::CommitPanel(bool modify, int index, bool silent)
 {
-    const int written = CommitRecord(m_panel.ReadPanel(), modify, index, silent);
+    // What the panel shows stays as typed when it cannot be a site's setting: the user sees the value and why.
+    if (const QString problem = PanelValueProblem(); !problem.isEmpty()) {
+        if (!silent)
+            ShowMessage(m_window, problem, Buttons::Ok, Icon::Warning);
+        return -1;
+    }
+    sites::SiteConfig record = m_panel.ReadPanel();
+    const int target = index < 0 ? m_c.siteList->currentRow() : index;
+    // Only a read that succeeds replaces a site's tree: one that failed for a domain typed over this site
+    // took its tree out of view, and the site keeps it.
+    const bool keepStoredTree = modify && target >= 0 && target < SiteCount() && !m_panel.WithheldFrom().empty()
+        && m_panel.WithheldFrom() == sites::SiteLabel(Record(target));
+    if (keepStoredTree) {
+        const sites::SiteConfig& stored = Record(target);
+        record.categoryData = stored.categoryData;
+        record.categoryIds = stored.categoryIds;
+        record.categorySelected = stored.categorySelected;
+    }
+    const int written = CommitRecord(std::move(record), modify, index, silent);
+    if (written != -1 && keepStoredTree)
+        m_panel.ShowCategoriesOf(Record(target));
     if (written != -1) {
         ForgetEdits();
         // A new site is the panel as it stands: the panel now shows it, unchanged.
@@ -102,33 +124,16 @@ int SiteListEditor::CommitRecord(sites::SiteConfig record, bool modify, int inde
             ShowMessage(m_window, QStringLiteral("请先选定一个站点配置再修改！"));
         return -1;
     }
-    const QString* failure = nullptr;
-    static const QString kNoDomain = QStringLiteral("域名不能为空！");
-    static const QString kNoUser = QStringLiteral("用户不能为空！");
-    static const QString kNoPassword = QStringLiteral("密码不能为空！");
-    if (record.domain.empty())
-        failure = &kNoDomain;
-    else if (record.user.empty())
-        failure = &kNoUser;
-    else if (record.password.empty())
-        failure = &kNoPassword;
-    if (failure) {
+    const QString failure = MissingField(record);
+    if (!failure.isEmpty()) {
         if (!silent)
-            ShowMessage(m_window, *failure);
+            ShowMessage(m_window, failure);
         return -1;
     }
 
     if (!m_c.allowDuplicates->isChecked()) {
         const std::string label = sites::SiteLabel(record);
-        int duplicate = -1;
-        for (int i = 0; i < static_cast<int>(m_list.Count()); ++i) {
-            if (modify && i == index)
-                continue;
-            if (sites::SiteLabel(Record(i)) == label) {
-                duplicate = i;
-                break;
-            }
-        }
+        const int duplicate = DuplicateOf(record, modify ? index : -1);
         if (duplicate >= 0) {
             if (silent)
                 return -1;
@@ -168,6 +173,107 @@ int SiteListEditor::CommitRecord(sites::SiteConfig record, bool modify, int inde
     return m_c.siteList->currentRow();
 }
 
+QString SiteListEditor::MissingField(const sites::SiteConfig& record)
+{
+    if (record.domain.empty())
+        return QStringLiteral("域名不能为空！");
+    if (record.user.empty())
+        return QStringLiteral("用户不能为空！");
+    if (record.password.empty())
+        return QStringLiteral("密码不能为空！");
+    return {};
+}
+
+int SiteListEditor::DuplicateOf(const sites::SiteConfig& record, int except) const
+{
+    const std::string label = sites::SiteLabel(record);
+    for (int i = 0; i < static_cast<int>(m_list.Count()); ++i) {
+        if (i != except && sites::SiteLabel(Record(i)) == label)
+            return i;
+    }
+    return -1;
+}
+
+namespace {
+
+// What is wrong with a typed domain: spaces inside it (NormaliseDomain would quietly join "my shop .com"), no
+// host, or a port that is no port. The scheme and outer slashes are fine: they are taken off.
+QString DomainProblem(const QString& typed)
+{
+    QString domain = typed.trimmed();
+    for (const QString& scheme : {QStringLiteral("http://"), QStringLiteral("https://"), QStringLiteral("//")}) {
+        if (domain.startsWith(scheme, Qt::CaseInsensitive))
+            domain = domain.mid(scheme.size());
+    }
+    while (domain.startsWith(QLatin1Char('/')))
+        domain.remove(0, 1);
+    if (domain.isEmpty())
+        return {}; // an empty domain has its own message
+    const QString quoted = QStringLiteral("域名“") + typed.trimmed() + QStringLiteral("”不对：");
+    for (const QChar c : domain) {
+        if (c.isSpace())
+            return quoted + QStringLiteral("中间不能有空格。");
+    }
+    const QString host = domain.section(QLatin1Char('/'), 0, 0);
+    const qsizetype colon = host.lastIndexOf(QLatin1Char(':'));
+    if (colon == 0)
+        return quoted + QStringLiteral("冒号前面缺少主机名。");
+    if (colon > 0) {
+        bool number = false;
+        const int port = host.mid(colon + 1).toInt(&number);
+        if (!number || port < 1 || port > 65535)
+            return quoted + QStringLiteral("端口必须是 1 到 65535 之间的整数。");
+    }
+    return {};
+}
+
+} // namespace
+
+QString SiteListEditor::PanelValueProblem() const
+{
+    if (QString domain = DomainProblem(m_c.domain->text()); !domain.isEmpty())
+        return domain;
+    // A range whose first bound is above the second is taken either way by the run, but it is not what the
+    // user meant: the two boxes are named, and left as they are.
+    const struct {
+        const char16_t* name;
+        QLineEdit* from;
+        QLineEdit* to;
+    } ranges[] = {
+        {u"关键词个数", m_c.keywordsMin, m_c.keywordsMax},
+        {u"商品ID个数", m_c.goodsMin, m_c.goodsMax},
+        {u"摘要字数", m_c.descMin, m_c.descMax},
+        {u"每篇间隔秒", m_c.intervalMin, m_c.intervalMax},
+        {u"正文插入关键词次数", m_c.bodyInsertMin, m_c.bodyInsertMax},
+        {u"尾部插入次数", m_c.tailInsertMin, m_c.tailInsertMax},
+    };
+    for (const auto& range : ranges) {
+        if (!range.from->isEnabled() || !range.to->isEnabled())
+            continue;
+        const double from = config::ParseNumber(FromQString(range.from->text()));
+        const double to = config::ParseNumber(FromQString(range.to->text()));
+        if (from > to)
+            return QString::fromUtf16(range.name) + QStringLiteral("的范围不对：") + range.from->text()
+                + QStringLiteral(" 到 ") + range.to->text() + QStringLiteral("，前一个数不能大于后一个数。");
+    }
+    return {};
+}
+
+QString SiteListEditor::UncommittablePanel() const
+{
+    const int selected = m_c.siteList->currentRow();
+    if (selected < 0 || m_panel.PanelFingerprint() == m_panelFingerprint)
+        return {};
+    if (QString problem = PanelValueProblem(); !problem.isEmpty())
+        return problem;
+    const sites::SiteConfig record = m_panel.ReadPanel();
+    if (QString missing = MissingField(record); !missing.isEmpty())
+        return missing;
+    if (!m_c.allowDuplicates->isChecked() && DuplicateOf(record, selected) >= 0)
+        return QStringLiteral("网站列表中已存在相同的‘域名(用户名)’：") + ToQString(sites::SiteLabel(record));
+    return {};
+}
+
 void SiteListEditor::CommitPanelIfChanged(bool silent)
 {
     const int selected = m_c.siteList->currentRow();
@@ -197,6 +303,9 @@ void SiteListEditor::OnIdentityEdited()
     sites::SiteConfig panel = m_panel.ReadPanel();
     if (sites::SiteLabel(panel) == sites::SiteLabel(record)) {
         m_identityLeft = false; // typed back: the panel names its site again
+        // A failed read meanwhile took this site's tree out of view: it is the site's own again.
+        if (m_panel.WithheldFrom() == sites::SiteLabel(record))
+            m_panel.ShowCategoriesOf(record);
         return;
     }
     if (m_identityLeft)
@@ -398,17 +507,31 @@ void SiteListEditor::RefreshListCaption()
         + QStringLiteral(")  单击A站点，按住Shift键再单击B站点，可以A到B连续打勾"));
 }
 
+namespace {
+
+// The folder of an exported site list's category trees: named after the file ("sites.ini" keeps them in
+// "sites.inibin" beside it), so that two exports into one folder keep their trees apart.
+std::filesystem::path ExportBytesFolder(const QString& file)
+{
+    const std::filesystem::path path = text::NativePath(FromQString(file));
+    return path.parent_path() / (path.stem().native() + ".inibin");
+}
+
+} // namespace
+
 void SiteListEditor::ExportSites()
 {
     const std::optional<QString> path = m_c.exportDialog->Show();
     if (!path)
         return;
+    const std::filesystem::path folder = ExportBytesFolder(*path);
     bool written = false;
     {
         config::ConfigStore file;
         // A file another program holds, or one that cannot be written, keeps nothing of the export: the user
         // is told so instead of being told it succeeded.
         written = file.Open(FromQString(*path), config::OpenMode::HeldOpen);
+        file.SetBytesFolder(folder.filename().native());
         m_list.selectedLine = m_c.siteList->currentRow();
         written = sites::SaveSites(file, m_list) && written;
     }
@@ -419,8 +542,10 @@ void SiteListEditor::ExportSites()
             Buttons::Ok, Icon::Warning);
         return;
     }
-    ShowMessage(
-        m_window, QStringLiteral("导出站点配置成功：") + *path + QStringLiteral("\r\n\r\n下次你可以重新导入进来！"));
+    ShowMessage(m_window,
+        QStringLiteral("导出站点配置成功：") + *path + QStringLiteral("\r\n分类树保存在旁边的文件夹：")
+            + QString::fromStdString(folder.string())
+            + QStringLiteral("\r\n（复制到别处时请连同这个文件夹一起复制）\r\n\r\n下次你可以重新导入进来！"));
 }
 
 void SiteListEditor::ImportSites()
@@ -429,10 +554,57 @@ void SiteListEditor::ImportSites()
     if (!path)
         return;
     CommitPanelIfChanged();
-    config::ConfigStore file;
-    file.Open(FromQString(*path), config::OpenMode::HeldOpen);
-    sites::LoadSites(file, m_list);
+    const size_t before = m_list.Count();
+    {
+        config::ConfigStore file;
+        file.Open(FromQString(*path), config::OpenMode::HeldOpen);
+        // The trees of an export lie in the folder named after it; a settings file (or an export of an
+        // older version) keeps them in "inibin".
+        const std::filesystem::path folder = ExportBytesFolder(*path);
+        std::error_code error;
+        if (std::filesystem::is_directory(folder, error))
+            file.SetBytesFolder(folder.filename().native());
+        sites::LoadSites(file, m_list);
+    }
     ShowNewLines();
+
+    const size_t added = m_list.Count() - before;
+    if (added == 0) {
+        ShowMessage(m_window,
+            QStringLiteral("没有导入站点：文件里没有站点配置（没有“站点配置”一节或站点数为 0）：\r\n") + *path,
+            Buttons::Ok, Icon::Warning);
+        return;
+    }
+    // The new lines are named as every line is, domain(user); the user learns where they went and which of
+    // them already were in the list or came without a category tree.
+    QStringList names;
+    int duplicates = 0;
+    int withoutTree = 0;
+    for (size_t i = before; i < m_list.Count(); ++i) {
+        const std::string& label = m_list.lines[i].text;
+        if (names.size() < 20)
+            names << ToQString(label);
+        for (size_t j = 0; j < before; ++j) {
+            if (m_list.lines[j].text == label) {
+                ++duplicates;
+                break;
+            }
+        }
+        withoutTree += m_list.sites[i].categoryData.empty();
+    }
+    if (added > static_cast<size_t>(names.size()))
+        names << QStringLiteral("……");
+    QString message = QStringLiteral("从 ") + *path + QStringLiteral(" 导入了 ") + QString::number(added)
+        + QStringLiteral(" 个站点，加在列表的第 ") + QString::number(before + 1) + QStringLiteral(" 至 ")
+        + QString::number(m_list.Count()) + QStringLiteral(" 行，名称（域名(用户名)）是：\r\n")
+        + names.join(QStringLiteral("\r\n"));
+    if (duplicates > 0)
+        message += QStringLiteral("\r\n\r\n其中 ") + QString::number(duplicates)
+            + QStringLiteral(" 个与列表里原有的站点同名，请检查是否重复导入。");
+    if (withoutTree > 0)
+        message += QStringLiteral("\r\n\r\n其中 ") + QString::number(withoutTree)
+            + QStringLiteral(" 个站点没有分类树（文件旁没有它们的分类数据），请选中后点“读取分类列表”。");
+    ShowMessage(m_window, message);
 }
 
 void SiteListEditor::ShowNewLines()

@@ -190,10 +190,7 @@ void SitePanel::ShowSite(const sites::SiteConfig& site)
     m_c.uploadThumb->setChecked(site.uploadThumb);
     m_c.extractThumb->setChecked(site.extractThumb);
     m_c.localiseImages->setChecked(site.localiseImages);
-    WriteTreeItems(m_c.categoryTree, config::SplitTreeItems(site.categoryData));
-    SelectTreeIndex(m_c.categoryTree, site.categorySelected);
-    m_idsWithoutTree = site.categoryIds;
-    m_treeOwner = sites::SiteLabel(site);
+    ShowCategoriesOf(site);
     m_c.articleDir->setText(ToQString(site.articleDir));
     SetIndex(m_c.fileEncoding, site.fileEncoding);
     m_c.fileFilter->setText(ToQString(site.fileFilter));
@@ -260,6 +257,22 @@ void SitePanel::ClearCategories()
 {
     WriteTreeItems(m_c.categoryTree, {});
     m_idsWithoutTree.clear();
+}
+
+void SitePanel::ShowCategoriesOf(const sites::SiteConfig& site)
+{
+    WriteTreeItems(m_c.categoryTree, config::SplitTreeItems(site.categoryData));
+    SelectTreeIndex(m_c.categoryTree, site.categorySelected);
+    m_idsWithoutTree = site.categoryIds;
+    m_treeOwner = sites::SiteLabel(site);
+    m_withheldFrom.clear();
+}
+
+void SitePanel::WithholdCategories()
+{
+    if (m_withheldFrom.empty())
+        m_withheldFrom = m_treeOwner;
+    ClearCategories();
 }
 
 std::string SitePanel::PanelFingerprint() const
