@@ -2,17 +2,19 @@
 #include "run/run_report.h"
 
 #include "log/format_time.h"
+#include "platform/private_files.h"
 #include "platform/run_directory.h"
 #include "run/report_html.h"
 #include "run/run_host.h"
 #include "run/run_outcomes.h"
 #include "run/run_state.h"
 #include "sites/site_config.h"
+#include "text/control_chars.h"
 #include "text/literal.h"
 #include "text/native_path.h"
+#include "text/redaction.h"
 
 #include <algorithm>
-#include <fstream>
 #include <map>
 #include <system_error>
 
@@ -254,13 +256,11 @@ RunReport ReportOfRun(const RunState& run, const RunSummary& summary)
 std::filesystem::path WriteReportPage(
     const std::string& page, const std::filesystem::path& folder, std::string_view name)
 {
-    std::error_code ignored;
-    std::filesystem::create_directories(folder, ignored);
     const std::filesystem::path path
         = folder / text::NativePath(std::string(name) + " " + log::FormatTime(0, "-") + ".html");
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(page.data(), static_cast<std::streamsize>(page.size()));
-    if (!file.flush())
+    // Reports quote shops' answers: no password or key they echoed reaches the page, which is its owner's alone,
+    // and their control characters show as text (a page may as well end up on a terminal).
+    if (!platform::WritePrivateFile(path, text::EscapeControlCharactersUtf8(text::RedactSecrets(page))))
         return {};
     return path;
 }
