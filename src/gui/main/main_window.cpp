@@ -270,10 +270,18 @@ void MainWindow::ToggleRun(bool calledByTimer)
         m_run->ToggleRun(calledByTimer);
         return;
     }
+    if (m_readOnly) {
+        const QString why = QStringLiteral("只读打开的窗口不能开始站群更新：") + m_readOnlyHolder;
+        if (!calledByTimer)
+            ShowMessage(this, why);
+        m_log.LogLine(FromQString(why));
+        return;
+    }
     // No run without the run directory's lock and journal: a second run in the folder, or one that could not
-    // keep its journal, would publish articles twice.
+    // keep its journal, would publish articles twice. The window holding the lock already runs under it.
     auto records = std::make_unique<run::RunRecords>();
-    if (const std::string problem = run::OpenRunRecords(platform::RunDirectory(), "Kestrune Courier window", *records);
+    if (const std::string problem = run::OpenRunRecords(
+            platform::RunDirectory(), "Kestrune Courier 窗口", *records, false, nullptr, m_directoryLock != nullptr);
         !problem.empty()) {
         if (!calledByTimer)
             ShowMessage(this, QStringLiteral("无法开始站群更新：") + QString::fromUtf8(problem.c_str()));
@@ -318,6 +326,14 @@ void MainWindow::AutoSave()
     SaveSettingsIfChanged(false, true, false);
 }
 
+void MainWindow::OpenReadOnly(const QString& holder)
+{
+    m_readOnly = true;
+    m_readOnlyHolder = holder;
+    m_store.SetReadOnly(true);
+    setWindowTitle(MainWindowTitle() + QStringLiteral("（只读）"));
+}
+
 bool MainWindow::IsRunActive() const
 {
     return kc::gui::IsRunActive(m_c);
@@ -334,6 +350,14 @@ void MainWindow::SaveSettingsIfChanged(bool logLines, bool silent, bool commitPa
     }
     if (!m_settingsDirty)
         return;
+    if (m_readOnly) {
+        // Nothing is written; the user hears it once, not at every periodic save.
+        if (!silent && !m_readOnlyToldUnsaved) {
+            m_readOnlyToldUnsaved = true;
+            ShowMessage(this, QStringLiteral("这个窗口是只读打开的，所做的修改不会保存：") + m_readOnlyHolder);
+        }
+        return;
+    }
     m_settingsDirty = false;
     if (logLines)
         m_log.LogLine(KC_TEXT("正在保存配置中.."));
