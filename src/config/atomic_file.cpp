@@ -70,6 +70,21 @@ std::string TempPrefix(const std::filesystem::path& path)
     return "." + path.filename().string() + ".tmp.";
 }
 
+// A new temporary file beside path, named after it and this process, open for writing; -1 when none can be made.
+// Owner-only while it is made: the file it replaces may be private.
+int CreateTemporaryBeside(const std::filesystem::path& path, std::filesystem::path& temp)
+{
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = path.parent_path()
+            / (TempPrefix(path) + std::to_string(::getpid()) + "." + std::to_string(g_tempCounter++));
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    return fd;
+}
+
 // The writer's process id from a temporary name "." + file name + ".tmp." + pid + "." + counter; 0 if the name
 // is not one.
 pid_t TempOwner(const std::string& name)
@@ -262,14 +277,7 @@ bool WriteFileAtomically(const std::filesystem::path& target, std::string_view b
     };
 
     std::filesystem::path temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = folder / (TempPrefix(path) + std::to_string(::getpid()) + "." + std::to_string(g_tempCounter++));
-        // Owner-only while it is made: the file it replaces may be private.
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0 && errno != EEXIST)
-            break;
-    }
+    const int fd = CreateTemporaryBeside(path, temp);
     if (fd < 0) {
         releaseProbe();
         return false;
@@ -396,13 +404,7 @@ ReplaceResult ReplaceUnlessChanged(const std::filesystem::path& path, std::strin
 
     const std::filesystem::path folder = path.parent_path();
     std::filesystem::path temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = folder / (TempPrefix(path) + std::to_string(::getpid()) + "." + std::to_string(g_tempCounter++));
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0 && errno != EEXIST)
-            break;
-    }
+    const int fd = CreateTemporaryBeside(path, temp);
     if (fd < 0)
         return finish(ReplaceOutcome::kFailed);
     struct stat ours { };

@@ -1,5 +1,6 @@
 // Hiding the secrets the program knows by their values, in every form a shop or a service may echo them in.
 #include "text/markers.h"
+#include "text/number_text.h"
 #include "text/redaction.h"
 #include "text/text_encoding.h"
 
@@ -32,17 +33,6 @@ Registry& TheRegistry()
     // Never destroyed: threads may still log while the process exits.
     static Registry* registry = new Registry();
     return *registry;
-}
-
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 // The characters of value (internal text) as JSON's \uXXXX escapes of their UTF-16 units, ASCII as it is.
@@ -113,11 +103,11 @@ size_t TokensAt(std::string_view text, size_t pos, std::array<Token, 4>& out)
     const std::string_view rest = text.substr(pos);
     switch (c) {
     case '%':
-        if (rest.size() >= 3 && HexValue(rest[1]) >= 0 && HexValue(rest[2]) >= 0) {
-            const int byte = HexValue(rest[1]) * 16 + HexValue(rest[2]);
+        if (rest.size() >= 3 && HexDigitValue(rest[1]) >= 0 && HexDigitValue(rest[2]) >= 0) {
+            const int byte = HexDigitValue(rest[1]) * 16 + HexDigitValue(rest[2]);
             out[count++] = {static_cast<unsigned char>(byte), 3};
-            if (byte == '%' && rest.size() >= 5 && HexValue(rest[3]) >= 0 && HexValue(rest[4]) >= 0)
-                out[count++] = {static_cast<unsigned char>(HexValue(rest[3]) * 16 + HexValue(rest[4])), 5};
+            if (byte == '%' && rest.size() >= 5 && HexDigitValue(rest[3]) >= 0 && HexDigitValue(rest[4]) >= 0)
+                out[count++] = {static_cast<unsigned char>(HexDigitValue(rest[3]) * 16 + HexDigitValue(rest[4])), 5};
         }
         break;
     case '+':
@@ -139,8 +129,8 @@ size_t TokensAt(std::string_view text, size_t pos, std::array<Token, 4>& out)
         if (rest.size() >= 2 && (rest[1] == '"' || rest[1] == '\\' || rest[1] == '/' || rest[1] == '\'')) {
             out[count++] = {static_cast<unsigned char>(rest[1]), 2};
         } else if (rest.size() >= 6 && (rest[1] == 'u' || rest[1] == 'U') && rest[2] == '0' && rest[3] == '0'
-            && HexValue(rest[4]) >= 0 && HexValue(rest[4]) < 8 && HexValue(rest[5]) >= 0) {
-            out[count++] = {static_cast<unsigned char>(HexValue(rest[4]) * 16 + HexValue(rest[5])), 6};
+            && HexDigitValue(rest[4]) >= 0 && HexDigitValue(rest[4]) < 8 && HexDigitValue(rest[5]) >= 0) {
+            out[count++] = {static_cast<unsigned char>(HexDigitValue(rest[4]) * 16 + HexDigitValue(rest[5])), 6};
         }
         break;
     default:

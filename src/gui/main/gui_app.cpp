@@ -88,6 +88,9 @@ void KeepQtSettingsInRunDirectory()
     const QString folder = ToQString(text::InternalPath(platform::RunDirectory()));
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder);
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder);
+    // Like everything the program makes in the run directory, Qt's file is its owner's alone: made so here, Qt
+    // keeps the mode when it replaces it.
+    platform::CreatePrivateFile(platform::RunDirectory() / "QtProject.conf");
 }
 
 int RunGui(int argc, char** argv)

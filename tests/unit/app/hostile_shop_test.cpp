@@ -7,6 +7,7 @@
 #include "support/courier_process.h"
 #include "support/fake_http_server.h"
 #include "support/temp_dir.h"
+#include "text/entities.h"
 #include "text/literal.h"
 #include "text/native_path.h"
 
@@ -58,29 +59,7 @@ std::string Percent(const std::string& bytes, bool upper)
 
 std::string HtmlEscaped(const std::string& text)
 {
-    std::string out;
-    for (const char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '\'':
-            out += "&#039;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
+    return kc::text::EscapeHtml(text);
 }
 
 // JSON's form of a UTF-8 text: quotes, backslashes and slashes escaped, every character beyond ASCII as \uXXXX.
