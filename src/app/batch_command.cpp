@@ -86,7 +86,8 @@ struct Arguments {
 
 // What a text gives as "A-B" (or "A", meaning A-A) of whole numbers from low to high: empty text, or what is
 // wrong with it.
-std::string RangeProblem(const std::string& text, long low, long high, std::optional<std::pair<long, long>>& out)
+std::string RangeProblem(
+    const std::string& text, long low, long high, std::optional<std::pair<long, long>>& out, bool countingDown = false)
 {
     const size_t dash = text.find('-', 1);
     for (const std::string& part :
@@ -97,6 +98,14 @@ std::string RangeProblem(const std::string& text, long low, long high, std::opti
                 + std::to_string(high);
     }
     out = ParseRange(text, low, high);
+    // A count "9-1" names no number at all: more likely a slip than the same range the other way round. Ids
+    // may run down ("9-1" deletes 9 first: children before their parents).
+    if (out && out->first > out->second && !countingDown) {
+        const auto given = out;
+        out.reset();
+        return "'" + text + "' is not a range FROM-TO: " + std::to_string(given->first) + " is larger than "
+            + std::to_string(given->second);
+    }
     return {};
 }
 
@@ -170,14 +179,15 @@ void Define(CommandLine& line, Arguments& out)
     create.Flag("--show-in-nav", out.showInNav, "show the new categories in the shop's navigation bar");
     CommonOptions(create, out);
 
-    const auto ids = [&out](const std::string& text) { return RangeProblem(text, 0, 2147483647, out.ids); };
+    const auto ids = [&out](const std::string& text) { return RangeProblem(text, 0, 2147483647, out.ids, true); };
     CommandLine& articles
         = line.Operation("delete-articles", "deletes the articles with ids FROM to TO, in batches of 100");
     articles.Usage("--ids FROM-TO [OPTIONS]");
     articles.Description("Deletes the articles with ids FROM to TO on every chosen site, in batches of 100; the stop "
                          "(Ctrl-C) is tested before each id.\n");
     articles.Footer(kBatchFooter);
-    articles.Value("--ids", "FROM-TO", ValueKind::kText, ids, "the article ids (both included)");
+    articles.Value(
+        "--ids", "FROM-TO", ValueKind::kText, ids, "the article ids (both included); FROM above TO counts down");
     articles.Flag("--for-good", out.forGood,
         "a WordPress site deletes its posts for good instead of moving them to its trash (an EcShop shop has no "
         "trash)");
@@ -190,7 +200,8 @@ void Define(CommandLine& line, Arguments& out)
         "Deletes the categories with ids FROM to TO on every chosen site, one by one; a category "
         "that still holds articles or children is not deleted, and listed with the shop's reason.\n");
     categories.Footer(kBatchFooter);
-    categories.Value("--ids", "FROM-TO", ValueKind::kText, ids, "the category ids (both included)");
+    categories.Value("--ids", "FROM-TO", ValueKind::kText, ids,
+        "the category ids (both included); FROM above TO counts down, children before their parents");
     CommonOptions(categories, out);
 
     CommandLine& read = line.Operation("read-categories",
@@ -746,13 +757,9 @@ int BatchCommand(const std::vector<std::string>& args)
     if (const auto status = ParseSiteCommand(line, args, arguments.choice))
         return *status;
     arguments.operation = line.ChosenOperation()->Name();
-    SettingsFile settings;
-    std::string error;
-    if (!OpenSettingsFile(arguments.home, settings, error))
-        return Fail(error);
-
     if (arguments.operation == "read-categories") {
-        // The categories command does exactly this.
+        // The categories command does exactly this, with its own options (--home among them): nothing of the
+        // run directory is opened here first.
         std::vector<std::string> forwarded;
         for (size_t i = 1; i < args.size(); ++i) {
             if (args[i] != "--yes")
@@ -763,6 +770,14 @@ int BatchCommand(const std::vector<std::string>& args)
                 return command.run(forwarded);
         }
     }
+    SettingsFile settings;
+    std::string error;
+    // The operations that change the settings hold the run directory's lock while they work (read-categories
+    // through the categories command, which takes it itself).
+    const bool writesSettings = arguments.operation == "import-sites" || arguments.operation == "copy-settings";
+    if (!OpenSettingsFile(arguments.home, settings, error,
+            writesSettings ? "kestrune-courier batch " + arguments.operation : std::string()))
+        return Fail(error);
     if (arguments.operation == "import-sites")
         return ImportSites(arguments, settings);
 

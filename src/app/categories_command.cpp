@@ -142,7 +142,7 @@ int ReadCategoriesCommand(const std::vector<std::string>& args)
 
     SettingsFile settings;
     std::string error;
-    if (!OpenSettingsFile(arguments.home, settings, error))
+    if (!OpenSettingsFile(arguments.home, settings, error, "kestrune-courier categories"))
         return Fail(error);
     config::ConfigStore& store = settings.store;
     sites::SiteList& list = settings.list;

@@ -12,6 +12,7 @@
 #endif
 #include "platform/private_files.h"
 #include "platform/run_directory.h"
+#include "platform/run_lock.h"
 #include "sites/site_list.h"
 #include "text/literal.h"
 #include "text/native_path.h"
@@ -20,7 +21,6 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <pthread.h>
@@ -135,13 +135,6 @@ const SampleArticle kSamples[] = {
         false},
 };
 
-bool WriteFile(const std::filesystem::path& path, const std::string& bytes)
-{
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(file.flush());
-}
-
 std::filesystem::path ArticlesFolder(const std::filesystem::path& home, const char* folder)
 {
     return home / text::NativePath(KC_TEXT("文章")) / folder;
@@ -150,11 +143,9 @@ std::filesystem::path ArticlesFolder(const std::filesystem::path& home, const ch
 bool WriteSamples(const std::filesystem::path& home)
 {
     for (const SampleArticle& sample : kSamples) {
-        const std::filesystem::path folder = ArticlesFolder(home, sample.folder);
-        std::error_code error;
-        std::filesystem::create_directories(folder, error);
+        // Inside the run directory, where everything the program makes is its owner's alone.
         const std::string bytes = sample.gbk ? text::FromUtf8(sample.text) : std::string(sample.text);
-        if (!WriteFile(folder / sample.fileName, bytes))
+        if (!platform::WritePrivateFile(ArticlesFolder(home, sample.folder) / sample.fileName, bytes))
             return false;
     }
     return true;
@@ -414,13 +405,21 @@ int RunDemo(const std::vector<std::string>& args)
 
     const std::filesystem::path settingsPath = home / "Kestrune Courier.ini";
     const bool reuse = !fresh && std::filesystem::exists(settingsPath, error);
-    if (!reuse || !SamplesPresent(home)) {
-        if (!WriteSamples(home)) {
-            pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-            return Fail("cannot write the sample articles under '" + home.string() + "'");
-        }
-    }
     {
+        // The settings are written under the run directory's lock, as every command that changes them does; the
+        // run below takes it again.
+        std::string busy;
+        const std::unique_ptr<platform::RunLock> lock = platform::LockRunDirectory(home, "kestrune-courier demo", busy);
+        if (!lock) {
+            pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+            return Fail(busy);
+        }
+        if (!reuse || !SamplesPresent(home)) {
+            if (!WriteSamples(home)) {
+                pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+                return Fail("cannot write the sample articles under '" + home.string() + "'");
+            }
+        }
         config::ConfigStore store;
         store.Open(text::InternalPath(settingsPath), config::OpenMode::InMemory);
         const bool written = reuse ? PointSitesAtShops(store, shops) : false;

@@ -76,6 +76,7 @@ void Define(CommandLine& line, Arguments& out)
             return out.sinceDay ? "" : "'" + value + "' is not a date YYYY-MM-DD";
         },
         "the period: from DATE (YYYY-MM-DD) to today");
+    line.Excludes("--days", "--since");
     line.Number(
         "--runs", "N", 1, 1000, [&out](long n) { out.runs = static_cast<int>(n); },
         "how many of the last runs to show (default 10)");

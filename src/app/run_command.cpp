@@ -152,6 +152,10 @@ void Define(CommandLine& line, Arguments& out)
         "submit every article a second time as an edit (增强提交)");
     line.Flag(
         "--no-enhanced-submit", [&o] { o.enhancedSubmit = false; }, "submit every article once");
+    line.Excludes("--independent", "--synchronous");
+    line.Excludes("--retry", "--no-retry");
+    line.Excludes("--read-order", "--random-order");
+    line.Excludes("--enhanced-submit", "--no-enhanced-submit");
     line.Group("");
     line.Flag("--quiet", l.quiet, "no log lines on standard output and no status line (the log file is still written)");
     line.Flag("--json", l.json,
@@ -192,6 +196,7 @@ void Define(CommandLine& line, Arguments& out)
         },
         "the default: each remote picture replaced by a grey one of its type made in the process, no request "
         "outside loopback");
+    line.Excludes("--images", "--no-images");
 }
 
 void Describe(CommandLine& line)

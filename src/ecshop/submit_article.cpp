@@ -305,7 +305,7 @@ bool SubmitArticle(std::string_view title, std::string& body, kc::sites::SiteCon
         form.picture = FirstImageSource(body);
         if (site.uploadThumb) {
             std::string problem;
-            form.picture = UploadImage(form.picture, site, picturePolicy, &problem);
+            form.picture = UploadImage(form.picture, site, picturePolicy, &problem, title);
             if (!problem.empty() && options.log)
                 options.log->LogLine(problem, siteIndex);
         }

@@ -18,6 +18,7 @@ namespace kc::http {
 // What the last request of this thread met when no answer came (each thread sends its own requests).
 static thread_local std::string t_lastProblem;
 static thread_local bool t_lastRefused = false;
+static thread_local AnswerFacts t_lastFacts;
 
 struct HttpClient::Session {
     detail::CookieStore cookies;
@@ -258,6 +259,35 @@ void ApplyContentLimits(detail::TransferSpec& spec, const ContentPolicy* content
     spec.connectTimeout = std::min(spec.connectTimeout, limit);
 }
 
+// The value of the header line name in raw header text ("Content-Type"), empty without one.
+std::string HeaderValue(std::string_view headers, std::string_view name)
+{
+    size_t at = 0;
+    while (at < headers.size()) {
+        size_t end = headers.find('\n', at);
+        if (end == std::string_view::npos)
+            end = headers.size();
+        std::string_view line = headers.substr(at, end - at);
+        at = end + 1;
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        if (line.size() > name.size() && line[name.size()] == ':'
+            && LowerAscii(line.substr(0, name.size())) == LowerAscii(name))
+            return std::string(TrimBlanks(line.substr(name.size() + 1)));
+    }
+    return {};
+}
+
+// What a transfer leaves for LastTransportProblem, LastRequestRefused and LastAnswerFacts of this thread.
+void NoteAnswer(detail::TransferResult& result)
+{
+    t_lastProblem = std::move(result.problem);
+    t_lastRefused = result.refused;
+    t_lastFacts.complete = result.complete && !result.refused;
+    t_lastFacts.cut = result.cut;
+    t_lastFacts.contentType = HeaderValue(result.rawHeaders, "Content-Type");
+}
+
 std::string SessionRequest(detail::CookieStore& session, std::string_view url, std::string_view bodyBytes,
     double timeout, std::string_view referer, std::string_view cookies, std::string_view contentType,
     std::string_view extraHeaders, std::string* headerText, const ContentPolicy* content = nullptr)
@@ -307,8 +337,7 @@ std::string SessionRequest(detail::CookieStore& session, std::string_view url, s
     }
     ApplyContentLimits(spec, content);
     detail::TransferResult result = detail::TransferWithPump(spec);
-    t_lastProblem = std::move(result.problem);
-    t_lastRefused = result.refused;
+    NoteAnswer(result);
     if (headerText)
         *headerText = std::move(result.rawHeaders);
     return std::move(result.body);
@@ -398,6 +427,8 @@ std::string HttpClient::FetchBytes(std::string_view url, const ContentPolicy* co
             // Unpacked, it is over the limit as much as a long answer would be.
             t_lastProblem = detail::TooLargeProblemLine(most, url);
             t_lastRefused = true;
+            t_lastFacts.complete = false;
+            t_lastFacts.cut = detail::TooLargeReason(most);
             return {};
         }
         if (!inflated.empty())
@@ -482,6 +513,7 @@ std::string HttpClient::WorkerRequest(std::string_view url, bool post, std::stri
     if (cookieList)
         cookieList->clear();
     t_lastRefused = false;
+    t_lastFacts = {};
     if (TrimBlanks(url).empty())
         return {};
 
@@ -508,8 +540,7 @@ std::string HttpClient::WorkerRequest(std::string_view url, bool post, std::stri
     ApplyContentLimits(spec, content);
 
     detail::TransferResult result = detail::TransferWithPump(spec);
-    t_lastProblem = std::move(result.problem);
-    t_lastRefused = result.refused;
+    NoteAnswer(result);
     if (result.rawHeaders.size() >= kRawHeaderArea)
         result.rawHeaders.clear();
     if (cookieList)
@@ -517,6 +548,11 @@ std::string HttpClient::WorkerRequest(std::string_view url, bool post, std::stri
     if (responseHeaders)
         *responseHeaders = std::move(result.rawHeaders);
     return std::move(result.body);
+}
+
+AnswerFacts LastAnswerFacts()
+{
+    return t_lastFacts;
 }
 
 std::string LastTransportProblem()

@@ -43,6 +43,18 @@ std::string LastTransportProblem();
 // an answer over its size limit. LastTransportProblem names which.
 bool LastRequestRefused();
 
+// What the last request this thread sent got besides its body.
+struct AnswerFacts {
+    // The answer arrived whole: no time-out, no connection cut, no body shorter than its Content-Length, not
+    // stopped by its content policy.
+    bool complete = false;
+    // When not: the words for what happened (internal text, without the address).
+    std::string cut;
+    // The final answer's Content-Type, as sent (empty without one).
+    std::string contentType;
+};
+AnswerFacts LastAnswerFacts();
+
 // A request of a web API (a WordPress site's REST API or XML-RPC): any headers, the body as bytes, and the
 // whole answer back.
 struct WebRequest {

@@ -150,8 +150,10 @@ bool Failed(RunState& run, sites::SiteConfig& site, int n, const articles::Artic
         // One step for the other sites: the record, and the file and title back in the shared pools.
         const articles::RunContext::Guard guard = run.context->Lock();
         // Without any answer the record names what went wrong instead, so the viewer has a reason to show.
-        const std::string& page = answer.empty() ? http::LastTransportProblem() : answer;
-        log::WriteFailureRecord(run.Label(n), title, page, run.WritableStore());
+        const std::string page = answer.empty() ? log::OwnTextFailurePage(http::LastTransportProblem()) : answer;
+        std::string problem;
+        if (!log::WriteFailureRecord(run.Label(n), title, page, run.WritableStore(), &problem))
+            run.log.LogLine(problem, n);
         if (run.observer.submissionFailed)
             run.observer.submissionFailed(n, title, page);
         if (!mayBeInShop) {

@@ -9,6 +9,7 @@
 #include "gui/main/help_text.h"
 #include "gui/main/main_window.h"
 #include "gui/main/qt_translations.h"
+#include "gui/main/run_directory_claim.h"
 #include "gui/main/shutdown_window.h"
 #include "gui/schedule/schedule_window.h"
 #include "gui/services/service_settings_window.h"
@@ -282,6 +283,38 @@ int main(int argc, char** argv)
         dialog.show();
         shoot(&dialog, "file-dialog.png");
         dialog.hide();
+        // Another process holds the run directory: the question at start-up, and the window opened read-only.
+        {
+            const auto busy = kc::gui::BuildMessageBox(&window,
+                kc::gui::RunDirectoryBusyMessage(
+                    "运行目录“/home/me/.local/share/kestrune-courier”正被另一个进程使用（进程 "
+                    "4711，kestrune-courier run，自 2024-05-01 09:30:00 起），它结束或关闭之前"
+                    "这里不能更新，也不能修改设置"),
+                kc::gui::Buttons::ReadOnlyQuit, kc::gui::Icon::Warning, QStringLiteral("运行目录正被使用"));
+            busy->show();
+            QEventLoop settle;
+            QTimer::singleShot(300, &settle, &QEventLoop::quit);
+            settle.exec();
+            const QRect frame = busy->frameGeometry();
+            toolsSaved = busy->screen()
+                             ->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
+                             .save(out + QStringLiteral("/run-directory-busy.png"))
+                && toolsSaved;
+            busy->hide();
+            kc::gui::MainWindow readOnly(store);
+            readOnly.OpenReadOnly(QStringLiteral("运行目录正被另一个进程使用（进程 4711，kestrune-courier run）"));
+            readOnly.show();
+            QEventLoop shown;
+            QTimer::singleShot(300, &shown, &QEventLoop::quit);
+            shown.exec();
+            const QRect whole = readOnly.frameGeometry();
+            toolsSaved = readOnly.screen()
+                             ->grabWindow(0, whole.x(), whole.y(), whole.width(), whole.height())
+                             .save(out + QStringLiteral("/main-window-read-only.png"))
+                && toolsSaved;
+            readOnly.SetProcessEnder([](int) {});
+            readOnly.hide();
+        }
         // A new run directory: the empty site list says what to do first.
         {
             kc::config::ConfigStore emptyStore;
@@ -299,7 +332,8 @@ int main(int argc, char** argv)
                     "random-text.png, "
                     "failure-viewer.png, completion-message.png, service-settings(-help).png, "
                     "desktop-service-settings.png, desktop.png, "
-                    "message-box.png, file-dialog.png and main-window-empty.png %s\n",
+                    "message-box.png, file-dialog.png, run-directory-busy.png, main-window-read-only.png and "
+                    "main-window-empty.png %s\n",
             qPrintable(out), mainSaved ? "written" : "FAILED", qPrintable(out), logSaved ? "written" : "FAILED",
             qPrintable(out), runSaved ? "written" : "FAILED", qPrintable(out), editorSaved ? "written" : "FAILED",
             qPrintable(out), toolsSaved ? "written" : "FAILED");

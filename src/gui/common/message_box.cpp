@@ -48,6 +48,8 @@ HookState& Hooks()
 
 Answer FirstButton(Buttons buttons)
 {
+    if (buttons == Buttons::ReadOnlyQuit)
+        return Answer::Open;
     return buttons == Buttons::YesNo ? Answer::Yes : Answer::Ok;
 }
 
@@ -139,11 +141,19 @@ std::unique_ptr<QMessageBox> BuildMessageBox(
         box.setDefaultButton(QMessageBox::Ok);
         box.button(QMessageBox::Open)->setText(QStringLiteral("打开报告"));
         break;
+    case Buttons::ReadOnlyQuit:
+        box.setStandardButtons(QMessageBox::Open | QMessageBox::Cancel);
+        box.setDefaultButton(QMessageBox::Cancel);
+        box.button(QMessageBox::Open)->setText(QStringLiteral("只读打开"));
+        box.button(QMessageBox::Open)->setObjectName(QStringLiteral("按钮只读打开"));
+        box.button(QMessageBox::Cancel)->setObjectName(QStringLiteral("按钮退出"));
+        break;
     }
-    box.button(buttons == Buttons::YesNo ? QMessageBox::Yes : QMessageBox::Ok)
-        ->setText(buttons == Buttons::YesNo ? QStringLiteral("是") : QStringLiteral("确定"));
+    if (buttons != Buttons::ReadOnlyQuit)
+        box.button(buttons == Buttons::YesNo ? QMessageBox::Yes : QMessageBox::Ok)
+            ->setText(buttons == Buttons::YesNo ? QStringLiteral("是") : QStringLiteral("确定"));
     if (QAbstractButton* cancel = box.button(QMessageBox::Cancel))
-        cancel->setText(QStringLiteral("取消"));
+        cancel->setText(buttons == Buttons::ReadOnlyQuit ? QStringLiteral("退出") : QStringLiteral("取消"));
     if (QAbstractButton* no = box.button(QMessageBox::No))
         no->setText(QStringLiteral("否"));
     // A box sizes itself to its text alone, and a short text left the title bar too narrow for the caption

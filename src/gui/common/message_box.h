@@ -17,7 +17,8 @@ namespace kc::gui {
 
 enum class Answer { Ok, Cancel, Abort, Retry, Ignore, Yes, No, Open };
 // OkOpen: "确定" and "打开报告" (Answer::Open), for a message about a page the user may want to see.
-enum class Buttons { Ok, OkCancel, YesNo, OkOpen };
+// ReadOnlyQuit: "只读打开" (Answer::Open) and "退出" (Answer::Cancel), for a run directory another process holds.
+enum class Buttons { Ok, OkCancel, YesNo, OkOpen, ReadOnlyQuit };
 enum class Icon { None, Information, Question, Warning };
 
 struct MessageRequest {

@@ -3,6 +3,7 @@
 
 #include "gui/common/message_box.h"
 #include "gui/common/qt_text.h"
+#include "log/failure_record.h"
 #include "platform/run_directory.h"
 #include "text/literal.h"
 #include "text/native_path.h"
@@ -62,7 +63,8 @@ bool ShowFailure(QWidget* owner, FailureKind kind, const QString& subject, const
     const std::string name = kind == FailureKind::Login ? KC_TEXT("登录失败.htm") : KC_TEXT("更新失败.htm");
     const std::filesystem::path base = folder.empty() ? platform::RunDirectory() : folder;
     const std::filesystem::path file = base / text::NativePath(name);
-    const std::string page = text::LoadText(text::InternalPath(file));
+    // The page as the shop sent it, without the line that keeps a browser from running it.
+    const std::string page(log::AnswerOfFailurePage(text::LoadText(text::InternalPath(file))));
     if (page.empty()) {
         // No page at all: nothing failed. An empty page: the shop (or the network) answered nothing.
         std::error_code error;

@@ -5,7 +5,13 @@
 
 #include <filesystem>
 
+class QWidget;
+
 namespace kc::gui {
+
+// Whether the settings file can be read as one (config/settings_check.h); when not, the user is told what is wrong
+// with it (over owner) and that it stays as it is, and the window is not to open on it.
+bool SettingsFileUsable(QWidget* owner, const std::filesystem::path& file);
 
 // True when a display is there to show windows on (or Qt was told which platform to use).
 bool DisplayAvailable();

@@ -277,6 +277,13 @@ void MainWindow::ToggleRun(bool calledByTimer)
         m_run->ToggleRun(calledByTimer);
         return;
     }
+    if (m_readOnly) {
+        const QString why = QStringLiteral("只读打开的窗口不能开始站群更新：") + m_readOnlyHolder;
+        if (!calledByTimer)
+            ShowMessage(this, why);
+        m_log.LogLine(FromQString(why));
+        return;
+    }
     // "0" sites at once would quietly run one at a time: the user is told, and the box keeps what was typed.
     if (m_c.independent->isChecked() && config::TextToInt(FromQString(m_c.concurrentSites->text())) < 1) {
         const QString problem = QStringLiteral("同时更新站点数必须是 1 或更大的整数，现在是“")
@@ -287,9 +294,10 @@ void MainWindow::ToggleRun(bool calledByTimer)
         return;
     }
     // No run without the run directory's lock and journal: a second run in the folder, or one that could not
-    // keep its journal, would publish articles twice.
+    // keep its journal, would publish articles twice. The window holding the lock already runs under it.
     auto records = std::make_unique<run::RunRecords>();
-    if (const std::string problem = run::OpenRunRecords(platform::RunDirectory(), "Kestrune Courier window", *records);
+    if (const std::string problem = run::OpenRunRecords(
+            platform::RunDirectory(), "Kestrune Courier 窗口", *records, false, nullptr, m_directoryLock != nullptr);
         !problem.empty()) {
         if (!calledByTimer)
             ShowMessage(this, QStringLiteral("无法开始站群更新：") + QString::fromUtf8(problem.c_str()));
@@ -334,6 +342,14 @@ void MainWindow::AutoSave()
     SaveSettingsIfChanged(false, true, false);
 }
 
+void MainWindow::OpenReadOnly(const QString& holder)
+{
+    m_readOnly = true;
+    m_readOnlyHolder = holder;
+    m_store.SetReadOnly(true);
+    setWindowTitle(MainWindowTitle() + QStringLiteral("（只读）"));
+}
+
 bool MainWindow::IsRunActive() const
 {
     return kc::gui::IsRunActive(m_c);
@@ -350,6 +366,14 @@ void MainWindow::SaveSettingsIfChanged(bool logLines, bool silent, bool commitPa
     }
     if (!m_settingsDirty)
         return;
+    if (m_readOnly) {
+        // Nothing is written; the user hears it once, not at every periodic save.
+        if (!silent && !m_readOnlyToldUnsaved) {
+            m_readOnlyToldUnsaved = true;
+            ShowMessage(this, QStringLiteral("这个窗口是只读打开的，所做的修改不会保存：") + m_readOnlyHolder);
+        }
+        return;
+    }
     m_settingsDirty = false;
     if (logLines)
         m_log.LogLine(KC_TEXT("正在保存配置中.."));

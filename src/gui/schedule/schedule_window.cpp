@@ -259,6 +259,9 @@ void ScheduleWindow::SetStartAtLogin(bool on)
 
 void ScheduleWindow::SaveSchedule()
 {
+    // A window opened read-only writes nothing into the run directory.
+    if (m_main.ReadOnly())
+        return;
     schedule::SaveTimePoints(schedule::TimePointFilePath(), Points());
     config::ConfigStore& store = m_main.Store();
     store.SelectSection(Section());

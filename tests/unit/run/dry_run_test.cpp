@@ -251,7 +251,7 @@ TEST_F(DryRunTest, RemotePicturesAreMadeInTheProcessUnlessImagesAreAskedFor)
 {
     const fs::path folder = m_dir.Path() / "images";
     fs::create_directories(folder);
-    m_real.On("/picture.png", kc::test::FakeAnswer::Text("REAL"));
+    m_real.On("/picture.png", kc::test::FakeAnswer::Text(std::string("\x89PNG\r\n\x1A\nREAL", 12)));
     const std::string image = "http://127.0.0.1:" + std::to_string(m_real.Port()) + "/picture.png";
     kc::test::WriteFileBytes(folder / "a.htm", "<html><body><p>text</p><img src=\"" + image + "\"></body></html>");
     kc::sites::SiteList list;
@@ -275,9 +275,10 @@ TEST_F(DryRunTest, RemotePicturesAreMadeInTheProcessUnlessImagesAreAskedFor)
         // By default nothing leaves loopback: a PNG made in the process stands in, and is uploaded.
         {"default", false, "", 0, "\x89PNG", "用本机生成的同类型图片代替"},
         // Asked for, the real picture is fetched under the rules of a run: loopback is no public address ...
-        {"images", true, "", 0, "", "图片未下载：拒绝连接 127.0.0.1"},
+        {"images", true, "", 0, "", "图片未上传（拒绝连接 127.0.0.1"},
         // ... unless the settings allow its network.
-        {"images, allowed", true, "127.0.0.1/32", 1, "REAL", "试运行从真实地址下载文章中的远程图片"},
+        {"images, allowed", true, "127.0.0.1/32", 1, std::string("\x89PNG\r\n\x1A\nREAL", 12),
+            "试运行从真实地址下载文章中的远程图片"},
     };
     for (const Case& c : cases) {
         m_real.ClearRequests();
