@@ -19,6 +19,10 @@ packages=(
   dpkg-dev file desktop-file-utils
   # The package check reads the manual page with man.
   man-db
+  # Real WordPress sites for the WordPress back end's tests (tests/wordpress/wordpress_fixture.sh): Debian's
+  # WordPress with its default theme, PHP's command line (its built-in server) with MySQL support, MariaDB, and
+  # curl, which waits for the sites to answer.
+  wordpress wordpress-theme-twentytwentythree php-cli php-mysql mariadb-server curl
 )
 # With --fuzz also what the fuzzing build needs (scripts/fuzz.sh, CI): clang and its sanitizer and libFuzzer
 # runtimes.

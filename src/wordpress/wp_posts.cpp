@@ -296,7 +296,7 @@ backend::ArticlePresence FindPost(
         return backend::ArticlePresence::kAbsent;
     }
     for (int page = 1; page <= kSearchMostPages; ++page) {
-        std::string query = "search=" + http::UrlEncode(wanted, true, false)
+        std::string query = "search=" + http::UrlEncode(Internal(wanted), true, false)
             + "&status=any&context=edit&per_page=" + std::to_string(kSearchPerPage) + "&page=" + std::to_string(page);
         if (categoryId >= 1)
             query += "&categories=" + std::to_string(categoryId);
@@ -338,10 +338,14 @@ backend::ArticleDeletion DeletePosts(sites::SiteConfig& site, int start, int end
         if (!session) {
             reason = KC_TEXT("没有登录");
         } else if (session->mode == AuthMode::kXmlRpc) {
-            // The first deletion moves a post to the trash, the second deletes it.
+            // A deletion moves a post to the trash, and one in the trash out for good: for good takes a second call,
+            // unless the first one already took it from the trash (the second then finds no post).
             XmlRpcAnswer answer = XmlRpc(site, *session, "wp.deletePost", {XmlRpcValue::Int(id)});
-            if (answer.ok && forGood)
-                answer = XmlRpc(site, *session, "wp.deletePost", {XmlRpcValue::Int(id)});
+            if (answer.ok && forGood) {
+                const XmlRpcAnswer second = XmlRpc(site, *session, "wp.deletePost", {XmlRpcValue::Int(id)});
+                if (!(second.fault && second.faultCode == 404))
+                    answer = second;
+            }
             if (!answer.ok)
                 reason = answer.fault ? Internal(std::to_string(answer.faultCode) + ": " + answer.faultString)
                                       : KC_TEXT("WordPress 的 XML-RPC 没有回答");
