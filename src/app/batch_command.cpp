@@ -352,6 +352,7 @@ int Report(const Arguments& arguments, const SettingsFile& settings, const std::
             json.BeginObject();
             json.Key("site").Number(static_cast<int64_t>(chosen[k] + 1));
             json.Key("domain").String(text::ToUtf8(site.domain));
+            json.Key("kind").String(std::string(backend::KindName(backends::KindOf(site))));
             json.Key("user").String(text::ToUtf8(site.user));
             json.Key("login").Bool(!result.loginFailed);
             json.Key("done").Number(result.done);
@@ -694,6 +695,8 @@ int ImportSites(const Arguments& arguments, SettingsFile& settings)
                 .Number(static_cast<int64_t>(added[k] + 1))
                 .Key("domain")
                 .String(text::ToUtf8(site.domain))
+                .Key("kind")
+                .String(std::string(backend::KindName(backends::KindOf(site))))
                 .Key("user")
                 .String(text::ToUtf8(site.user))
                 .Key("categories_read")

@@ -130,6 +130,8 @@ struct SiteOutcome {
     bool done = false;
     ecshop::CategoryReadOutcome outcome = ecshop::CategoryReadOutcome::NoList;
     std::vector<ecshop::CategoryItem> items;
+    std::string reason; // a failed login's, internal text
+    std::string failurePage; // where its answer was kept
 };
 
 int ReadCategoriesCommand(const std::vector<std::string>& args)
@@ -176,6 +178,8 @@ int ReadCategoriesCommand(const std::vector<std::string>& args)
         outcomes[k].done = true;
         outcomes[k].outcome = read.outcome;
         outcomes[k].items = std::move(read.items);
+        outcomes[k].reason = read.reason;
+        outcomes[k].failurePage = read.failurePage;
         if (read.outcome != ecshop::CategoryReadOutcome::Read)
             progress.AddFailures();
         progress.Add();
@@ -208,6 +212,8 @@ int ReadCategoriesCommand(const std::vector<std::string>& args)
                     .Number(static_cast<int64_t>(chosen[k] + 1))
                     .Key("label")
                     .String(Utf8(sites::SiteLabel(site)))
+                    .Key("kind")
+                    .String(std::string(backend::KindName(backends::KindOf(site))))
                     .Key("read")
                     .Bool(true)
                     .Key("categories")
@@ -224,8 +230,9 @@ int ReadCategoriesCommand(const std::vector<std::string>& args)
         }
         ++failures;
         const std::string why = outcome.outcome == ecshop::CategoryReadOutcome::LoginFailed
-            ? "login failed (the shop's answer is in " + ecshop::LoginFailurePagePath().string() + ")"
-            : "logged in, but the category list page held no category table";
+            ? "login failed: " + Utf8(outcome.reason)
+                + (outcome.failurePage.empty() ? "" : " (the answer is in " + Utf8(outcome.failurePage) + ")")
+            : "logged in, but the category list held no category";
         failureLines.push_back(label + ": " + why);
         if (arguments.json)
             json.BeginObject()
@@ -233,6 +240,8 @@ int ReadCategoriesCommand(const std::vector<std::string>& args)
                 .Number(static_cast<int64_t>(chosen[k] + 1))
                 .Key("label")
                 .String(Utf8(sites::SiteLabel(site)))
+                .Key("kind")
+                .String(std::string(backend::KindName(backends::KindOf(site))))
                 .Key("read")
                 .Bool(false)
                 .Key("error")

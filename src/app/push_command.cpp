@@ -289,6 +289,8 @@ int Push(const std::vector<std::string>& args)
             .Number(static_cast<int64_t>(index + 1))
             .Key("domain")
             .String(U8(site.domain))
+            .Key("kind")
+            .String(std::string(backend::KindName(backends::KindOf(site))))
             .Key("user")
             .String(U8(site.user));
         for (const EngineResult& result : results)

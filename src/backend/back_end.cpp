@@ -27,6 +27,7 @@ CategoryRead ReadSiteCategories(const BackEnd& backEnd, sites::SiteConfig& site,
     if (!login.ok) {
         read.outcome = CategoryReadOutcome::LoginFailed;
         read.reason = login.reason;
+        read.failurePage = login.failurePage;
         return read;
     }
     for (int attempt = 1; attempt <= kReadAttempts; ++attempt) {

@@ -34,6 +34,7 @@ struct LoginResult {
     bool ok = false;
     std::string answer; // the site's last answer (internal text), kept as the failure page
     std::string reason; // one line (internal text): the site's words, or what went wrong
+    std::string failurePage; // where the failed login's answer was kept (a file), when the kind keeps it
 };
 
 // What a submission's answer tells.
@@ -110,6 +111,7 @@ struct CategoryRead {
     CategoryReadOutcome outcome = CategoryReadOutcome::NoList;
     std::vector<CategoryItem> items; // empty unless Read
     std::string reason; // LoginFailed: why, one line (internal text)
+    std::string failurePage; // LoginFailed: where the answer was kept, when the kind keeps it
 };
 
 // One category to create: its parent id (decimal text) and its line "name|keywords|description".

@@ -13,6 +13,7 @@
 #include "http/http_client.h"
 #include "sites/site_config.h"
 #include "text/literal.h"
+#include "text/native_path.h"
 
 namespace kc::ecshop {
 
@@ -39,6 +40,7 @@ backend::LoginResult EcShopBackEnd::Login(sites::SiteConfig& site) const
     backend::LoginResult result;
     result.ok = ecshop::Login(site, &result.answer);
     if (!result.ok) {
+        result.failurePage = text::InternalPath(LoginFailurePagePath());
         result.reason = ShopMessage(result.answer);
         if (result.reason.empty())
             result.reason = http::LastTransportProblem();
