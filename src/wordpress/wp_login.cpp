@@ -74,6 +74,26 @@ bool CookieLogin(sites::SiteConfig& site, WpSession& session, bool& wrongPasswor
     return Rest(site, session, "GET", "/wp/v2/users/me").status == 200;
 }
 
+// WordPress's application passwords: 24 letters and digits, often written as six groups of four.
+bool LooksLikeApplicationPassword(std::string_view password)
+{
+    int letters = 0;
+    for (const char c : password) {
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
+            ++letters;
+        else if (c != ' ')
+            return false;
+    }
+    return letters == 24;
+}
+
+backend::LoginResult LoggedIn()
+{
+    backend::LoginResult result;
+    result.ok = true;
+    return result;
+}
+
 backend::LoginResult Failed(std::string answer, std::string reason)
 {
     backend::LoginResult result;
@@ -124,13 +144,18 @@ backend::LoginResult LogIn(sites::SiteConfig& site)
     if (session->restRoot.empty())
         session->restRoot = session->home + "/?rest_route=/";
 
-    const RestAnswer index = Rest(site, *session, "GET", "");
+    RestAnswer index = Rest(site, *session, "GET", "");
+    if (!(index.json && index.status == 200) && session->restRoot.find("rest_route=") == std::string::npos) {
+        // Pretty permalinks that the server does not rewrite: "/wp-json/" is a page, the query form still works.
+        session->restRoot = session->home + "/?rest_route=/";
+        index = Rest(site, *session, "GET", "");
+    }
     const bool rest = index.json && index.status == 200 && index.body.Count("routes") > 0;
     const bool applicationPasswords = rest && index.body.Count("authentication.application-passwords") > 0;
     if (applicationPasswords) {
         session->mode = AuthMode::kApplicationPassword;
         if (Rest(site, *session, "GET", "/wp/v2/users/me").status == 200)
-            return {true, {}, {}};
+            return LoggedIn();
     }
 
     session->mode = AuthMode::kXmlRpc;
@@ -142,17 +167,23 @@ backend::LoginResult LogIn(sites::SiteConfig& site)
     options.status = &status;
     const XmlRpcAnswer blogs = XmlRpc(site, *session, "wp.getUsersBlogs", {}, options);
     if (blogs.ok)
-        return {true, {}, {}};
+        return LoggedIn();
     const bool xmlRpcOff = status == 405 || (blogs.fault && blogs.faultCode == 405);
-    if (blogs.fault && blogs.faultCode == 403)
+    if (blogs.fault && blogs.faultCode == 403) {
+        // An application password where the site offers none (plain http on a production site) is refused like a
+        // wrong one: the user is told which password to give instead.
+        if (!applicationPasswords && LooksLikeApplicationPassword(site.password))
+            return Failed(blogs.faultString,
+                KC_TEXT("这个 WordPress 不能用应用程序密码（它只在 https 或开发环境下可用）：请填写登录密码"));
         return Failed(
             blogs.faultString, KC_TEXT("用户名或密码不正确（WordPress：") + Internal(blogs.faultString) + "）");
+    }
 
     if (rest) {
         bool wrongPassword = false;
         std::string answer;
         if (CookieLogin(site, *session, wrongPassword, answer))
-            return {true, {}, {}};
+            return LoggedIn();
         if (wrongPassword)
             return Failed(answer, KC_TEXT("用户名或密码不正确（WordPress 的登录页这样说）"));
         if (xmlRpcOff && !applicationPasswords)

@@ -67,11 +67,13 @@ TEST(RealWordPressLogin, EachFailureIsOneLineThatSaysWhich)
         {"wrong password over XML-RPC", SiteOf("B", "wrong"), "用户名或密码不正确"},
         {"wrong password at the login form", SiteOf("C", "wrong"), "用户名或密码不正确"},
         {"wrong application password", SiteOf("A", "wrongwrongwrongwrongwrong"), "用户名或密码不正确"},
+        {"an application password where the site offers none", SiteOf("B", "abcd EFGH ijkl MNOP qrst UVWX"),
+            "这个 WordPress 不能用应用程序密码"},
         {"an EcShop shop is no WordPress", SiteOf("A", "x"), "这个地址不是 WordPress 网站"},
         {"nothing listens", SiteOf("A", "x"), "网站没有回答"},
     };
-    cases[3].site.domain = "127.0.0.1:" + std::to_string(shop.Port());
-    cases[4].site.domain = "127.0.0.1:1";
+    cases[4].site.domain = "127.0.0.1:" + std::to_string(shop.Port());
+    cases[5].site.domain = "127.0.0.1:1";
     for (Case& c : cases) {
         const backend::LoginResult login = backends::BackEndOf(c.site).Login(c.site);
         EXPECT_FALSE(login.ok) << c.name;
