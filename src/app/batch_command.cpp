@@ -218,8 +218,9 @@ void Define(CommandLine& line, Arguments& out)
     import.Description(
         "Adds one site per line "
         "\"域名|用户|密码|编码|后台目录|安全码|使用HTTPS发布|文章目录|文件过滤|文件编码|更新数量|"
-        "每篇间隔秒1|每篇间隔秒2|删除已更新文章|文章首行当标题|加网页段落标签|伪原创类型\"; fields left empty keep the "
-        "settings of site N (default: the selected site). FILE - reads standard input.\n");
+        "每篇间隔秒1|每篇间隔秒2|删除已更新文章|文章首行当标题|加网页段落标签|伪原创类型[|后台类型]\"; fields left empty "
+        "keep the settings of site N (default: the selected site); the optional last field is the site's kind (0 or "
+        "ecshop, 1 or wordpress; without it an EcShop site). FILE - reads standard input.\n");
     import.Footer(kBatchFooter);
     import.Text("--lines", "FILE", ValueKind::kFile, out.lines, "the site lines (- is standard input)");
     import.Number(
