@@ -9,7 +9,7 @@
 # The sites (user admin, login password admin123):
 #   A  plain permalinks, WP_ENVIRONMENT_TYPE=local: application passwords work over http (KC_WP_A_APP_PASSWORD)
 #   B  pretty permalinks (/%postname%/), production: only the login password works (XML-RPC, or the login form)
-#   C  like B, with XML-RPC switched off, as security plugins do
+#   C  like B, with XML-RPC switched off, as security plugins do, and a thousand categories more
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 wordpress=/usr/share/wordpress
@@ -94,6 +94,15 @@ start() {
   make_site A "$(free_port)" "" local on
   make_site B "$(free_port)" "/%postname%/" production on
   make_site C "$(free_port)" "/%postname%/" production off
+  # Site C holds a thousand categories more (a hundred parents of nine children each), straight into its tables: a
+  # tree the REST API gives a hundred at a time.
+  mariadb --socket="$dir/db.sock" -uroot wp_C -e "
+    INSERT INTO wp_terms (term_id, name, slug, term_group)
+      SELECT 1000 + seq, CONCAT('批量分类 ', seq), CONCAT('batch-', seq), 0 FROM seq_1_to_1000;
+    INSERT INTO wp_term_taxonomy (term_taxonomy_id, term_id, taxonomy, description, parent, count)
+      SELECT 1000 + seq, 1000 + seq, 'category', '', IF(seq % 10 = 1, 0, 1000 + seq - ((seq - 1) % 10)), 0
+      FROM seq_1_to_1000;
+    DELETE FROM wp_options WHERE option_name = 'category_children';"
   # Each server answers before the tests start.
   while IFS='=' read -r key value; do
     case "$key" in *_URL)

@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <thread>
 
 namespace kc::wordpress {
 namespace {
@@ -187,6 +188,70 @@ TEST_P(RealWordPressPosts, APictureThatIsNoPictureIsNotUploaded)
     ASSERT_EQ(result.answer, backend::SubmissionAnswer::kAccepted) << ToUtf8(result.page);
     EXPECT_NE(body.find(pictures.Url("/broken.jpg")), std::string::npos) << "the address stays as it was";
     BackEnd().DeleteArticles(site, result.id, result.id, true, {}, {});
+}
+
+// Two sites make the same new tag at the same moment: one makes it, the other's "term_exists" gives the same id;
+// both posts carry that one tag.
+TEST_P(RealWordPressPosts, TwoSitesMakingOneTagAtOnceShareIt)
+{
+    const std::string token = Token();
+    sites::SiteConfig other = site;
+    other.backEndState.reset();
+    other.http = std::make_shared<http::HttpClient>();
+    ASSERT_TRUE(BackEnd().Login(other).ok);
+    int ids[2] = {0, 0};
+    std::thread threads[2];
+    for (int i = 0; i < 2; ++i) {
+        sites::SiteConfig& one = i == 0 ? site : other;
+        one.categoryId = 1;
+        one.keywordsChosen = FromUtf8("同时的标签" + token);
+        threads[i] = std::thread([&one, &ids, i, &token, this] {
+            std::string body = "<p>x</p>";
+            ids[i]
+                = BackEnd().SubmitArticle(FromUtf8("同时 " + token + " " + std::to_string(i)), body, one, i + 1, {}).id;
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    ASSERT_GE(ids[0], 1);
+    ASSERT_GE(ids[1], 1);
+    const JsonAnswer first = PublicPost(ids[0]);
+    const JsonAnswer second = PublicPost(ids[1]);
+    EXPECT_EQ(first.Count("tags"), 1);
+    EXPECT_EQ(first.Text("tags.[1]"), second.Text("tags.[1]"));
+    BackEnd().DeleteArticles(site, ids[0], ids[0], true, {}, {});
+    BackEnd().DeleteArticles(site, ids[1], ids[1], true, {}, {});
+}
+
+// A thousand categories more (site C's), read a hundred at a time: each parent before its children.
+TEST(RealWordPressCategories, AThousandCategoriesComePagedAndInTheirTree)
+{
+    KC_NEED_REAL_WORDPRESS();
+    sites::SiteConfig site;
+    site.backEndKind = 1;
+    site.domain = test::RealWordPress::Get().Site("C").domain;
+    site.user = "admin";
+    site.password = "admin123";
+    const backend::BackEnd& backEnd = backends::BackEndOf(site);
+    ASSERT_TRUE(backEnd.Login(site).ok);
+    const std::vector<backend::CategoryItem> tree = backEnd.ReadCategories(site, {});
+    ASSERT_GE(tree.size(), 1001u);
+    size_t children = 0;
+    for (const backend::CategoryItem& item : tree) {
+        if (!ToUtf8(item.text).starts_with("批量分类 "))
+            continue;
+        const int number = std::atoi(ToUtf8(item.text).c_str() + std::string("批量分类 ").size());
+        if (number % 10 == 1) {
+            EXPECT_EQ(item.depth, 1) << ToUtf8(item.text);
+            continue;
+        }
+        ++children;
+        ASSERT_GE(item.parent, 0) << ToUtf8(item.text);
+        EXPECT_EQ(ToUtf8(tree[static_cast<size_t>(item.parent)].text),
+            "批量分类 " + std::to_string(number - (number - 1) % 10) + "["
+                + std::to_string(1000 + number - (number - 1) % 10) + "]");
+    }
+    EXPECT_EQ(children, 900u);
 }
 
 } // namespace
