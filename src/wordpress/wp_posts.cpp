@@ -13,6 +13,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
+#include <memory>
+#include <mutex>
 
 namespace kc::wordpress {
 namespace {
@@ -79,6 +82,20 @@ bool KnownCategory(sites::SiteConfig& site, WpSession& session, int categoryId, 
     return std::find(session.categoryIds.begin(), session.categoryIds.end(), categoryId) != session.categoryIds.end();
 }
 
+// WordPress checks a new tag's name and inserts it in two steps: two sites of one WordPress making the same tag at
+// the same moment could both pass the check and leave two tags of one name. Sites of a run making tags on one
+// WordPress take turns (one lock per site address; sites of other WordPresses never wait for it).
+std::mutex& TagLock(const std::string& home)
+{
+    static std::mutex mapMutex;
+    static std::map<std::string, std::unique_ptr<std::mutex>> locks;
+    const std::lock_guard lock(mapMutex);
+    std::unique_ptr<std::mutex>& entry = locks[Lower(home)];
+    if (!entry)
+        entry = std::make_unique<std::mutex>();
+    return *entry;
+}
+
 // The ids of the tags (REST wants ids): each made when it is new, the id of the one there taken otherwise.
 std::vector<int> TagIds(sites::SiteConfig& site, WpSession& session, const std::vector<std::string>& names)
 {
@@ -91,6 +108,7 @@ std::vector<int> TagIds(sites::SiteConfig& site, WpSession& session, const std::
         }
         text::JsonWriter json;
         json.BeginObject().Key("name").String(Utf8(name)).EndObject();
+        const std::lock_guard turn(TagLock(session.home));
         const RestAnswer answer = Rest(site, session, "POST", "/wp/v2/tags", {}, json.Text());
         int id = 0;
         if (answer.status == 201 && answer.json)
@@ -179,9 +197,20 @@ backend::SubmitResult PostOverXmlRpc(sites::SiteConfig& site, WpSession& session
     XmlRpcCallOptions call;
     call.timeoutSeconds = 90;
     call.problem = &problem;
+    // The post makes its new tags itself (terms_names): the first post naming a tag this site has not used waits
+    // its turn among the sites of the same WordPress, as a REST site's tag requests do.
+    const bool newTags = std::any_of(tags.begin(), tags.end(),
+        [&session](const std::string& tag) { return session.tagIds.count(Lower(Utf8(tag))) == 0; });
+    std::unique_lock<std::mutex> turn(TagLock(session.home), std::defer_lock);
+    if (newTags)
+        turn.lock();
     const XmlRpcAnswer answer = XmlRpc(site, session, "wp.newPost", {XmlRpcValue::Struct(std::move(post))}, call);
+    if (turn.owns_lock())
+        turn.unlock();
     backend::SubmitResult result;
     if (answer.ok) {
+        for (const std::string& tag : tags)
+            session.tagIds.emplace(Lower(Utf8(tag)), 0); // made or found by the post: no new tag for this site
         result.answer = backend::SubmissionAnswer::kAccepted;
         result.id = static_cast<int>(answer.value.Number());
         result.page = Internal(answer.value.text);
