@@ -50,9 +50,10 @@ bool CookieLogin(sites::SiteConfig& site, WpSession& session, bool& wrongPasswor
     post.post = true;
     post.followRedirects = false;
     post.headers.push_back("Content-Type: application/x-www-form-urlencoded");
-    post.body = "log=" + http::UrlEncode(Utf8(site.user), true, false)
-        + "&pwd=" + http::UrlEncode(Utf8(site.password), true, false) + "&wp-submit=Log+In&redirect_to="
-        + http::UrlEncode(session.home + "/wp-admin/", true, false) + "&testcookie=1";
+    // UrlEncode takes internal text and sends its UTF-8 bytes.
+    post.body = "log=" + http::UrlEncode(site.user, true, false) + "&pwd=" + http::UrlEncode(site.password, true, false)
+        + "&wp-submit=Log+In&redirect_to=" + http::UrlEncode(session.home + "/wp-admin/", true, false)
+        + "&testcookie=1";
     const http::WebAnswer answer = client.Send(post);
     lastAnswer = answer.body;
     const std::vector<std::string> cookies = answer.Headers("Set-Cookie");

@@ -296,7 +296,8 @@ backend::ArticlePresence FindPost(
         return backend::ArticlePresence::kAbsent;
     }
     for (int page = 1; page <= kSearchMostPages; ++page) {
-        std::string query = "search=" + http::UrlEncode(wanted, true, false)
+        // UrlEncode takes internal text and sends its UTF-8 bytes.
+        std::string query = "search=" + http::UrlEncode(Internal(wanted), true, false)
             + "&status=any&context=edit&per_page=" + std::to_string(kSearchPerPage) + "&page=" + std::to_string(page);
         if (categoryId >= 1)
             query += "&categories=" + std::to_string(categoryId);
@@ -338,10 +339,14 @@ backend::ArticleDeletion DeletePosts(sites::SiteConfig& site, int start, int end
         if (!session) {
             reason = KC_TEXT("没有登录");
         } else if (session->mode == AuthMode::kXmlRpc) {
-            // The first deletion moves a post to the trash, the second deletes it.
+            // The first deletion moves a post to the trash, the second deletes it. A post in the trash already is
+            // gone after the first: the second then finds no post, which is what was asked for.
             XmlRpcAnswer answer = XmlRpc(site, *session, "wp.deletePost", {XmlRpcValue::Int(id)});
-            if (answer.ok && forGood)
-                answer = XmlRpc(site, *session, "wp.deletePost", {XmlRpcValue::Int(id)});
+            if (answer.ok && forGood) {
+                const XmlRpcAnswer second = XmlRpc(site, *session, "wp.deletePost", {XmlRpcValue::Int(id)});
+                if (!(second.fault && second.faultCode == 404))
+                    answer = second;
+            }
             if (!answer.ok)
                 reason = answer.fault ? Internal(std::to_string(answer.faultCode) + ": " + answer.faultString)
                                       : KC_TEXT("WordPress 的 XML-RPC 没有回答");
