@@ -152,10 +152,12 @@ void WpSandbox::Impl::Front(WpCall& call)
         return;
     }
     const std::lock_guard lock(mutex);
+    // The path arrives decoded; the links hold their slugs percent-encoded.
     const std::string wanted = Home() + path;
+    const auto same = [&wanted](const std::string& link) { return sandbox::PercentDecode(link, false) == wanted; };
     for (const auto& [id, record] : posts) {
         const WpSandboxPost& post = record.post;
-        if (post.status == "publish" && sandbox::LowerAscii(post.link) == sandbox::LowerAscii(wanted)) {
+        if (post.status == "publish" && same(post.link)) {
             call.response.set_header("X-Pingback", Home() + "/xmlrpc.php");
             page(200, sandbox::Texturize(post.title),
                 "<article><h1>" + sandbox::Texturize(post.title) + "</h1>\n" + post.content + "\n</article>");
@@ -163,7 +165,7 @@ void WpSandbox::Impl::Front(WpCall& call)
         }
     }
     for (const auto& [id, term] : terms) {
-        if (sandbox::LowerAscii(LinkOfTermLocked(term)) == sandbox::LowerAscii(wanted)) {
+        if (same(LinkOfTermLocked(term))) {
             page(200, Escaped(term.name), "<h1>" + Escaped(term.name) + "</h1>");
             return;
         }

@@ -4,9 +4,12 @@
 #include "backend/back_end.h"
 #include "http/address_policy.h"
 #include "http/http_client.h"
+#include "log/failure_record.h"
 #include "log/run_log.h"
+#include "platform/run_directory.h"
 #include "sites/site_config.h"
 #include "support/fake_http_server.h"
+#include "support/temp_dir.h"
 #include "text/literal.h"
 #include "wordpress/sandbox/wp_sandbox.h"
 #include "wordpress/wordpress_back_end.h"
@@ -160,8 +163,26 @@ TEST_P(WordPressWays, LogsInAndPublishesWithEverythingThePostCarries)
 INSTANTIATE_TEST_SUITE_P(Ways, WordPressWays, ::testing::ValuesIn(kWays),
     [](const ::testing::TestParamInfo<Way>& info) { return std::string(info.param.name); });
 
-TEST(WordPressBackEnd, EachFailedLoginSaysWhyInOneLine)
+// The run directory of a test, and back.
+class RunDirectoryScope {
+public:
+    RunDirectoryScope() { kc::platform::SetRunDirectory(m_dir.Path()); }
+    ~RunDirectoryScope() { kc::platform::SetRunDirectory({}); }
+    RunDirectoryScope(const RunDirectoryScope&) = delete;
+    RunDirectoryScope& operator=(const RunDirectoryScope&) = delete;
+
+private:
+    kc::test::TempDir m_dir;
+};
+
+std::string KeptLoginPage()
 {
+    return kc::text::ToUtf8(kc::test::ReadFileBytes(kc::log::LoginFailurePagePath()));
+}
+
+TEST(WordPressBackEnd, EachFailedLoginSaysWhyInOneLineAndKeepsTheAnswer)
+{
+    const RunDirectoryScope runDirectory;
     // An EcShop-like page that is no WordPress, and an address where nothing listens.
     kc::test::FakeHttpServer other;
     other.On("/", kc::test::FakeAnswer::Text("<html><body>ECSHOP</body></html>"));
@@ -197,6 +218,17 @@ TEST(WordPressBackEnd, EachFailedLoginSaysWhyInOneLine)
         EXPECT_FALSE(login.ok) << c.name;
         EXPECT_NE(kc::text::ToUtf8(login.reason).find(c.reason), std::string::npos)
             << c.name << ": " << kc::text::ToUtf8(login.reason);
+        // The page the failure viewer shows: the site's last answer, never the password sent.
+        EXPECT_FALSE(kc::log::AnswerOfFailurePage(KeptLoginPage()).empty()) << c.name;
+        EXPECT_EQ(KeptLoginPage().find(c.password), std::string::npos) << c.name;
+    }
+    // The fault of a wrong password over XML-RPC, in the site's words.
+    {
+        WpSandbox wp;
+        ASSERT_TRUE(wp.Start());
+        kc::sites::SiteConfig site = SiteOf(wp, "typo");
+        ASSERT_FALSE(Back().Login(site).ok);
+        EXPECT_NE(KeptLoginPage().find("用户名或密码不正确。"), std::string::npos) << KeptLoginPage();
     }
     kc::sites::SiteConfig notWordPress;
     notWordPress.domain = other.BaseUrl().substr(7);
@@ -212,6 +244,27 @@ TEST(WordPressBackEnd, EachFailedLoginSaysWhyInOneLine)
     EXPECT_FALSE(silent.ok);
     EXPECT_NE(kc::text::ToUtf8(silent.reason).find("网站没有回答"), std::string::npos)
         << kc::text::ToUtf8(silent.reason);
+    // No answer at all: the page says why in the program's words.
+    EXPECT_NE(KeptLoginPage().find("网站没有回答"), std::string::npos);
+}
+
+TEST(WordPressBackEnd, CategoryPagesTakeTheQueryFormEverySiteKnows)
+{
+    for (const WpPermalinks permalinks : {WpPermalinks::kPlain, WpPermalinks::kPretty}) {
+        WpSandboxOptions options;
+        options.permalinks = permalinks;
+        WpSandbox wp(options);
+        ASSERT_TRUE(wp.Start());
+        const kc::sites::SiteConfig site = SiteOf(wp, "admin123");
+        const std::string address = Back().CategoryPageAddress(site, 3);
+        EXPECT_EQ(address, wp.Url() + "/?cat=3");
+        kc::http::HttpClient client;
+        kc::http::WebRequest request;
+        request.url = address;
+        const kc::http::WebAnswer page = client.Send(request);
+        EXPECT_EQ(page.status, 200);
+        EXPECT_NE(page.body.find("行业动态"), std::string::npos);
+    }
 }
 
 TEST(WordPressBackEnd, RefusesACategoryTheSiteDoesNotHoldWithoutSendingThePost)
