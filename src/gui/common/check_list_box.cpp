@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QPainter>
 #include <QPalette>
+#include <QStyledItemDelegate>
 
 namespace kc::gui {
 namespace {
@@ -12,6 +13,37 @@ constexpr int kValueRole = Qt::UserRole;
 constexpr int kGreyedRole = Qt::UserRole + 1;
 // The check mark last seen, so that a change of text or colour is not taken for a change of the mark.
 constexpr int kSeenCheckRole = Qt::UserRole + 2;
+constexpr int kBadgeRole = Qt::UserRole + 3;
+
+// Draws a line as usual, then its badge at the right end; the line's width hint leaves room for it.
+class BadgeDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::paint(painter, option, index);
+        const QString badge = index.data(kBadgeRole).toString();
+        if (badge.isEmpty())
+            return;
+        painter->save();
+        const bool selected = option.state.testFlag(QStyle::State_Selected);
+        painter->setPen(
+            option.palette.color(QPalette::Disabled, selected ? QPalette::HighlightedText : QPalette::Text));
+        const int margin = option.fontMetrics.horizontalAdvance(QLatin1Char(' '));
+        painter->drawText(option.rect.adjusted(0, 0, -margin, 0), Qt::AlignRight | Qt::AlignVCenter, badge);
+        painter->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        const QString badge = index.data(kBadgeRole).toString();
+        if (!badge.isEmpty())
+            size.rwidth() += option.fontMetrics.horizontalAdvance(badge + QStringLiteral("   "));
+        return size;
+    }
+};
 
 } // namespace
 
@@ -19,6 +51,7 @@ CheckListBox::CheckListBox(QWidget* parent)
     : QListWidget(parent)
 {
     setSelectionMode(QAbstractItemView::SingleSelection);
+    setItemDelegate(new BadgeDelegate(this));
     connect(this, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
         const bool checked = item->checkState() == Qt::Checked;
         if (item->data(kSeenCheckRole).toBool() == checked)
@@ -104,6 +137,22 @@ void CheckListBox::SetGreyed(int row, bool greyed)
         line->setForeground(palette().brush(QPalette::Disabled, QPalette::Text));
     else
         line->setData(Qt::ForegroundRole, QVariant());
+    m_silent = false;
+}
+
+QString CheckListBox::Badge(int row) const
+{
+    const QListWidgetItem* line = item(row);
+    return line ? line->data(kBadgeRole).toString() : QString();
+}
+
+void CheckListBox::SetBadge(int row, const QString& badge)
+{
+    QListWidgetItem* line = item(row);
+    if (!line || line->data(kBadgeRole).toString() == badge)
+        return;
+    m_silent = true;
+    line->setData(kBadgeRole, badge);
     m_silent = false;
 }
 
