@@ -192,6 +192,26 @@ const WpSandboxTerm* WpSandbox::Impl::TermLocked(std::string_view taxonomy, int 
     return found != terms.end() && found->second.taxonomy == taxonomy ? &found->second : nullptr;
 }
 
+void WpSandbox::Impl::DeleteTermLocked(int id)
+{
+    const auto found = terms.find(id);
+    if (found == terms.end())
+        return;
+    const bool category = found->second.taxonomy == "category";
+    const int parent = found->second.parent;
+    terms.erase(found);
+    for (auto& [termId, term] : terms) {
+        if (term.parent == id)
+            term.parent = parent;
+    }
+    for (auto& [postId, record] : posts) {
+        std::vector<int>& list = category ? record.post.categories : record.post.tags;
+        list.erase(std::remove(list.begin(), list.end(), id), list.end());
+        if (category && list.empty())
+            list.push_back(1);
+    }
+}
+
 int WpSandbox::Impl::PublishedCountLocked(int termId) const
 {
     int count = 0;

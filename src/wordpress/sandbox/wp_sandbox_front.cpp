@@ -7,27 +7,7 @@
 #include <algorithm>
 
 namespace kc::wordpress {
-namespace {
-
-std::string Escaped(std::string_view text)
-{
-    std::string out;
-    for (const char c : text) {
-        if (c == '&')
-            out += "&amp;";
-        else if (c == '<')
-            out += "&lt;";
-        else if (c == '>')
-            out += "&gt;";
-        else if (c == '"')
-            out += "&quot;";
-        else
-            out += c;
-    }
-    return out;
-}
-
-} // namespace
+using sandbox::Escaped;
 
 void WpSandbox::Impl::Front(WpCall& call)
 {

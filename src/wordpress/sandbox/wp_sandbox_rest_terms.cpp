@@ -122,20 +122,7 @@ void WpSandbox::Impl::RestTerms(WpCall& call, const std::string& user, std::stri
         }
         const std::lock_guard lock(mutex);
         const Value previous = TermJsonLocked(terms[id]);
-        const int parent = terms[id].parent;
-        terms.erase(id);
-        // Its children move up to its parent; its posts lose it, and a post left without a category gets the
-        // default one.
-        for (auto& [termId, term] : terms) {
-            if (term.parent == id)
-                term.parent = parent;
-        }
-        for (auto& [postId, record] : posts) {
-            std::vector<int>& list = hierarchical ? record.post.categories : record.post.tags;
-            list.erase(std::remove(list.begin(), list.end(), id), list.end());
-            if (hierarchical && list.empty())
-                list.push_back(1);
-        }
+        DeleteTermLocked(id);
         SendJson(call, 200, Value::Struct({{"deleted", Value::Bool(true)}, {"previous", previous}}));
         return;
     }

@@ -71,6 +71,9 @@ struct WpSandbox::Impl {
     // A term of the taxonomy by name (case-insensitive) under parent (any parent when parent < 0).
     const WpSandboxTerm* FindTermLocked(std::string_view taxonomy, std::string_view name, int parent) const;
     const WpSandboxTerm* TermLocked(std::string_view taxonomy, int id) const;
+    // Deletes a term as wp_delete_term does: its children move up to its parent, its posts lose it, and a post left
+    // without a category gets the default one.
+    void DeleteTermLocked(int id);
     int PublishedCountLocked(int termId) const; // the term's "count": its published posts
     std::string UniqueSlugLocked(std::string slug, int except) const;
     // A new post with its slug and link made; returns its id.
@@ -108,7 +111,7 @@ struct WpSandbox::Impl {
     // cookie with its nonce. badNonce: cookies with a wrong nonce (403 rest_cookie_invalid_nonce).
     std::string RestUser(const WpCall& call, bool& badNonce) const;
     void Rest(WpCall& call, std::string route); // wp_sandbox_rest.cpp
-    void XmlRpc(WpCall& call); // wp_sandbox_xmlrpc.cpp
+    void XmlRpc(WpCall& call); // wp_sandbox_xml_rpc_methods.cpp
 
     // REST parts (wp_sandbox_rest.cpp, wp_sandbox_rest_terms.cpp)
     // The parameters of a REST request: the query's, then the body's (JSON, or a form) over them. False with the

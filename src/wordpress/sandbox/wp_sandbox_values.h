@@ -72,6 +72,13 @@ std::string SlugOf(std::string_view title);
 // as "&#8230;", straight quotes curly.
 std::string Texturize(std::string_view text);
 
+// Text for HTML and XML: & < > and " as their entities.
+std::string Escaped(std::string_view text);
+
+// The UTF-8 bytes of a code point appended, and the value of a hexadecimal digit (-1 for none).
+void AppendUtf8(std::string& out, std::uint32_t point);
+int HexDigit(char c);
+
 // Lower case ASCII letters; other bytes as they are.
 std::string LowerAscii(std::string_view text);
 

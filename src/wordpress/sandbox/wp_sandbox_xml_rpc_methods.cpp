@@ -257,18 +257,7 @@ void WpSandbox::Impl::XmlRpc(WpCall& call)
             send(Fault(401, "Sorry, you are not allowed to delete this term."));
             return;
         }
-        const int parent = terms[id].parent;
-        terms.erase(id);
-        for (auto& [termId, term] : terms) {
-            if (term.parent == id)
-                term.parent = parent;
-        }
-        for (auto& [postId, record] : posts) {
-            std::vector<int>& list = taxonomy == "category" ? record.post.categories : record.post.tags;
-            list.erase(std::remove(list.begin(), list.end(), id), list.end());
-            if (taxonomy == "category" && list.empty())
-                list.push_back(1);
-        }
+        DeleteTermLocked(id);
         send(Result(Value::Bool(true)));
         return;
     }
