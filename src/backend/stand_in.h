@@ -5,7 +5,6 @@
 #include "backend/back_end_types.h"
 
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace kc::sites {
@@ -14,14 +13,20 @@ struct SiteConfig;
 
 namespace kc::backend {
 
+// One thing the site made of an article, as the report shows it.
+struct ReceivedField {
+    std::string caption; // internal text
+    std::string value; // internal text
+    bool picture = false; // value is the address of a picture the site holds (a featured image): shown as one
+};
+
 // One article as a stand-in holds it.
 struct ReceivedArticle {
     int id = 0;
     std::string title; // internal text, as the site keeps it
-    // What the site made of the article, caption and value (internal text), in the order shown: its category,
-    // keywords or tags, description or excerpt, …
-    std::vector<std::pair<std::string, std::string>> fields;
-    std::string picture; // the address of the article's own picture (a featured image); empty: none
+    // What the site made of the article, in the order shown: its category, keywords or tags, description or
+    // excerpt, …
+    std::vector<ReceivedField> fields;
     std::string body; // internal text, the HTML the site keeps
     std::string addedBy; // the user whose login sent it
 };

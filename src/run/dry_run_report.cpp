@@ -73,6 +73,8 @@ div.body { border-top: 1px dashed #ccc; margin-top: .5em; padding-top: .5em; ove
 div.body img { max-width: 100%; }
 span.image { color: #777; font-size: .9em; }
 img.picture { max-height: 120px; vertical-align: middle; }
+table.fields th { white-space: nowrap; }
+table.fields td { overflow-wrap: anywhere; }
 )";
 
 std::string FieldRow(const std::string& captionHtml, const std::string& html)
@@ -83,15 +85,13 @@ std::string FieldRow(const std::string& captionHtml, const std::string& html)
 std::string ArticleBlock(const backend::ReceivedArticle& article, const Pictures& pictures, bool withBody)
 {
     std::string html = "<div class=\"article\">\n<h3>" + Html(article.title) + "</h3>\n<table class=\"fields\">\n";
-    for (const auto& [caption, value] : article.fields)
-        html += FieldRow(Html(caption), Html(value));
-    if (!article.picture.empty()) {
-        // The article's own picture (a featured image), shown where the site would show it.
-        const std::string data = pictures.Source(text::ToUtf8(article.picture));
-        html += FieldRow(HtmlUtf8("图片"),
-            data.empty() ? Html(article.picture)
+    for (const backend::ReceivedField& field : article.fields) {
+        // A picture the site holds is shown, with its address beside it.
+        const std::string data = field.picture ? pictures.Source(text::ToUtf8(field.value)) : std::string();
+        html += FieldRow(Html(field.caption),
+            data.empty() ? Html(field.value)
                          : "<img class=\"picture\" src=\"" + data + "\" alt=\"\"> <span class=\"image\">"
-                    + Html(article.picture) + "</span>");
+                    + Html(field.value) + "</span>");
     }
     html += "</table>\n";
     if (withBody) {

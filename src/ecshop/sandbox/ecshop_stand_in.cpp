@@ -169,12 +169,12 @@ std::vector<backend::ReceivedArticle> EcShopStandIn::Articles() const
         out.id = article.id;
         out.title = article.title;
         const auto name = names.find(article.categoryId);
-        out.fields.emplace_back(KC_TEXT("分类"),
+        out.fields.push_back({KC_TEXT("分类"),
             (name == names.end() ? KC_TEXT("（网店没有此分类）") : name->second) + " ["
-                + std::to_string(article.categoryId) + "]");
-        out.fields.emplace_back(KC_TEXT("关键词"), article.keywords);
-        out.fields.emplace_back(KC_TEXT("描述"), article.description);
-        out.fields.emplace_back(KC_TEXT("作者"), article.author);
+                + std::to_string(article.categoryId) + "]"});
+        out.fields.push_back({KC_TEXT("关键词"), article.keywords});
+        out.fields.push_back({KC_TEXT("描述"), article.description});
+        out.fields.push_back({KC_TEXT("作者"), article.author});
         std::string attributes = article.articleType == 1 ? KC_TEXT("置顶") : KC_TEXT("普通");
         attributes += article.isOpen ? KC_TEXT("，显示") : KC_TEXT("，不显示");
         if (!article.linkUrl.empty() && article.linkUrl != "http://")
@@ -188,8 +188,8 @@ std::vector<backend::ReceivedArticle> EcShopStandIn::Articles() const
         }
         if (article.updates > 0)
             attributes += KC_TEXT("，编辑提交 ") + std::to_string(article.updates) + KC_TEXT(" 次");
-        out.fields.emplace_back(KC_TEXT("属性"), attributes);
-        out.fields.emplace_back(KC_TEXT("文章编号"), std::to_string(article.id));
+        out.fields.push_back({KC_TEXT("属性"), attributes});
+        out.fields.push_back({KC_TEXT("文章编号"), std::to_string(article.id)});
         out.body = article.content;
         out.addedBy = article.addedBy;
         received.push_back(std::move(out));

@@ -2,9 +2,12 @@
 #include "gui/common/check_list_box.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QPainter>
 #include <QPalette>
 #include <QStyledItemDelegate>
+
+#include <algorithm>
 
 namespace kc::gui {
 namespace {
@@ -15,33 +18,43 @@ constexpr int kGreyedRole = Qt::UserRole + 1;
 constexpr int kSeenCheckRole = Qt::UserRole + 2;
 constexpr int kBadgeRole = Qt::UserRole + 3;
 
-// Draws a line as usual, then its badge at the right end; the line's width hint leaves room for it.
+// A line's badge is drawn where an icon goes, before its text, so it shows however far the text runs: a small
+// rounded tag with the word in it.
 class BadgeDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
     {
-        QStyledItemDelegate::paint(painter, option, index);
+        QStyledItemDelegate::initStyleOption(option, index);
         const QString badge = index.data(kBadgeRole).toString();
         if (badge.isEmpty())
             return;
-        painter->save();
-        const bool selected = option.state.testFlag(QStyle::State_Selected);
-        painter->setPen(
-            option.palette.color(QPalette::Disabled, selected ? QPalette::HighlightedText : QPalette::Text));
-        const int margin = option.fontMetrics.horizontalAdvance(QLatin1Char(' '));
-        painter->drawText(option.rect.adjusted(0, 0, -margin, 0), Qt::AlignRight | Qt::AlignVCenter, badge);
-        painter->restore();
+        option->features |= QStyleOptionViewItem::HasDecoration;
+        option->icon = QIcon(Tag(badge, option->font, option->palette));
+        option->decorationSize = option->icon.availableSizes().value(0);
     }
 
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+private:
+    static QPixmap Tag(const QString& text, QFont font, const QPalette& palette)
     {
-        QSize size = QStyledItemDelegate::sizeHint(option, index);
-        const QString badge = index.data(kBadgeRole).toString();
-        if (!badge.isEmpty())
-            size.rwidth() += option.fontMetrics.horizontalAdvance(badge + QStringLiteral("   "));
-        return size;
+        font.setPointSizeF(std::max(6.0, font.pointSizeF() * 0.75));
+        const QFontMetrics metrics(font);
+        // Wide enough for the longest word it is given, so that every line's text starts in one column.
+        const int width
+            = std::max(metrics.horizontalAdvance(text), metrics.horizontalAdvance(QStringLiteral("WordPress"))) + 8;
+        QPixmap tag(width, metrics.height() + 2);
+        tag.fill(Qt::transparent);
+        QPainter painter(&tag);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(palette.color(QPalette::Mid));
+        painter.setBrush(palette.color(QPalette::AlternateBase));
+        painter.drawRoundedRect(QRectF(tag.rect()).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
+        painter.setFont(font);
+        painter.setPen(palette.color(QPalette::Text));
+        painter.drawText(tag.rect(), Qt::AlignCenter, text);
+        return tag;
     }
 };
 

@@ -142,22 +142,20 @@ std::vector<backend::ReceivedArticle> WpStandIn::Articles() const
         out.id = post.id;
         out.title = Internal(post.title);
         if (post.status != "publish")
-            out.fields.emplace_back(KC_TEXT("状态"), Internal(post.status));
-        out.fields.emplace_back(
-            KC_TEXT("分类"), post.categories.empty() ? KC_TEXT("（没有分类）") : namesOf(post.categories, true));
-        out.fields.emplace_back(KC_TEXT("标签"), namesOf(post.tags, false));
-        out.fields.emplace_back(KC_TEXT("摘要"), Internal(post.excerpt));
-        out.fields.emplace_back(KC_TEXT("置顶"), post.sticky ? KC_TEXT("是") : KC_TEXT("否"));
+            out.fields.push_back({KC_TEXT("状态"), Internal(post.status)});
+        out.fields.push_back(
+            {KC_TEXT("分类"), post.categories.empty() ? KC_TEXT("（没有分类）") : namesOf(post.categories, true)});
+        out.fields.push_back({KC_TEXT("标签"), namesOf(post.tags, false)});
+        out.fields.push_back({KC_TEXT("摘要"), Internal(post.excerpt)});
+        out.fields.push_back({KC_TEXT("置顶"), post.sticky ? KC_TEXT("是") : KC_TEXT("否")});
         const auto featured = media.find(post.featuredMedia);
-        if (featured != media.end()) {
-            out.fields.emplace_back(KC_TEXT("特色图片"), Internal(featured->second.fileName));
-            out.picture = Internal(featured->second.sourceUrl);
-        } else {
-            out.fields.emplace_back(KC_TEXT("特色图片"), KC_TEXT("（没有）"));
-        }
-        out.fields.emplace_back(KC_TEXT("链接"), Internal(post.link));
-        out.fields.emplace_back(KC_TEXT("发布方式"), post.via == "xml-rpc" ? "XML-RPC" : "REST");
-        out.fields.emplace_back(KC_TEXT("文章编号"), std::to_string(post.id));
+        if (featured != media.end())
+            out.fields.push_back({KC_TEXT("特色图片"), Internal(featured->second.sourceUrl), true});
+        else
+            out.fields.push_back({KC_TEXT("特色图片"), KC_TEXT("（没有）")});
+        out.fields.push_back({KC_TEXT("链接"), Internal(post.link)});
+        out.fields.push_back({KC_TEXT("发布方式"), post.via == "xml-rpc" ? "XML-RPC" : "REST"});
+        out.fields.push_back({KC_TEXT("文章编号"), std::to_string(post.id)});
         out.body = Internal(post.content);
         out.addedBy = Internal(post.author);
         received.push_back(std::move(out));
