@@ -66,10 +66,12 @@ const char* const kRunFooter
 
 const char* const kDryRunHeading
     = "Dry run (--dry-run: the same run over the same sites and article folders, but every site is served by a "
-      "sandbox shop started in this process on 127.0.0.1, with its encoding, administration directory, user, "
-      "password, security code and stored category tree; no article file is deleted, no custom title used up, "
-      "the settings file is not changed; the log, failure pages and address files go to 试运行/ under the run "
-      "directory, with an HTML report of what each shop received)";
+      "stand-in of its kind started in this process on 127.0.0.1 (a sandbox shop for an EcShop site, with its "
+      "encoding, administration directory, user, password, security code and stored category tree; a WordPress "
+      "stand-in for a WordPress site, with its address, user, password and categories); no article file is "
+      "deleted, no custom title used up, the settings file is not changed; the log, failure pages and address "
+      "files go to 试运行/ under the run directory, with an HTML report of what each site received: for a "
+      "WordPress site each post's title, tags, category, excerpt and featured image)";
 
 int Fail(const std::string& message)
 {

@@ -67,6 +67,9 @@ public:
 
     // The site's sitemap after it published: rebuilt through its back end, or kept by the site itself.
     virtual SitemapResult RebuildSitemap(sites::SiteConfig& site) const = 0;
+
+    // The address of a category's page on the site's front end (internal text), which the window opens.
+    virtual std::string CategoryPageAddress(const sites::SiteConfig& site, int categoryId) const = 0;
 };
 
 // The categories of a site read as the window and the categories command read them: up to two logins, then up to

@@ -28,6 +28,7 @@ struct Abilities {
     bool rebuildsSitemap = false; // a sitemap to rebuild through the back end (else the site keeps its own)
     bool trash = false; // deleted articles go to a trash first
     bool securityCode = false; // the login's security code
+    bool siteEncoding = false; // the site's text encoding is chosen per site (UTF-8 or GBK)
 };
 
 struct LoginResult {

@@ -30,6 +30,7 @@ const backend::Abilities& EcShopBackEnd::Can() const
         can.rebuildsSitemap = true;
         can.trash = false;
         can.securityCode = true;
+        can.siteEncoding = true;
         return can;
     }();
     return abilities;
@@ -134,6 +135,11 @@ const EcShopBackEnd& EcShop()
 {
     static const EcShopBackEnd backEnd;
     return backEnd;
+}
+
+std::string EcShopBackEnd::CategoryPageAddress(const sites::SiteConfig& site, int categoryId) const
+{
+    return FrontEndBase(site) + "/article_cat.php?id=" + std::to_string(categoryId);
 }
 
 } // namespace kc::ecshop

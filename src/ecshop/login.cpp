@@ -6,31 +6,12 @@
 #include "http/form_codec.h"
 #include "http/http_client.h"
 #include "log/failure_record.h"
-#include "platform/private_files.h"
 #include "sites/site_config.h"
 #include "text/literal.h"
 #include "text/redaction.h"
 #include "text/regex.h"
 
-#include <mutex>
-
 namespace kc::ecshop {
-
-namespace {
-
-// Logins of several sites may fail at once; the page file then holds one whole answer, not a mix.
-std::mutex g_failurePageMutex;
-
-// page: the answer, or a page of the program's own words that already carries the failure pages' header.
-void KeepFailurePage(std::string_view page)
-{
-    const std::string kept
-        = page.starts_with(kc::log::FailurePageHeader()) ? std::string(page) : kc::log::FailurePage(page);
-    const std::lock_guard<std::mutex> lock(g_failurePageMutex);
-    kc::platform::WritePrivateFile(LoginFailurePagePath(), kc::http::PageCharsetToGb2312(kept));
-}
-
-} // namespace
 
 std::string LoginBody(std::string_view user, std::string_view password, std::string_view securityCode, bool utf8)
 {
@@ -73,7 +54,7 @@ bool Login(kc::sites::SiteConfig& site, std::string* failureAnswer)
     // Without any answer the page names what went wrong instead, so the viewer has a reason to show; those are
     // the program's words around the site's address, which is the user's text and is escaped.
     const std::string page = kc::text::RedactSecrets(raw);
-    KeepFailurePage(
+    kc::log::KeepLoginFailurePage(
         raw.empty() ? kc::log::OwnTextFailurePage(kc::text::RedactSecrets(kc::http::LastTransportProblem())) : page);
     if (failureAnswer)
         *failureAnswer = raw.empty() ? kc::text::RedactSecrets(kc::http::LastTransportProblem()) : page;

@@ -11,6 +11,7 @@
 #include "text/native_path.h"
 #include "text/redaction.h"
 
+#include <mutex>
 #include <string>
 
 namespace kc::log {
@@ -57,6 +58,19 @@ std::string OwnTextFailurePage(std::string_view text)
 std::string_view AnswerOfFailurePage(std::string_view page)
 {
     return page.starts_with(kHeader) ? page.substr(kHeader.size()) : page;
+}
+
+std::filesystem::path LoginFailurePagePath()
+{
+    return platform::RunOutputDirectory() / text::NativePath(KC_TEXT("登录失败.htm"));
+}
+
+void KeepLoginFailurePage(std::string_view page)
+{
+    static std::mutex mutex;
+    const std::string kept = page.starts_with(kHeader) ? std::string(page) : FailurePage(page);
+    const std::lock_guard lock(mutex);
+    platform::WritePrivateFile(LoginFailurePagePath(), http::PageCharsetToGb2312(kept));
 }
 
 std::filesystem::path UpdateFailurePagePath()

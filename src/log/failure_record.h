@@ -31,6 +31,14 @@ std::string OwnTextFailurePage(std::string_view text);
 // What a failure page holds after its header (a page without one whole): what the viewer shows.
 std::string_view AnswerOfFailurePage(std::string_view page);
 
+// "登录失败.htm" in the run output directory (the run directory, unless a dry run sends it elsewhere): the answer to
+// the last failed login, of whatever kind of site.
+std::filesystem::path LoginFailurePagePath();
+// Replaces that page with page: an answer (kept as FailurePage keeps it), or a page of the program's own words that
+// already carries the header. Its UTF-8 charset declarations are rewritten to gb2312. Logins of several sites may
+// fail at once; the file then holds one whole page, not a mix.
+void KeepLoginFailurePage(std::string_view page);
+
 // "更新失败.htm" in the run output directory (the run directory): the answer to the last failed submission.
 std::filesystem::path UpdateFailurePagePath();
 // "更新失败记录" in the run output directory: one page per site and title.

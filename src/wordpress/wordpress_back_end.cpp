@@ -1,7 +1,9 @@
 // A WordPress site behind the back-end interface.
 #include "wordpress/wordpress_back_end.h"
 
+#include "log/failure_record.h"
 #include "text/literal.h"
+#include "text/redaction.h"
 #include "wordpress/wp_categories.h"
 #include "wordpress/wp_login.h"
 #include "wordpress/wp_posts.h"
@@ -34,7 +36,12 @@ const backend::Abilities& WordPressBackEnd::Can() const
 
 backend::LoginResult WordPressBackEnd::Login(sites::SiteConfig& site) const
 {
-    return LogIn(site);
+    backend::LoginResult result = LogIn(site);
+    // Kept where the failure viewer looks, as for every kind: the site's answer, or the reason when none came.
+    if (!result.ok)
+        log::KeepLoginFailurePage(
+            result.answer.empty() ? log::OwnTextFailurePage(result.reason) : text::RedactSecrets(result.answer));
+    return result;
 }
 
 std::string WordPressBackEnd::MessageOf(std::string_view answer) const
@@ -114,6 +121,12 @@ backend::SitemapResult WordPressBackEnd::RebuildSitemap(sites::SiteConfig& site)
     const bool plain = !session || session->restRoot.find("rest_route=") != std::string::npos;
     result.address = HomeOf(site) + (plain ? "/?sitemap=index" : "/wp-sitemap.xml");
     return result;
+}
+
+std::string WordPressBackEnd::CategoryPageAddress(const sites::SiteConfig& site, int categoryId) const
+{
+    // Every WordPress takes the query form; one with pretty permalinks sends the browser on to the category's own.
+    return HomeOf(site) + "/?cat=" + std::to_string(categoryId);
 }
 
 const WordPressBackEnd& WordPress()

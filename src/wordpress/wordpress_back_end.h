@@ -29,6 +29,7 @@ public:
         const std::function<bool()>& keepGoing,
         const std::function<bool(std::int64_t batchesSent)>& afterBatch) const override;
     backend::SitemapResult RebuildSitemap(sites::SiteConfig& site) const override;
+    std::string CategoryPageAddress(const sites::SiteConfig& site, int categoryId) const override;
 };
 
 // The one instance (it holds no state: each site's is in its record).

@@ -1,6 +1,7 @@
 // Decoding JSON string values.
 #include "wordpress/wp_json.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -105,6 +106,41 @@ std::string JsonUnescape(std::string_view escaped)
         }
     }
     return out;
+}
+
+bool JsonAnswer::Parse(std::string_view utf8)
+{
+    // Bytes beyond ASCII occur only inside strings: each UTF-8 character there becomes its \uXXXX escape (two for
+    // one beyond the Basic Multilingual Plane), which Text decodes back.
+    if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return m_doc.Parse(utf8);
+    static const char kHex[] = "0123456789abcdef";
+    std::string escaped;
+    escaped.reserve(utf8.size() * 2);
+    const auto unit = [&escaped](uint32_t code) {
+        escaped += "\\u";
+        for (int shift = 12; shift >= 0; shift -= 4)
+            escaped += kHex[(code >> shift) & 0x0F];
+    };
+    for (size_t i = 0; i < utf8.size();) {
+        const auto byte = static_cast<unsigned char>(utf8[i]);
+        if (byte < 0x80) {
+            escaped += utf8[i++];
+            continue;
+        }
+        const size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+        uint32_t point = length == 1 ? 0xFFFD : byte & (length == 4 ? 0x07u : length == 3 ? 0x0Fu : 0x1Fu);
+        for (size_t k = 1; k < length; ++k)
+            point = i + k < utf8.size() ? (point << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3Fu) : 0xFFFD;
+        i += length;
+        if (point >= 0x10000 && point < 0x110000) {
+            unit(0xD800 + ((point - 0x10000) >> 10));
+            unit(0xDC00 + ((point - 0x10000) & 0x3FF));
+        } else {
+            unit(point < 0x10000 ? point : 0xFFFD);
+        }
+    }
+    return m_doc.Parse(escaped);
 }
 
 long long JsonAnswer::Number(std::string_view path) const

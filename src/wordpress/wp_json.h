@@ -15,7 +15,9 @@ std::string JsonUnescape(std::string_view escaped);
 // A JSON answer read into a tree; its text at a path decoded.
 class JsonAnswer {
 public:
-    bool Parse(std::string_view utf8) { return m_doc.Parse(utf8); }
+    // UTF-8 as it came: characters beyond ASCII may be escaped (as WordPress writes them) or not (as a plugin may
+    // have it written); the reader walks internal text, so the latter are escaped before it reads them.
+    bool Parse(std::string_view utf8);
     int Count(std::string_view path) const { return m_doc.Count(path); }
     // The value at path, decoded (UTF-8); an object or array as its JSON.
     std::string Text(std::string_view path) const { return JsonUnescape(m_doc.GetText(path)); }

@@ -50,6 +50,7 @@ bool CookieLogin(sites::SiteConfig& site, WpSession& session, bool& wrongPasswor
     post.post = true;
     post.followRedirects = false;
     post.headers.push_back("Content-Type: application/x-www-form-urlencoded");
+    // UrlEncode takes internal text and sends its UTF-8 bytes.
     post.body = "log=" + http::UrlEncode(site.user, true, false) + "&pwd=" + http::UrlEncode(site.password, true, false)
         + "&wp-submit=Log+In&redirect_to=" + http::UrlEncode(session.home + "/wp-admin/", true, false)
         + "&testcookie=1";

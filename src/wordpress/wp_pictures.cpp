@@ -1,6 +1,7 @@
 // Pictures fetched, checked and uploaded to a WordPress site's media library.
 #include "wordpress/wp_pictures.h"
 
+#include "http/connect_map.h"
 #include "http/http_client.h"
 #include "log/run_log.h"
 #include "platform/event_pump.h"
@@ -95,7 +96,12 @@ UploadedPicture UploadPicture(
     UploadedPicture picture;
     if (!site.http)
         site.http = std::make_shared<http::HttpClient>();
-    const std::string bytes = site.http->FetchBytes(Utf8(address), &policy);
+    std::string bytes;
+    {
+        // An article's picture, which a dry run answers with a picture made in the process (or lets out, as asked).
+        const http::ImageDownloadScope download;
+        bytes = site.http->FetchBytes(Utf8(address), &policy);
+    }
     const std::string type = PictureType(bytes);
     if (bytes.empty() || type.empty()) {
         const std::string why = http::LastTransportProblem();

@@ -325,6 +325,7 @@ backend::ArticlePresence FindPost(
         return backend::ArticlePresence::kAbsent;
     }
     for (int page = 1; page <= kSearchMostPages; ++page) {
+        // UrlEncode takes internal text and sends its UTF-8 bytes.
         std::string query = "search=" + http::UrlEncode(Internal(wanted), true, false)
             + "&status=any&context=edit&per_page=" + std::to_string(kSearchPerPage) + "&page=" + std::to_string(page);
         if (categoryId >= 1)

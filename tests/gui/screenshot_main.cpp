@@ -1,6 +1,8 @@
 // Renders the main window, the log window, the list editor (input and view mode) and the tool windows with
-// sample sites, log rows and tool results into PNG files for review.
+// sample sites (a WordPress site among them, its categories read from a WordPress stand-in), log rows and tool
+// results into PNG files for review.
 #include "config/config_store.h"
+#include "gui/common/check_list_box.h"
 #include "gui/common/list_editor_window.h"
 #include "gui/common/message_box.h"
 #include "gui/ecshop/batch_tool_window.h"
@@ -13,6 +15,7 @@
 #include "gui/main/shutdown_window.h"
 #include "gui/schedule/schedule_window.h"
 #include "gui/services/service_settings_window.h"
+#include "gui/sites/category_tree_handlers.h"
 #include "gui/sites/list_input.h"
 #include "gui/sites/site_list_editor.h"
 #include "gui/tools/captcha_switch_window.h"
@@ -24,8 +27,10 @@
 #include "sites/site_list.h"
 #include "text/literal.h"
 #include "text/native_path.h"
+#include "wordpress/sandbox/wp_sandbox.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QEnterEvent>
 #include <QEventLoop>
@@ -87,6 +92,16 @@ int main(int argc, char** argv)
     seed.Append(SampleSite("127.0.0.1:8080", "editor", true));
     seed.Append(SampleSite("www.gbk-shop.example.cn", "admin", false));
     seed.Append(SampleSite("news.example.org/shop", "writer", true));
+    // A WordPress site, reached on a WordPress stand-in: its panel and its categories as the window reads them.
+    kc::wordpress::WpSandbox blog;
+    blog.Start();
+    kc::sites::SiteConfig wordPress = SampleSite("", "admin", true);
+    wordPress.domain = blog.Url().substr(7);
+    wordPress.password = "admin123";
+    wordPress.backEndKind = 1;
+    wordPress.categoryData.clear();
+    wordPress.categoryIds.clear();
+    seed.Append(wordPress);
     seed.selectedLine = 1;
     kc::sites::SaveSites(store, seed);
 
@@ -315,6 +330,15 @@ int main(int argc, char** argv)
             readOnly.SetProcessEnder([](int) {});
             readOnly.hide();
         }
+        // The WordPress site: what its kind has no use for disabled, then its categories read from the site.
+        {
+            kc::gui::CategoryTreeHandlers::SetDoneCaptionMs(0);
+            window.Controls().siteList->setCurrentRow(4);
+            shoot(&window, "main-window-wordpress.png");
+            window.Controls().readCategoriesButton->click();
+            shoot(&window, "category-tree-wordpress.png");
+            window.Controls().siteList->setCurrentRow(1);
+        }
         // A new run directory: the empty site list says what to do first.
         {
             kc::config::ConfigStore emptyStore;
@@ -332,8 +356,8 @@ int main(int argc, char** argv)
                     "random-text.png, "
                     "failure-viewer.png, completion-message.png, service-settings(-help).png, "
                     "desktop-service-settings.png, desktop.png, "
-                    "message-box.png, file-dialog.png, run-directory-busy.png, main-window-read-only.png and "
-                    "main-window-empty.png %s\n",
+                    "message-box.png, file-dialog.png, run-directory-busy.png, main-window-read-only.png, "
+                    "main-window-wordpress.png, category-tree-wordpress.png and main-window-empty.png %s\n",
             qPrintable(out), mainSaved ? "written" : "FAILED", qPrintable(out), logSaved ? "written" : "FAILED",
             qPrintable(out), runSaved ? "written" : "FAILED", qPrintable(out), editorSaved ? "written" : "FAILED",
             qPrintable(out), toolsSaved ? "written" : "FAILED");

@@ -86,6 +86,7 @@ private:
     QRadioButton* m_checked = nullptr;
     QRadioButton* m_all = nullptr;
     QPushButton* m_deleteArticles = nullptr;
+    QCheckBox* m_forGood = nullptr; // 选择框彻底删除: gone at once, not to a trash where the site has one
     QLineEdit* m_articleFrom = nullptr;
     QLineEdit* m_articleTo = nullptr;
     QPushButton* m_deleteCategories = nullptr;

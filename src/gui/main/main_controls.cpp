@@ -186,8 +186,18 @@ QGroupBox* BuildSiteGroup(QWidget* window, MainControls& c)
     c.domain->setPlaceholderText(QStringLiteral("例如 shop.example.com"));
     field(u"用户：", c.user = Edit(g, u"编辑框用户", u"admin"));
     field(u"密码：", c.password = Edit(g, u"编辑框密码", u""));
-    c.password->setPlaceholderText(QStringLiteral("后台管理员的密码"));
-    field(u"编码：", c.siteEncoding = Combo(g, u"组合框编码", {u"UTF-8", u"GBK"}));
+    c.password->setPlaceholderText(QStringLiteral("后台管理员的密码；WordPress：登录密码或应用程序密码"));
+    // The kind shares the encoding's row: it decides which of the site's fields mean anything for it.
+    c.backEndKind = Combo(g, u"组合框后台类型", {u"EcShop", u"WordPress"});
+    c.backEndKind->setToolTip(QStringLiteral("网站的类型：EcShop 网店的后台，或 WordPress 网站"));
+    c.siteEncoding = Combo(g, u"组合框编码", {u"UTF-8", u"GBK"});
+    auto* kindRow = new QHBoxLayout;
+    kindRow->setSpacing(3);
+    kindRow->addWidget(c.backEndKind, 1);
+    kindRow->addWidget(Label(g, u"编码："));
+    kindRow->addWidget(c.siteEncoding, 1);
+    fields->addWidget(Label(g, u"类型："), row, 0);
+    fields->addLayout(kindRow, row++, 1);
     field(u"后台：", c.adminDir = Edit(g, u"编辑框后台", u"admin"));
     field(u"安全码：", c.securityCode = Edit(g, u"编辑框安全码", u""));
     c.securityCode->setPlaceholderText(QStringLiteral("后台没有设置安全码就留空"));

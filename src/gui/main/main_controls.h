@@ -55,6 +55,7 @@ struct MainControls {
     QPushButton* deleteButton = nullptr; // 按钮删除
     QPushButton* clearButton = nullptr; // 按钮清空
     QPushButton* stopSiteButton = nullptr; // 按钮停止更新
+    QComboBox* backEndKind = nullptr; // 组合框后台类型: "EcShop", "WordPress" (the index is the kind's value)
     QLineEdit* domain = nullptr; // 编辑框域名
     QLineEdit* user = nullptr; // 编辑框用户
     QLineEdit* password = nullptr; // 编辑框密码

@@ -1,6 +1,7 @@
 // The tree's handlers keep their rules in the core (ecshop/category_tree.h); here they meet the widget.
 #include "gui/sites/category_tree_handlers.h"
 
+#include "backends/back_ends.h"
 #include "gui/common/check_list_box.h"
 #include "gui/common/message_box.h"
 #include "gui/common/qt_text.h"
@@ -122,12 +123,14 @@ ecshop::CategoryReadOutcome CategoryTreeHandlers::OnReadButton(bool batch)
     m_lastDropped.clear();
     ShowBusy(true);
 
-    const ecshop::CategoryRead read = ecshop::ReadSiteCategories(site, kept, [button](int attempt) {
-        if (button->text() == StoppingCaption())
-            return false;
-        button->setText(QStringLiteral("重试(") + QString::number(attempt) + QStringLiteral(")读取分类列表"));
-        return true;
-    });
+    // The site's own kind reads its categories: a shop's list page, a WordPress site's API.
+    const ecshop::CategoryRead read
+        = backend::ReadSiteCategories(backends::BackEndOf(site), site, kept, [button](int attempt) {
+              if (button->text() == StoppingCaption())
+                  return false;
+              button->setText(QStringLiteral("重试(") + QString::number(attempt) + QStringLiteral(")读取分类列表"));
+              return true;
+          });
     ShowBusy(false);
 
     const bool stillShown
@@ -220,9 +223,9 @@ void CategoryTreeHandlers::OpenSelectedCategory()
     const QTreeWidgetItem* item = m_c.categoryTree->currentItem();
     if (!item)
         return;
-    const std::string domain = text::NormaliseDomain(FromQString(m_c.domain->text()));
-    const std::string url = std::string(m_c.useHttps->isChecked() ? "https" : "http") + "://" + domain
-        + "/article_cat.php?id=" + std::to_string(TreeItemValue(item));
+    // The panel's current values, committed or not: its kind, domain and https choice say where the page is.
+    const sites::SiteConfig site = m_panel.SiteFromMainWindow();
+    const std::string url = backends::BackEndOf(site).CategoryPageAddress(site, static_cast<int>(TreeItemValue(item)));
     platform::OpenUrl(text::ToUtf8(url));
 }
 

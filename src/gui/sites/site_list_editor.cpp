@@ -1,6 +1,7 @@
 // The site list's handlers: every change goes to the records and the list box together.
 #include "gui/sites/site_list_editor.h"
 
+#include "backends/back_ends.h"
 #include "config/config_store.h"
 #include "ecshop/category_tree.h"
 #include "gui/common/check_list_box.h"
@@ -27,15 +28,6 @@
 #include <filesystem>
 
 namespace kc::gui {
-namespace {
-
-const std::string& EnabledKey()
-{
-    return KC_TEXT("启用");
-}
-
-} // namespace
-
 SiteListEditor::SiteListEditor(MainControls& controls, SitePanel& panel, sites::SiteList& list,
     config::ConfigStore& store, SiteLabels& labels, bool& settingsDirty, QWidget* window)
     : m_c(controls)
@@ -154,6 +146,7 @@ int SiteListEditor::CommitRecord(sites::SiteConfig record, bool modify, int inde
         record.enabled = true;
         m_list.Append(record);
         const int row = m_c.siteList->AddLine(ToQString(sites::SiteLabel(record)), true);
+        ShowKind(row);
         SelectLine(row);
         m_previousSite = row;
         RefreshListCaption();
@@ -168,6 +161,7 @@ int SiteListEditor::CommitRecord(sites::SiteConfig record, bool modify, int inde
         } else {
             m_list.sites[at] = std::move(record);
         }
+        ShowKind(index);
     }
     PublishLabels();
     return m_c.siteList->currentRow();
@@ -364,254 +358,17 @@ void SiteListEditor::OnSiteSelected(bool force)
     ForgetEdits();
 }
 
-void SiteListEditor::AddSite()
-{
-    CommitPanel(false, -1, false);
-}
-
-void SiteListEditor::DeleteSite()
-{
-    const int selected = m_c.siteList->currentRow();
-    if (selected < 0) {
-        ShowMessage(m_window, QStringLiteral("请先选定一个站点配置再删除！"));
-        return;
-    }
-    m_previousSite = -1;
-    {
-        const QSignalBlocker blocker(m_c.siteList);
-        delete m_c.siteList->takeItem(selected);
-    }
-    m_list.sites.erase(m_list.sites.begin() + selected);
-    m_list.lines.erase(m_list.lines.begin() + selected);
-    m_deferred.clear();
-    const int count = m_c.siteList->count();
-    SelectLine(selected < count ? selected : count - 1);
-    OnSiteSelected(false);
-    RefreshListCaption();
-    PublishLabels();
-}
-
-void SiteListEditor::ClearSites()
-{
-    if (ShowMessage(m_window, QStringLiteral("确实要清空所有站点配置吗？"), Buttons::OkCancel) != Answer::Ok)
-        return;
-    {
-        const QSignalBlocker blocker(m_c.siteList);
-        m_c.siteList->clear();
-    }
-    m_list.sites.clear();
-    m_list.lines.clear();
-    m_deferred.clear();
-    // The panel keeps what it shows, but no longer belongs to a site that could take its edits.
-    m_previousSite = -1;
-    m_lastClicked = 0;
-    RefreshListCaption();
-    PublishLabels();
-}
-
-void SiteListEditor::MoveSiteUp()
-{
-    const int selected = m_c.siteList->currentRow();
-    if (selected < 0) {
-        ShowMessage(m_window, QStringLiteral("请选中一个网站配置再向上移动"));
-        return;
-    }
-    if (selected == 0)
-        return;
-    CommitPanelIfChanged();
-    std::swap(m_list.sites[static_cast<size_t>(selected)], m_list.sites[static_cast<size_t>(selected - 1)]);
-    SetLineFromRecord(selected);
-    SetLineFromRecord(selected - 1);
-    SelectLine(selected - 1);
-    // The panel still shows the moved site, now on the line above.
-    m_previousSite = selected - 1;
-    m_lastClicked = selected - 1;
-    PublishLabels();
-}
-
-void SiteListEditor::MoveSiteDown()
-{
-    const int selected = m_c.siteList->currentRow();
-    if (selected < 0) {
-        ShowMessage(m_window, QStringLiteral("请选中一个网站配置再向下移动"));
-        return;
-    }
-    if (selected + 1 >= m_c.siteList->count())
-        return;
-    CommitPanelIfChanged();
-    std::swap(m_list.sites[static_cast<size_t>(selected)], m_list.sites[static_cast<size_t>(selected + 1)]);
-    SetLineFromRecord(selected);
-    SetLineFromRecord(selected + 1);
-    SelectLine(selected + 1);
-    m_previousSite = selected + 1;
-    m_lastClicked = selected + 1;
-    PublishLabels();
-}
-
-void SiteListEditor::SetAllEnabled(EnableMode mode)
-{
-    if (IsRunActive(m_c))
-        return;
-    for (int row = 0; row < m_c.siteList->count(); ++row) {
-        const bool checked = mode == EnableMode::CheckAll ? true
-            : mode == EnableMode::UncheckAll              ? false
-                                                          : !m_c.siteList->IsChecked(row);
-        m_c.siteList->SetChecked(row, checked);
-        PersistEnabled(row);
-    }
-}
-
-void SiteListEditor::OnSiteCheckChanged(int row)
-{
-    if (row < 0 || row >= m_c.siteList->count())
-        return;
-    if (IsRunActive(m_c)) {
-        m_c.siteList->SetChecked(row, m_list.sites[static_cast<size_t>(row)].enabled);
-        return;
-    }
-    PersistEnabled(row);
-}
-
-void SiteListEditor::StopSelectedSite()
-{
-    const int selected = m_c.siteList->currentRow();
-    if (selected < 0) {
-        m_c.stopSiteButton->setEnabled(false);
-        return;
-    }
-    sites::SiteConfig& site = m_list.sites[static_cast<size_t>(selected)];
-    if (!site.enabled || site.ended)
-        return;
-    if (m_stopRequester)
-        m_stopRequester(selected);
-    else
-        sites::SetSiteStopRequested(site, true);
-}
-
-void SiteListEditor::PersistEnabled(int index)
-{
-    if (index < 0 || index >= static_cast<int>(m_list.Count()))
-        return;
-    const bool checked = m_c.siteList->IsChecked(index);
-    m_list.sites[static_cast<size_t>(index)].enabled = checked;
-    m_list.lines[static_cast<size_t>(index)].checked = checked;
-    if (auto deferred = m_deferred.find(index); deferred != m_deferred.end())
-        deferred->second.enabled = checked;
-    m_store.SelectSection(sites::SiteSection(index + 1));
-    m_store.WriteBool(EnabledKey(), checked);
-}
-
 void SiteListEditor::RefreshListCaption()
 {
     m_c.siteGroup->setTitle(QStringLiteral("EcShop网站列表(") + QString::number(m_c.siteList->count())
         + QStringLiteral(")  单击A站点，按住Shift键再单击B站点，可以A到B连续打勾"));
 }
 
-namespace {
-
-// The folder of an exported site list's category trees: named after the file ("sites.ini" keeps them in
-// "sites.inibin" beside it), so that two exports into one folder keep their trees apart.
-std::filesystem::path ExportBytesFolder(const QString& file)
-{
-    const std::filesystem::path path = text::NativePath(FromQString(file));
-    return path.parent_path() / (path.stem().native() + ".inibin");
-}
-
-} // namespace
-
-void SiteListEditor::ExportSites()
-{
-    const std::optional<QString> path = m_c.exportDialog->Show();
-    if (!path)
-        return;
-    const std::filesystem::path folder = ExportBytesFolder(*path);
-    bool written = false;
-    {
-        config::ConfigStore file;
-        // A file another program holds, or one that cannot be written, keeps nothing of the export: the user
-        // is told so instead of being told it succeeded.
-        written = file.Open(FromQString(*path), config::OpenMode::HeldOpen);
-        file.SetBytesFolder(folder.filename().native());
-        m_list.selectedLine = m_c.siteList->currentRow();
-        written = sites::SaveSites(file, m_list) && written;
-    }
-    if (!written) {
-        ShowMessage(m_window,
-            QStringLiteral("导出站点配置失败：") + *path
-                + QStringLiteral("\r\n\r\n文件无法写入：它可能正被其他程序使用，或者没有写入权限。"),
-            Buttons::Ok, Icon::Warning);
-        return;
-    }
-    ShowMessage(m_window,
-        QStringLiteral("导出站点配置成功：") + *path + QStringLiteral("\r\n分类树保存在旁边的文件夹：")
-            + QString::fromStdString(folder.string())
-            + QStringLiteral("\r\n（复制到别处时请连同这个文件夹一起复制）\r\n\r\n下次你可以重新导入进来！"));
-}
-
-void SiteListEditor::ImportSites()
-{
-    const std::optional<QString> path = m_c.importDialog->Show();
-    if (!path)
-        return;
-    CommitPanelIfChanged();
-    const size_t before = m_list.Count();
-    {
-        config::ConfigStore file;
-        file.Open(FromQString(*path), config::OpenMode::HeldOpen);
-        // The trees of an export lie in the folder named after it; a settings file (or an export of an
-        // older version) keeps them in "inibin".
-        const std::filesystem::path folder = ExportBytesFolder(*path);
-        std::error_code error;
-        if (std::filesystem::is_directory(folder, error))
-            file.SetBytesFolder(folder.filename().native());
-        sites::LoadSites(file, m_list);
-    }
-    ShowNewLines();
-
-    const size_t added = m_list.Count() - before;
-    if (added == 0) {
-        ShowMessage(m_window,
-            QStringLiteral("没有导入站点：文件里没有站点配置（没有“站点配置”一节或站点数为 0）：\r\n") + *path,
-            Buttons::Ok, Icon::Warning);
-        return;
-    }
-    // The new lines are named as every line is, domain(user); the user learns where they went and which of
-    // them already were in the list or came without a category tree.
-    QStringList names;
-    int duplicates = 0;
-    int withoutTree = 0;
-    for (size_t i = before; i < m_list.Count(); ++i) {
-        const std::string& label = m_list.lines[i].text;
-        if (names.size() < 20)
-            names << ToQString(label);
-        for (size_t j = 0; j < before; ++j) {
-            if (m_list.lines[j].text == label) {
-                ++duplicates;
-                break;
-            }
-        }
-        withoutTree += m_list.sites[i].categoryData.empty();
-    }
-    if (added > static_cast<size_t>(names.size()))
-        names << QStringLiteral("……");
-    QString message = QStringLiteral("从 ") + *path + QStringLiteral(" 导入了 ") + QString::number(added)
-        + QStringLiteral(" 个站点，加在列表的第 ") + QString::number(before + 1) + QStringLiteral(" 至 ")
-        + QString::number(m_list.Count()) + QStringLiteral(" 行，名称（域名(用户名)）是：\r\n")
-        + names.join(QStringLiteral("\r\n"));
-    if (duplicates > 0)
-        message += QStringLiteral("\r\n\r\n其中 ") + QString::number(duplicates)
-            + QStringLiteral(" 个与列表里原有的站点同名，请检查是否重复导入。");
-    if (withoutTree > 0)
-        message += QStringLiteral("\r\n\r\n其中 ") + QString::number(withoutTree)
-            + QStringLiteral(" 个站点没有分类树（文件旁没有它们的分类数据），请选中后点“读取分类列表”。");
-    ShowMessage(m_window, message);
-}
-
 void SiteListEditor::ShowNewLines()
 {
     m_c.siteList->setUpdatesEnabled(false);
     for (size_t i = static_cast<size_t>(m_c.siteList->count()); i < m_list.lines.size(); ++i)
-        m_c.siteList->AddLine(ToQString(m_list.lines[i].text), m_list.lines[i].checked);
+        ShowKind(m_c.siteList->AddLine(ToQString(m_list.lines[i].text), m_list.lines[i].checked));
     m_c.siteList->setUpdatesEnabled(true);
     RefreshListCaption();
     PublishLabels();
@@ -691,6 +448,7 @@ void SiteListEditor::ChangeRecord(int index, const std::function<void(sites::Sit
     } else {
         change(m_list.sites[static_cast<size_t>(index)]);
     }
+    ShowKind(index);
     m_settingsDirty = true;
 }
 
@@ -722,6 +480,14 @@ void SiteListEditor::SetLineFromRecord(int index)
     m_list.lines[static_cast<size_t>(index)] = {sites::SiteLabel(site), site.enabled};
     m_c.siteList->SetText(index, ToQString(m_list.lines[static_cast<size_t>(index)].text));
     m_c.siteList->SetChecked(index, site.enabled);
+    ShowKind(index);
+}
+
+void SiteListEditor::ShowKind(int row)
+{
+    // Beside the label, which stays the site's name everywhere (the log, the records, the duplicate check).
+    if (row >= 0 && row < SiteCount())
+        m_c.siteList->SetBadge(row, ToQString(backend::KindCaption(backends::KindOf(Record(row)))));
 }
 
 void SiteListEditor::PublishLabels()

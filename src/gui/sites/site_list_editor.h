@@ -115,6 +115,8 @@ private:
     // The panel counts as just shown or committed: no field is being typed in, and it names its site.
     void ForgetEdits();
     void SetLineFromRecord(int index);
+    // The line's badge names the kind of its site (as Record has it).
+    void ShowKind(int row);
     void PublishLabels();
     bool ShiftHeld() const;
 
