@@ -9,6 +9,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # The option parser of the commands (header-only).
   libcli11-dev
+  # The pinyin phrase table is made at build time from Rime's pinyin dictionary (data/README.md) by a script.
+  python3 rime-data-pinyin-simp
   # The windows: Qt 6 Widgets (with Qt Test), Qt's own translations (its dialogs in Chinese), a font with
   # Chinese characters, and an X server with a window manager for the screenshot script.
   qt6-base-dev qt6-translations-l10n fonts-wqy-microhei xvfb xauth openbox
@@ -17,6 +19,10 @@ packages=(
   dpkg-dev file desktop-file-utils
   # The package check reads the manual page with man.
   man-db
+  # Real WordPress sites for the WordPress back end's tests (tests/wordpress/wordpress_fixture.sh): Debian's
+  # WordPress with its default theme, PHP's command line (its built-in server) with MySQL support and the XML
+  # parser its XML-RPC needs (only recommended by the package), MariaDB, and curl, which waits for the sites.
+  wordpress wordpress-theme-twentytwentythree php-cli php-mysql php-xml mariadb-server curl
 )
 # With --fuzz also what the fuzzing build needs (scripts/fuzz.sh, CI): clang and its sanitizer and libFuzzer
 # runtimes.

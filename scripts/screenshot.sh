@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Renders the main window, the log window, the list editor and the tool windows under Xvfb into PNG files,
-# and the history dashboard in headless Chromium, for review (not part of ctest):
+# and the history dashboard and the dry run's report (shops and a WordPress site) in headless Chromium, for
+# review (not part of ctest):
 #   scripts/screenshot.sh [BUILD_DIR] [OUT_DIR]
 # KC_SCREEN=WIDTHxHEIGHT sets the virtual screen (default 1280x1024; 1600x1000 shows where the tool windows
 # open on a common office screen).
@@ -31,4 +32,17 @@ page=$("$build/src/app/kestrune-courier" history --home "$history" --report | se
 chromium --headless --no-sandbox --disable-gpu --disable-quic --no-first-run --disable-background-networking \
   --disable-component-update --disable-sync --user-data-dir="$history/browser" --hide-scrollbars \
   --window-size=1280,2000 --screenshot="$out/history-dashboard.png" "file://$page" >/dev/null 2>&1
+# The dry run's report over the demo's sites (three shops and a WordPress site), as a browser shows it: its top,
+# and the WordPress site's part (reached through a page that frames the report at the site's heading).
+"$build/src/app/kestrune-courier" demo --home "$history/demo" --quiet >/dev/null
+report=$("$build/src/app/kestrune-courier" run --dry-run --home "$history/demo" --quiet | sed -n 's/^  report: *//p')
+cp "$report" "$history/report.html"
+echo '<html><body style="margin:0"><iframe src="report.html#site-4" style="width:1280px;height:1500px;border:0">'\
+'</iframe></body></html>' >"$history/report-site-4.html"
+for shot in "report.html dry-run-report.png" "report-site-4.html dry-run-report-wordpress.png"; do
+  set -- $shot
+  chromium --headless --no-sandbox --disable-gpu --disable-quic --no-first-run --disable-background-networking \
+    --disable-component-update --disable-sync --user-data-dir="$history/browser" --hide-scrollbars \
+    --allow-file-access-from-files --window-size=1280,1500 --screenshot="$out/$2" "file://$history/$1" >/dev/null 2>&1
+done
 echo "screenshots in $out"

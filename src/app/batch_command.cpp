@@ -3,11 +3,11 @@
 #include "app/commands.h"
 #include "app/progress_display.h"
 #include "app/site_command_support.h"
+#include "backends/back_ends.h"
 
 #include "config/item_list.h"
 #include "ecshop/batch_operations.h"
 #include "ecshop/category_tree.h"
-#include "ecshop/login.h"
 #include "sites/concurrent_walk.h"
 #include "sites/random_between.h"
 #include "sites/site_line.h"
@@ -81,11 +81,13 @@ struct Arguments {
     std::optional<long> fromSite;
     bool allowDuplicates = false;
     bool readCategories = false;
+    bool forGood = false;
 };
 
 // What a text gives as "A-B" (or "A", meaning A-A) of whole numbers from low to high: empty text, or what is
 // wrong with it.
-std::string RangeProblem(const std::string& text, long low, long high, std::optional<std::pair<long, long>>& out)
+std::string RangeProblem(
+    const std::string& text, long low, long high, std::optional<std::pair<long, long>>& out, bool countingDown = false)
 {
     const size_t dash = text.find('-', 1);
     for (const std::string& part :
@@ -96,6 +98,14 @@ std::string RangeProblem(const std::string& text, long low, long high, std::opti
                 + std::to_string(high);
     }
     out = ParseRange(text, low, high);
+    // A count "9-1" names no number at all: more likely a slip than the same range the other way round. Ids
+    // may run down ("9-1" deletes 9 first: children before their parents).
+    if (out && out->first > out->second && !countingDown) {
+        const auto given = out;
+        out.reset();
+        return "'" + text + "' is not a range FROM-TO: " + std::to_string(given->first) + " is larger than "
+            + std::to_string(given->second);
+    }
     return {};
 }
 
@@ -169,14 +179,18 @@ void Define(CommandLine& line, Arguments& out)
     create.Flag("--show-in-nav", out.showInNav, "show the new categories in the shop's navigation bar");
     CommonOptions(create, out);
 
-    const auto ids = [&out](const std::string& text) { return RangeProblem(text, 0, 2147483647, out.ids); };
+    const auto ids = [&out](const std::string& text) { return RangeProblem(text, 0, 2147483647, out.ids, true); };
     CommandLine& articles
         = line.Operation("delete-articles", "deletes the articles with ids FROM to TO, in batches of 100");
     articles.Usage("--ids FROM-TO [OPTIONS]");
     articles.Description("Deletes the articles with ids FROM to TO on every chosen site, in batches of 100; the stop "
                          "(Ctrl-C) is tested before each id.\n");
     articles.Footer(kBatchFooter);
-    articles.Value("--ids", "FROM-TO", ValueKind::kText, ids, "the article ids (both included)");
+    articles.Value(
+        "--ids", "FROM-TO", ValueKind::kText, ids, "the article ids (both included); FROM above TO counts down");
+    articles.Flag("--for-good", out.forGood,
+        "a WordPress site deletes its posts for good instead of moving them to its trash (an EcShop shop has no "
+        "trash)");
     CommonOptions(articles, out);
 
     CommandLine& categories
@@ -186,7 +200,8 @@ void Define(CommandLine& line, Arguments& out)
         "Deletes the categories with ids FROM to TO on every chosen site, one by one; a category "
         "that still holds articles or children is not deleted, and listed with the shop's reason.\n");
     categories.Footer(kBatchFooter);
-    categories.Value("--ids", "FROM-TO", ValueKind::kText, ids, "the category ids (both included)");
+    categories.Value("--ids", "FROM-TO", ValueKind::kText, ids,
+        "the category ids (both included); FROM above TO counts down, children before their parents");
     CommonOptions(categories, out);
 
     CommandLine& read = line.Operation("read-categories",
@@ -203,8 +218,9 @@ void Define(CommandLine& line, Arguments& out)
     import.Description(
         "Adds one site per line "
         "\"域名|用户|密码|编码|后台目录|安全码|使用HTTPS发布|文章目录|文件过滤|文件编码|更新数量|"
-        "每篇间隔秒1|每篇间隔秒2|删除已更新文章|文章首行当标题|加网页段落标签|伪原创类型\"; fields left empty keep the "
-        "settings of site N (default: the selected site). FILE - reads standard input.\n");
+        "每篇间隔秒1|每篇间隔秒2|删除已更新文章|文章首行当标题|加网页段落标签|伪原创类型[|后台类型]\"; fields left empty "
+        "keep the settings of site N (default: the selected site); the optional last field is the site's kind (0 or "
+        "ecshop, 1 or wordpress; without it an EcShop site). FILE - reads standard input.\n");
     import.Footer(kBatchFooter);
     import.Text("--lines", "FILE", ValueKind::kFile, out.lines, "the site lines (- is standard input)");
     import.Number(
@@ -296,7 +312,7 @@ std::vector<SiteResult> WalkSites(SettingsFile& settings, const std::vector<size
     CommandHttp http(settings.options.accessMethod);
     sites::ForEachConcurrently(chosen.size(), workers, [&](size_t k) {
         sites::SiteConfig site = settings.list.sites[chosen[k]];
-        if (login && !ecshop::Login(site)) {
+        if (login && !backends::BackEndOf(site).Login(site).ok) {
             results[k] = {ecshop::LoginFailedLine(site.domain), {}, true};
             results[k].loginFailed = true;
             progress.AddFailures();
@@ -337,6 +353,7 @@ int Report(const Arguments& arguments, const SettingsFile& settings, const std::
             json.BeginObject();
             json.Key("site").Number(static_cast<int64_t>(chosen[k] + 1));
             json.Key("domain").String(text::ToUtf8(site.domain));
+            json.Key("kind").String(std::string(backend::KindName(backends::KindOf(site))));
             json.Key("user").String(text::ToUtf8(site.user));
             json.Key("login").Bool(!result.loginFailed);
             json.Key("done").Number(result.done);
@@ -445,8 +462,8 @@ int CreateCategories(const Arguments& arguments, SettingsFile& settings, const s
     const auto results = WalkSites(
         settings, chosen, arguments.workers, progress,
         [&](size_t k, sites::SiteConfig& site) {
-            const ecshop::CategoryCreation creation = ecshop::CreateCategoriesOnSite(site, entries, picks[k],
-                arguments.showInNav, [&](const std::string& name, const ecshop::CategoryCreation&) {
+            const ecshop::CategoryCreation creation = backends::BackEndOf(site).CreateCategories(site, entries,
+                picks[k], arguments.showInNav, [&](const std::string& name, const ecshop::CategoryCreation&) {
                     if (!name.empty())
                         progress.Add();
                     return true;
@@ -481,13 +498,13 @@ int DeleteArticles(const Arguments& arguments, SettingsFile& settings, const std
         settings, chosen, arguments.workers, progress,
         [&](size_t, sites::SiteConfig& site) {
             // The shop's answer to a batch says nothing reliable; a batch that got none is listed.
-            const ecshop::ArticleDeletion deletion
-                = ecshop::DeleteArticlesOnSite(site, static_cast<int>(from), static_cast<int>(to),
-                    [&progress] {
-                        progress.Add();
-                        return true;
-                    },
-                    {});
+            const backend::ArticleDeletion deletion = backends::BackEndOf(site).DeleteArticles(site,
+                static_cast<int>(from), static_cast<int>(to), arguments.forGood,
+                [&progress] {
+                    progress.Add();
+                    return true;
+                },
+                {});
             progress.AddFailures(static_cast<int64_t>(deletion.failed.size()));
             SiteResult result{ecshop::BatchesLine(site.domain, deletion.batchesSent)
                     + ecshop::FailureLines(site.domain, KC_TEXT("文章ID "), deletion.failed),
@@ -519,7 +536,7 @@ int DeleteCategories(const Arguments& arguments, SettingsFile& settings, const s
             // A category that does not exist or still holds articles or children is not deleted: listed with the
             // shop's reason.
             int64_t seen = 0;
-            const ecshop::CategoryDeletion deletion = ecshop::DeleteCategoriesOnSite(
+            const ecshop::CategoryDeletion deletion = backends::BackEndOf(site).DeleteCategories(
                 site, static_cast<int>(from), static_cast<int>(to), [&](const ecshop::CategoryDeletion& sofar) {
                     const int64_t now = sofar.successes + sofar.failures;
                     progress.Add(now - seen);
@@ -629,7 +646,7 @@ int ImportSites(const Arguments& arguments, SettingsFile& settings)
         reads = WalkSites(
             settings, added, arguments.workers, progress,
             [&](size_t k, sites::SiteConfig& site) {
-                const ecshop::CategoryRead read = ecshop::ReadSiteCategories(site, {});
+                const ecshop::CategoryRead read = backend::ReadSiteCategories(backends::BackEndOf(site), site, {});
                 // Not read: the tree copied from the source site is another shop's, and would send a run into
                 // its category ids. The site keeps no category instead.
                 sites::SiteConfig& imported = settings.list.sites[added[k]];
@@ -679,6 +696,8 @@ int ImportSites(const Arguments& arguments, SettingsFile& settings)
                 .Number(static_cast<int64_t>(added[k] + 1))
                 .Key("domain")
                 .String(text::ToUtf8(site.domain))
+                .Key("kind")
+                .String(std::string(backend::KindName(backends::KindOf(site))))
                 .Key("user")
                 .String(text::ToUtf8(site.user))
                 .Key("categories_read")
@@ -742,13 +761,9 @@ int BatchCommand(const std::vector<std::string>& args)
     if (const auto status = ParseSiteCommand(line, args, arguments.choice))
         return *status;
     arguments.operation = line.ChosenOperation()->Name();
-    SettingsFile settings;
-    std::string error;
-    if (!OpenSettingsFile(arguments.home, settings, error))
-        return Fail(error);
-
     if (arguments.operation == "read-categories") {
-        // The categories command does exactly this.
+        // The categories command does exactly this, with its own options (--home among them): nothing of the
+        // run directory is opened here first.
         std::vector<std::string> forwarded;
         for (size_t i = 1; i < args.size(); ++i) {
             if (args[i] != "--yes")
@@ -759,6 +774,14 @@ int BatchCommand(const std::vector<std::string>& args)
                 return command.run(forwarded);
         }
     }
+    SettingsFile settings;
+    std::string error;
+    // The operations that change the settings hold the run directory's lock while they work (read-categories
+    // through the categories command, which takes it itself).
+    const bool writesSettings = arguments.operation == "import-sites" || arguments.operation == "copy-settings";
+    if (!OpenSettingsFile(arguments.home, settings, error,
+            writesSettings ? "kestrune-courier batch " + arguments.operation : std::string()))
+        return Fail(error);
     if (arguments.operation == "import-sites")
         return ImportSites(arguments, settings);
 

@@ -3,6 +3,7 @@
 #include "app/commands.h"
 #include "app/progress_display.h"
 #include "app/site_command_support.h"
+#include "backends/back_ends.h"
 
 #include "config/config_store.h"
 #include "ecshop/back_end_address.h"
@@ -129,6 +130,8 @@ struct SiteOutcome {
     bool done = false;
     ecshop::CategoryReadOutcome outcome = ecshop::CategoryReadOutcome::NoList;
     std::vector<ecshop::CategoryItem> items;
+    std::string reason; // a failed login's, internal text
+    std::string failurePage; // where its answer was kept
 };
 
 int ReadCategoriesCommand(const std::vector<std::string>& args)
@@ -141,7 +144,7 @@ int ReadCategoriesCommand(const std::vector<std::string>& args)
 
     SettingsFile settings;
     std::string error;
-    if (!OpenSettingsFile(arguments.home, settings, error))
+    if (!OpenSettingsFile(arguments.home, settings, error, "kestrune-courier categories"))
         return Fail(error);
     config::ConfigStore& store = settings.store;
     sites::SiteList& list = settings.list;
@@ -170,10 +173,13 @@ int ReadCategoriesCommand(const std::vector<std::string>& args)
     sites::ForEachConcurrently(chosen.size(), arguments.workers, [&](size_t k) {
         const size_t index = chosen[k];
         sites::SiteConfig& site = list.sites[index];
-        ecshop::CategoryRead read = ecshop::ReadSiteCategories(site, ecshop::SplitCategoryIds(site.categoryIds));
+        ecshop::CategoryRead read
+            = backend::ReadSiteCategories(backends::BackEndOf(site), site, ecshop::SplitCategoryIds(site.categoryIds));
         outcomes[k].done = true;
         outcomes[k].outcome = read.outcome;
         outcomes[k].items = std::move(read.items);
+        outcomes[k].reason = read.reason;
+        outcomes[k].failurePage = read.failurePage;
         if (read.outcome != ecshop::CategoryReadOutcome::Read)
             progress.AddFailures();
         progress.Add();
@@ -206,6 +212,8 @@ int ReadCategoriesCommand(const std::vector<std::string>& args)
                     .Number(static_cast<int64_t>(chosen[k] + 1))
                     .Key("label")
                     .String(Utf8(sites::SiteLabel(site)))
+                    .Key("kind")
+                    .String(std::string(backend::KindName(backends::KindOf(site))))
                     .Key("read")
                     .Bool(true)
                     .Key("categories")
@@ -222,8 +230,9 @@ int ReadCategoriesCommand(const std::vector<std::string>& args)
         }
         ++failures;
         const std::string why = outcome.outcome == ecshop::CategoryReadOutcome::LoginFailed
-            ? "login failed (the shop's answer is in " + ecshop::LoginFailurePagePath().string() + ")"
-            : "logged in, but the category list page held no category table";
+            ? "login failed: " + Utf8(outcome.reason)
+                + (outcome.failurePage.empty() ? "" : " (the answer is in " + Utf8(outcome.failurePage) + ")")
+            : "logged in, but the category list held no category";
         failureLines.push_back(label + ": " + why);
         if (arguments.json)
             json.BeginObject()
@@ -231,6 +240,8 @@ int ReadCategoriesCommand(const std::vector<std::string>& args)
                 .Number(static_cast<int64_t>(chosen[k] + 1))
                 .Key("label")
                 .String(Utf8(sites::SiteLabel(site)))
+                .Key("kind")
+                .String(std::string(backend::KindName(backends::KindOf(site))))
                 .Key("read")
                 .Bool(false)
                 .Key("error")

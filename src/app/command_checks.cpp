@@ -88,7 +88,17 @@ std::string CheckSettingsFile(const std::filesystem::path& path)
     if (fd < 0)
         return "cannot read the settings file " + Quoted(path) + ": " + std::strerror(errno);
     ::close(fd);
+    // A file that cannot be read as one would otherwise look like a list without sites, and a scheduled run would
+    // do nothing for good without a word.
+    if (const config::SettingsCheck check = config::CheckSettingsFileBytes(path))
+        return SettingsDamageLine(path, check);
     return {};
+}
+
+std::string SettingsDamageLine(const std::filesystem::path& path, const config::SettingsCheck& check)
+{
+    return "the settings file " + Quoted(path) + " cannot be read as a settings file: it "
+        + config::SettingsDamageText(check) + "; it is left as it is (move it aside to start with a new one)";
 }
 
 std::string CheckInputPath(std::string_view path, bool fileAllowed)

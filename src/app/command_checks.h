@@ -2,6 +2,8 @@
 // giving one line of what is wrong, so that whichever parser reads the options can call them.
 #pragma once
 
+#include "config/settings_check.h"
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -17,8 +19,12 @@ std::string CheckHomeValue(std::string_view value);
 std::string UseRunDirectory(const std::optional<std::string>& home);
 
 // What is wrong with the settings file at path for a command that reads it: missing (with the hint to add
-// sites first), a folder, a pipe or a device, or unreadable; empty text when it can be read.
+// sites first), a folder, a pipe or a device, unreadable, or not readable as a settings file (binary data, an
+// encoding the program does not read, zero bytes, cut short, too large: config/settings_check.h); empty text when
+// it can be read.
 std::string CheckSettingsFile(const std::filesystem::path& path);
+// The line for a settings file that cannot be read as one.
+std::string SettingsDamageLine(const std::filesystem::path& path, const config::SettingsCheck& check);
 
 // What is wrong with a folder or file a command is to work on (label names it in the line: "folder",
 // "folder or file"); empty text when it exists and is of a kind the label allows.

@@ -380,6 +380,13 @@ std::optional<int> CommandLine::Parse(const std::vector<std::string>& args)
     }
     if (parsed->m_positionals && parsed->m_positionals->size() > parsed->m_maxPositionals)
         return Fail("unexpected argument '" + (*parsed->m_positionals)[parsed->m_maxPositionals] + "' (try --help)");
+    // Options that contradict each other are refused rather than the last one silently winning.
+    for (const CommandLine* line : {static_cast<const CommandLine*>(this), parsed}) {
+        for (const auto& [a, b] : line->m_excludes) {
+            if (line->m_app->count(a) > 0 && line->m_app->count(b) > 0)
+                return Fail(a + " and " + b + " cannot be given together");
+        }
+    }
     return std::nullopt;
 }
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace CLI {
@@ -80,6 +81,9 @@ public:
         const std::string& help);
     // The last declared option is parsed but not shown in the help or the completions.
     void HideLast();
+    // Two options (declared on this command line) that say opposite things: given together, the parse ends with
+    // the line "--a and --b cannot be given together" and status 2.
+    void Excludes(std::string a, std::string b) { m_excludes.emplace_back(std::move(a), std::move(b)); }
     // The last declared option's description, to add to it (the choices of a positional argument).
     OptionSpec& OptionsBack() { return m_specs.back(); }
 
@@ -138,6 +142,7 @@ private:
     const CommandLine* m_chosen = nullptr;
     std::vector<std::shared_ptr<void>> m_held;
     std::vector<std::string>* m_positionals = nullptr;
+    std::vector<std::pair<std::string, std::string>> m_excludes;
     size_t m_maxPositionals = 0;
 };
 

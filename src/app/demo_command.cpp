@@ -1,26 +1,30 @@
-// The demo command: sandbox shops in this process, a demo run directory with sites and sample articles on
-// them, and one update run over it.
+// The demo command: sandbox shops and a WordPress stand-in in this process, a demo run directory with sites and
+// sample articles on them, and one update run over it.
 #include "app/command_line.h"
 #include "app/commands.h"
 #include "app/stop_signals.h"
 
+#include "backend/back_end.h"
+#include "backends/back_ends.h"
 #include "config/config_store.h"
 #include "ecshop/category_tree.h"
 #include "ecshop/sandbox/sandbox_shop.h"
+#include "ecshop/sandbox/stand_in_picture.h"
 #ifdef KC_HAVE_GUI
 #include "gui/main/gui_app.h"
 #endif
 #include "platform/private_files.h"
 #include "platform/run_directory.h"
+#include "platform/run_lock.h"
 #include "sites/site_list.h"
 #include "text/literal.h"
 #include "text/native_path.h"
+#include "wordpress/sandbox/wp_sandbox.h"
 
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <pthread.h>
@@ -36,11 +40,13 @@ namespace {
 
 const char* const kDemoDescription
     = "Starts three sandbox shops on 127.0.0.1 in this process (a GBK shop, a UTF-8 shop and a UTF-8 shop\n"
-      "under a deeper administration directory), creates or reuses a demo run directory with one site on\n"
-      "each and a folder of sample articles, runs 'kestrune-courier run' on it, and prints where to look.\n\n"
+      "under a deeper administration directory) and a WordPress stand-in (REST with an application password),\n"
+      "creates or reuses a demo run directory with one site on each and folders of sample articles, runs\n"
+      "'kestrune-courier run' on it, and prints where to look.\n\n"
       "On a terminal one status line on standard error says how far the run is.\n";
 
-const char* const kDemoSummary = "a demo run on sandbox shops started in this process (start here)";
+const char* const kDemoSummary
+    = "a demo run on sandbox shops and a WordPress stand-in started in this process (start here)";
 
 struct Arguments {
     std::optional<std::string> home;
@@ -57,9 +63,10 @@ void Define(CommandLine& line, Arguments& out)
     line.Text("--home", "DIR", ValueKind::kFolder, out.home,
         "the demo run directory (default: \"demo\" in the run directory)");
     line.Flag("--fresh", out.fresh, "write the demo settings and sample articles anew");
-    line.Flag("--serve", out.serve, "keep the shops running after the run, until Ctrl-C, to look at them in a browser");
+    line.Flag("--serve", out.serve,
+        "keep the shops and the WordPress site running after the run, until Ctrl-C, to look at them in a browser");
     line.Flag("--window", out.window,
-        "open the main window on the demo run directory instead of running at once, the shops serving until it "
+        "open the main window on the demo run directory instead of running at once, the sites serving until it "
         "closes (without a display: the run as without it)");
     line.Flag("--quiet", out.quiet, "no log lines of the run and no status line");
 }
@@ -135,12 +142,27 @@ const SampleArticle kSamples[] = {
         false},
 };
 
-bool WriteFile(const std::filesystem::path& path, const std::string& bytes)
-{
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(file.flush());
-}
+// The WordPress site's articles: each carries a picture, which becomes the post's featured image, from the address
+// the demo serves it at (its port is known only when the demo runs, so these are written anew each time).
+const SampleArticle kPostSamples[] = {
+    {"wordpress", "秋季茶园管理要点.htm",
+        "<html><head><meta charset=\"utf-8\"><title>秋季茶园管理要点</title></head><body>\r\n"
+        "<p>秋茶采摘结束以后，茶园要及时修剪和施基肥，为来年春茶打好基础。</p>\r\n"
+        "<p><img src=\"PICTURE\" alt=\"茶园\"></p>\r\n"
+        "<p>基肥以腐熟的农家肥为主，在树冠外缘开沟深施；修剪只剪去病枝和过高的枝条，保持树冠整齐。</p>\r\n"
+        "</body></html>\r\n",
+        false},
+    {"wordpress", "旧书修补入门.htm",
+        "<html><head><meta charset=\"utf-8\"><title>旧书修补入门</title></head><body>\r\n"
+        "<p>修补旧书要先看纸张的状态：发脆的纸不能用普通胶水，要用可逆的小麦淀粉浆糊。</p>\r\n"
+        "<p><img src=\"PICTURE\" alt=\"旧书\"></p>\r\n"
+        "<p>破损的书页用薄而韧的修补纸从背面托裱，压平后放在阴凉处慢慢晾干。</p>\r\n"
+        "</body></html>\r\n",
+        false},
+};
+
+// Where the demo serves the posts' picture (the GBK shop's front end) and the folder of the WordPress site.
+constexpr const char* kDemoPicturePath = "/images/demo-picture.jpg";
 
 std::filesystem::path ArticlesFolder(const std::filesystem::path& home, const char* folder)
 {
@@ -150,11 +172,20 @@ std::filesystem::path ArticlesFolder(const std::filesystem::path& home, const ch
 bool WriteSamples(const std::filesystem::path& home)
 {
     for (const SampleArticle& sample : kSamples) {
-        const std::filesystem::path folder = ArticlesFolder(home, sample.folder);
-        std::error_code error;
-        std::filesystem::create_directories(folder, error);
+        // Inside the run directory, where everything the program makes is its owner's alone.
         const std::string bytes = sample.gbk ? text::FromUtf8(sample.text) : std::string(sample.text);
-        if (!WriteFile(folder / sample.fileName, bytes))
+        if (!platform::WritePrivateFile(ArticlesFolder(home, sample.folder) / sample.fileName, bytes))
+            return false;
+    }
+    return true;
+}
+
+bool WritePostSamples(const std::filesystem::path& home, const std::string& pictureAddress)
+{
+    for (const SampleArticle& sample : kPostSamples) {
+        std::string text = sample.text;
+        text.replace(text.find("PICTURE"), 7, pictureAddress);
+        if (!platform::WritePrivateFile(ArticlesFolder(home, sample.folder) / sample.fileName, text))
             return false;
     }
     return true;
@@ -182,9 +213,39 @@ struct DemoShop {
     std::unique_ptr<ecshop::SandboxShop> shop;
 };
 
+// The WordPress site of the demo: plain permalinks, application passwords available (as on a local site).
+struct DemoBlog {
+    const char* user = "admin";
+    const char* password = "admin123";
+    const char* applicationPassword = "demo DEMO demo DEMO demo DEMO";
+    int preferredPort = 18084;
+    std::unique_ptr<wordpress::WpSandbox> site;
+};
+
 std::string Domain(const ecshop::SandboxShop& shop)
 {
     return "127.0.0.1:" + std::to_string(shop.Port());
+}
+
+std::string Domain(const wordpress::WpSandbox& site)
+{
+    return "127.0.0.1:" + std::to_string(site.Port());
+}
+
+bool StartBlog(DemoBlog& demo)
+{
+    for (const int port : {demo.preferredPort, 0}) {
+        wordpress::WpSandboxOptions options;
+        options.port = port;
+        options.accounts = {{demo.user, demo.password, demo.applicationPassword}};
+        options.siteName = "Kestrune Courier 演示博客";
+        auto site = std::make_unique<wordpress::WpSandbox>(options);
+        if (site->Start()) {
+            demo.site = std::move(site);
+            return true;
+        }
+    }
+    return false;
 }
 
 // The IndexNow key the demo's settings name.
@@ -268,25 +329,58 @@ sites::SiteConfig DemoSite(const DemoShop& demo, const std::filesystem::path& ho
     return site;
 }
 
-// The tree the window shows for a demo site, read from its shop as the read button does, with the demo's
-// categories checked. A site that has a tree keeps it; a shop that cannot be read leaves the site without one.
+// The WordPress site: its own folder of posts with pictures, tags from the built-in extractor, the featured image,
+// sticky posts in 行业动态.
+sites::SiteConfig DemoBlogSite(const DemoBlog& demo, const std::filesystem::path& home)
+{
+    sites::SiteConfig site;
+    site.enabled = true;
+    site.backEndKind = backend::KindValue(backend::SiteKind::kWordPress);
+    site.domain = Domain(*demo.site);
+    site.user = demo.user;
+    site.password = demo.applicationPassword;
+    site.categoryIds = "3";
+    site.articleDir = text::InternalPath(ArticlesFolder(home, "wordpress"));
+    site.fileFilter = "*.htm";
+    site.fileEncoding = 0;
+    site.intervalMin = 0.2f;
+    site.intervalMax = 0.6f;
+    site.descMin = 40;
+    site.descMax = 80;
+    site.goodsMode = 1;
+    site.keywordsMode = 1;
+    site.keywordsMin = 2;
+    site.keywordsMax = 4;
+    site.top = true;
+    site.extractThumb = true;
+    site.localiseImages = true;
+    return site;
+}
+
+// The tree the window shows for a demo site, read from its site as the read button does, with the demo's
+// categories checked. A site that has a tree keeps it; a site that cannot be read leaves it without one.
 void ReadDemoCategories(sites::SiteConfig& site)
 {
     if (!site.categoryData.empty())
         return;
-    const ecshop::CategoryRead read = ecshop::ReadSiteCategories(site, ecshop::SplitCategoryIds(site.categoryIds));
-    if (read.outcome == ecshop::CategoryReadOutcome::Read)
+    const backend::CategoryRead read
+        = backend::ReadSiteCategories(backends::BackEndOf(site), site, ecshop::SplitCategoryIds(site.categoryIds));
+    if (read.outcome == backend::CategoryReadOutcome::Read)
         ecshop::StoreCategories(site, read.items);
     site.http.reset();
+    site.backEndState.reset();
 }
 
-bool WriteDemoSettings(config::ConfigStore& store, std::vector<DemoShop>& shops, const std::filesystem::path& home)
+bool WriteDemoSettings(
+    config::ConfigStore& store, std::vector<DemoShop>& shops, const DemoBlog& blog, const std::filesystem::path& home)
 {
     sites::SiteList list;
     for (size_t i = 0; i < shops.size(); ++i) {
         list.Append(DemoSite(shops[i], home, static_cast<int>(i)));
         ReadDemoCategories(list.sites.back());
     }
+    list.Append(DemoBlogSite(blog, home));
+    ReadDemoCategories(list.sites.back());
     list.selectedLine = 0;
     if (!sites::SaveSites(store, list))
         return false;
@@ -308,20 +402,26 @@ bool WriteDemoSettings(config::ConfigStore& store, std::vector<DemoShop>& shops,
     // demo shops hold the key file of this key.
     store.SelectSection(KC_TEXT("外调接口"));
     store.WriteText(KC_TEXT("编辑框IndexNowKey"), kDemoIndexNowKey);
+    // The posts' picture comes from this machine, which a run refuses unless the network is allowed: the demo's
+    // own run directory allows the loopback address alone.
+    store.WriteText(KC_TEXT("编辑框图片允许网段"), "127.0.0.1/32");
     return store.Save();
 }
 
-// A reused demo directory keeps its settings; only the shops' addresses change with their ports.
-bool PointSitesAtShops(config::ConfigStore& store, const std::vector<DemoShop>& shops)
+// A reused demo directory keeps its settings; only the sites' addresses change with their ports. A directory of
+// an earlier demo without the WordPress site is written anew.
+bool PointSitesAtShops(config::ConfigStore& store, const std::vector<DemoShop>& shops, const DemoBlog& blog)
 {
     sites::SiteList list;
     sites::LoadSites(store, list);
-    if (list.Count() < shops.size())
+    if (list.Count() < shops.size() + 1 || backends::KindOf(list.sites[shops.size()]) != backend::SiteKind::kWordPress)
         return false;
     for (size_t i = 0; i < shops.size(); ++i) {
         list.sites[i].domain = Domain(*shops[i].shop);
         ReadDemoCategories(list.sites[i]);
     }
+    list.sites[shops.size()].domain = Domain(*blog.site);
+    ReadDemoCategories(list.sites[shops.size()]);
     return sites::SaveSites(store, list) && store.Save();
 }
 
@@ -342,8 +442,44 @@ std::filesystem::path NewestFile(const std::filesystem::path& folder)
     return newest;
 }
 
-void PrintWhereToLook(
-    const std::filesystem::path& home, const std::vector<DemoShop>& shops, const std::vector<size_t>& before)
+std::string NamesOf(const std::vector<int>& ids, const std::vector<wordpress::WpSandboxTerm>& terms)
+{
+    std::string names;
+    for (const int id : ids) {
+        for (const wordpress::WpSandboxTerm& term : terms) {
+            if (term.id == id)
+                names += (names.empty() ? "" : ", ") + term.name;
+        }
+    }
+    return names;
+}
+
+void PrintPosts(const DemoBlog& blog, size_t before)
+{
+    const wordpress::WpSandbox& site = *blog.site;
+    const std::vector<wordpress::WpSandboxPost> posts = site.Posts();
+    std::printf("  WordPress site, %s/ (user %s, application password \"%s\"; REST %s): %zu post(s)\n",
+        site.Home().c_str(), blog.user, blog.applicationPassword, site.RestRoot().c_str(),
+        posts.size() - std::min(before, posts.size()));
+    const std::vector<wordpress::WpSandboxTerm> categories = site.Categories();
+    const std::vector<wordpress::WpSandboxTerm> tags = site.Tags();
+    const std::vector<wordpress::WpSandboxMedia> media = site.Media();
+    for (size_t p = before; p < posts.size(); ++p) {
+        const wordpress::WpSandboxPost& post = posts[p];
+        std::printf("    %s  [%s] %s%s", post.link.c_str(), NamesOf(post.categories, categories).c_str(),
+            post.title.c_str(), post.sticky ? " (sticky)" : "");
+        if (!post.tags.empty())
+            std::printf("  (tags: %s)", NamesOf(post.tags, tags).c_str());
+        for (const wordpress::WpSandboxMedia& item : media) {
+            if (item.id == post.featuredMedia)
+                std::printf("  (featured image: %s)", item.sourceUrl.c_str());
+        }
+        std::printf("\n");
+    }
+}
+
+void PrintWhereToLook(const std::filesystem::path& home, const std::vector<DemoShop>& shops, const DemoBlog& blog,
+    const std::vector<size_t>& before)
 {
     const auto native = [](const std::filesystem::path& path) { return path.string(); };
     std::printf("\nDemo run directory: %s\n", native(home).c_str());
@@ -356,7 +492,7 @@ void PrintWhereToLook(
     if (std::filesystem::exists(failures, error))
         std::printf("  failure records:    %s\n", native(failures).c_str());
     std::printf("  settings:           %s\n", native(home / "Kestrune Courier.ini").c_str());
-    std::printf("\nWhat the sandbox shops received in this run:\n");
+    std::printf("\nWhat the sandbox shops and the WordPress site received in this run:\n");
     for (size_t i = 0; i < shops.size(); ++i) {
         const DemoShop& demo = shops[i];
         const std::vector<ecshop::SandboxArticle> articles = demo.shop->Articles();
@@ -372,6 +508,7 @@ void PrintWhereToLook(
             std::printf("\n");
         }
     }
+    PrintPosts(blog, before.back());
 }
 
 int RunDemo(const std::vector<std::string>& args)
@@ -411,32 +548,49 @@ int RunDemo(const std::vector<std::string>& args)
             return Fail("cannot start a sandbox shop on 127.0.0.1");
         }
     }
+    DemoBlog blog;
+    if (!StartBlog(blog)) {
+        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+        return Fail("cannot start the WordPress stand-in on 127.0.0.1");
+    }
+    // The posts' picture, served by the first shop's front end.
+    shops[0].shop->SetFrontFile(kDemoPicturePath, ecshop::StandInPicture(ecshop::PictureType::kJpeg));
+    const std::string pictureAddress = shops[0].shop->ShopUrl() + kDemoPicturePath;
 
     const std::filesystem::path settingsPath = home / "Kestrune Courier.ini";
     const bool reuse = !fresh && std::filesystem::exists(settingsPath, error);
-    if (!reuse || !SamplesPresent(home)) {
-        if (!WriteSamples(home)) {
+    {
+        // The settings are written under the run directory's lock, as every command that changes them does; the
+        // run below takes it again.
+        std::string busy;
+        const std::unique_ptr<platform::RunLock> lock = platform::LockRunDirectory(home, "kestrune-courier demo", busy);
+        if (!lock) {
+            pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+            return Fail(busy);
+        }
+        // The posts name the picture's address, whose port may have changed: they are written every time.
+        const bool samples = (reuse && SamplesPresent(home)) || WriteSamples(home);
+        if (!samples || !WritePostSamples(home, pictureAddress)) {
             pthread_sigmask(SIG_SETMASK, &previous, nullptr);
             return Fail("cannot write the sample articles under '" + home.string() + "'");
         }
-    }
-    {
         config::ConfigStore store;
         store.Open(text::InternalPath(settingsPath), config::OpenMode::InMemory);
-        const bool written = reuse ? PointSitesAtShops(store, shops) : false;
-        if (!written && !WriteDemoSettings(store, shops, home)) {
+        const bool written = reuse ? PointSitesAtShops(store, shops, blog) : false;
+        if (!written && !WriteDemoSettings(store, shops, blog, home)) {
             pthread_sigmask(SIG_SETMASK, &previous, nullptr);
             return Fail("cannot write the demo settings '" + settingsPath.string() + "'");
         }
     }
-    std::printf("%s demo run directory %s; shops on %s, %s and %s\n\n", reuse ? "Reusing the" : "Created the",
-        home.string().c_str(), shops[0].shop->ShopUrl().c_str(), shops[1].shop->ShopUrl().c_str(),
-        shops[2].shop->ShopUrl().c_str());
+    std::printf("%s demo run directory %s; shops on %s, %s and %s, a WordPress site on %s\n\n",
+        reuse ? "Reusing the" : "Created the", home.string().c_str(), shops[0].shop->ShopUrl().c_str(),
+        shops[1].shop->ShopUrl().c_str(), shops[2].shop->ShopUrl().c_str(), blog.site->Url().c_str());
     std::fflush(stdout);
 
     std::vector<size_t> before;
     for (const DemoShop& demo : shops)
         before.push_back(demo.shop->Articles().size());
+    before.push_back(blog.site->Posts().size());
 #ifdef KC_HAVE_GUI
     if (window && gui::DisplayAvailable()) {
         pthread_sigmask(SIG_SETMASK, &previous, nullptr);
@@ -444,6 +598,7 @@ int RunDemo(const std::vector<std::string>& args)
         const int status = gui::RunGui();
         for (DemoShop& demo : shops)
             demo.shop->Stop();
+        blog.site->Stop();
         return status;
     }
 #endif
@@ -453,13 +608,14 @@ int RunDemo(const std::vector<std::string>& args)
     if (arguments.quiet)
         runArguments.push_back("--quiet");
     const int status = kRunCommand.run(runArguments);
-    PrintWhereToLook(home, shops, before);
+    PrintWhereToLook(home, shops, blog, before);
     std::fflush(stdout);
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     if (serve && status == 0)
         ServeUntilStopped();
     for (DemoShop& demo : shops)
         demo.shop->Stop();
+    blog.site->Stop();
     return status;
 }
 

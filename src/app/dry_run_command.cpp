@@ -4,8 +4,8 @@
 #include "app/run_command_parts.h"
 #include "app/stop_signals.h"
 
+#include "backend/site_kind.h"
 #include "config/config_store.h"
-#include "ecshop/sandbox/sandbox_shop.h"
 #include "http/http_client.h"
 #include "log/run_log.h"
 #include "platform/desktop.h"
@@ -46,12 +46,11 @@ bool SameFolder(const std::filesystem::path& a, const std::filesystem::path& b)
 
 void PrintShops(const run::DryRun& dry)
 {
-    std::printf("\nThe sandbox shops standing in for the sites:\n");
-    for (const run::StandInShop& standIn : dry.Shops()) {
-        const ecshop::SandboxOptions& options = standIn.shop->Options();
-        std::printf("  %s/%s/  for %s (user %s)\n", standIn.shop->ShopUrl().c_str(), standIn.adminDir.c_str(),
-            text::ToUtf8(standIn.domain).c_str(), text::ToUtf8(options.user).c_str());
-    }
+    std::printf("\nThe stand-ins for the sites:\n");
+    for (const run::StandInShop& standIn : dry.Shops())
+        std::printf("  %s  for %s (%s: %s)\n", standIn.standIn->BackEndAddress().c_str(),
+            text::ToUtf8(standIn.domain).c_str(), text::ToUtf8(backend::KindCaption(standIn.kind)).c_str(),
+            text::ToUtf8(standIn.standIn->Description()).c_str());
 }
 
 } // namespace

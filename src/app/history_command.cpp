@@ -3,6 +3,8 @@
 #include "app/command_line.h"
 #include "app/commands.h"
 #include "app/site_command_support.h"
+#include "backends/back_ends.h"
+#include "config/config_store.h"
 
 #include "platform/desktop.h"
 #include "platform/run_directory.h"
@@ -12,6 +14,7 @@
 #include "records/journal.h"
 #include "records/run_database.h"
 #include "run/history_dashboard.h"
+#include "sites/site_list.h"
 #include "text/json_writer.h"
 #include "text/literal.h"
 #include "text/native_path.h"
@@ -20,6 +23,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -76,6 +80,7 @@ void Define(CommandLine& line, Arguments& out)
             return out.sinceDay ? "" : "'" + value + "' is not a date YYYY-MM-DD";
         },
         "the period: from DATE (YYYY-MM-DD) to today");
+    line.Excludes("--days", "--since");
     line.Number(
         "--runs", "N", 1, 1000, [&out](long n) { out.runs = static_cast<int>(n); },
         "how many of the last runs to show (default 10)");
@@ -143,12 +148,30 @@ std::string U8(std::string_view internal)
     return text::ToUtf8(internal);
 }
 
+// The kinds of the run directory's sites by domain and user ("ecshop", "wordpress"), from its settings file; none
+// when the file cannot be read (the history itself needs only the run database).
+std::map<std::pair<std::string, std::string>, std::string> SiteKinds(const std::filesystem::path& home)
+{
+    std::map<std::pair<std::string, std::string>, std::string> kinds;
+    config::ConfigStore store;
+    std::error_code error;
+    const std::filesystem::path file = home / "Kestrune Courier.ini";
+    if (!std::filesystem::exists(file, error) || !store.Open(text::InternalPath(file), config::OpenMode::InMemory))
+        return kinds;
+    sites::SiteList list;
+    sites::LoadSites(store, list);
+    for (const sites::SiteConfig& site : list.sites)
+        kinds[{site.domain, site.user}] = std::string(backend::KindName(backends::KindOf(site)));
+    return kinds;
+}
+
 struct View {
     std::vector<records::RunRow> runs;
     std::vector<records::SiteSummary> sites;
     std::vector<records::AttemptRow> attempts; // of the one site asked for
     int fromDay = 0;
     int toDay = 0;
+    std::map<std::pair<std::string, std::string>, std::string> kinds; // of the sites the settings still hold
 };
 
 // The text for people: Chinese, like every other page and line the program shows them. (--json keeps its English
@@ -269,6 +292,10 @@ void PrintJson(const View& view, const std::filesystem::path& home, bool oneSite
         json.BeginObject();
         json.Key("site").String(U8(site.domain));
         json.Key("user").String(U8(site.user));
+        if (const auto kind = view.kinds.find({site.domain, site.user}); kind != view.kinds.end())
+            json.Key("kind").String(kind->second);
+        else
+            json.Key("kind").Null(); // no longer in the site list
         json.Key("published").Number(site.total.published);
         json.Key("failed").Number(site.total.failed);
         json.Key("login_failures").Number(site.total.loginFailures);
@@ -357,6 +384,7 @@ int ShowHistory(const std::vector<std::string>& args)
     View view;
     view.toDay = records::LocalDay(records::NowMs());
     view.fromDay = arguments.sinceDay ? std::min(*arguments.sinceDay, view.toDay) : view.toDay - arguments.days + 1;
+    view.kinds = SiteKinds(home);
     std::error_code error;
     if (!std::filesystem::exists(path, error)) {
         // No run has kept a history here yet: an empty one, said once.

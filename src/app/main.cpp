@@ -2,6 +2,7 @@
 #include "app/command_checks.h"
 #include "app/command_docs.h"
 #include "app/commands.h"
+#include "app/safe_output.h"
 
 #include "platform/run_directory.h"
 
@@ -10,6 +11,7 @@
 #endif
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -112,8 +114,15 @@ int main(int argc, char** argv)
         return 0;
     }
     for (const kc::app::Command& command : kc::app::Commands()) {
-        if (first == command.name)
-            return command.run(std::vector<std::string>(args.begin() + 1, args.end()));
+        if (first != command.name)
+            continue;
+        // What the commands print comes from shops, sites and files: it reaches a terminal with its control
+        // characters escaped and without the secrets the program knows. The text tools print what they were
+        // given to transform, and keep it as it is.
+        std::optional<kc::app::SafeStandardStreams> safe;
+        if (first != "pinyin" && first != "random-text")
+            safe.emplace();
+        return command.run(std::vector<std::string>(args.begin() + 1, args.end()));
     }
     std::fprintf(stderr, "kestrune-courier: unknown command '%s' (try --help)\n", args.front().c_str());
     return 2;

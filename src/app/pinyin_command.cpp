@@ -15,8 +15,10 @@ namespace kc::app {
 namespace {
 
 const char* const kPinyinDescription
-    = "Writes TEXT (or standard input, when TEXT is - or missing) with each Chinese character of GB2312\n"
-      "replaced by its pinyin, without tones (u with diaeresis as v): 中国abc人 gives zhong guo abc ren.\n"
+    = "Writes TEXT (or standard input, when TEXT is - or missing) with each Chinese character replaced by\n"
+      "its pinyin, without tones (u with diaeresis as v): 中国abc人 gives zhong guo abc ren. A character with\n"
+      "several readings reads as in the word it stands in (重庆 chong qing, 银行 yin hang); traditional\n"
+      "characters read like their simplified forms (中國 zhong guo).\n"
       "A space stands between readings and between a reading and a neighbouring character without one;\n"
       "other characters are kept as they are, and lines stay lines. Input and output are UTF-8.\n\n"
       "Line breaks come out as LF. A TEXT given as an argument is followed by a line break; text from\n"
@@ -88,13 +90,14 @@ struct Arguments {
     bool lettersOnly = false;
     bool keepSpaces = false;
     bool keepNewlines = false;
+    bool firstReading = false;
     std::vector<std::string> texts;
 };
 
 void Define(CommandLine& line, Arguments& out)
 {
-    line.Usage("[--case first|each|upper|lower] [--initials] [--letters-only [--keep-spaces] [--keep-newlines]]\n"
-               "[TEXT|-]");
+    line.Usage("[--case first|each|upper|lower] [--initials] [--first-reading]\n"
+               "[--letters-only [--keep-spaces] [--keep-newlines]] [TEXT|-]");
     line.Description(kPinyinDescription);
     line.Footer(kPinyinFooter);
     line.Choice(
@@ -109,6 +112,8 @@ void Define(CommandLine& line, Arguments& out)
         "capitalised (Zhong Guo abc Ren); upper: every reading in capitals (ZHONG GUO abc REN); lower: as read "
         "(the default)");
     line.Flag("--initials", out.initials, "only the first letter of each reading (z g abc r)");
+    line.Flag("--first-reading", out.firstReading,
+        "every character by its own first reading, not by the word it stands in (重庆 zhong qing), as before");
     line.Flag("--letters-only", out.lettersOnly, "then remove everything that is not a letter a-z or A-Z");
     line.Flag("--keep-spaces", out.keepSpaces, "with --letters-only: keep the spaces");
     line.Flag("--keep-newlines", out.keepNewlines, "with --letters-only: keep the line breaks");
@@ -153,7 +158,8 @@ int ConvertCommand(const std::vector<std::string>& args)
     if (!IsUtf8(input))
         return Fail(fromInput ? "standard input is not UTF-8 text" : "the text is not UTF-8");
 
-    std::string result = tools::ToPinyin(text::FromUtf8(input), caseMode, initials, " ");
+    std::string result = tools::ToPinyin(text::FromUtf8(input), caseMode, initials, " ",
+        arguments.firstReading ? tools::PinyinRule::kFirstReading : tools::PinyinRule::kByPhrase);
     if (lettersOnly)
         result = tools::KeepLettersOnly(result, keepSpaces, keepNewlines);
     std::string out = text::ToUtf8(result);

@@ -186,7 +186,9 @@ ssize_t ProgressDisplay::WriteOut(void* cookie, const char* data, size_t size)
         WriteAll(STDERR_FILENO, kClear, sizeof kClear - 1);
         self->m_drawn = false;
     }
-    WriteAll(STDOUT_FILENO, data, size);
+    // Through the stream standard output was before (the commands' filter, which writes the descriptor itself).
+    std::fwrite(data, 1, size, self->m_savedStdout);
+    std::fflush(self->m_savedStdout);
     // The ticker draws the line again within a tick.
     return static_cast<ssize_t>(size);
 }

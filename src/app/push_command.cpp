@@ -5,8 +5,7 @@
 #include "app/progress_display.h"
 #include "app/site_command_support.h"
 
-#include "ecshop/login.h"
-#include "ecshop/sitemap.h"
+#include "backends/back_ends.h"
 #include "records/days.h"
 #include "records/pushes.h"
 #include "run/run_records.h"
@@ -193,14 +192,18 @@ int Push(const std::vector<std::string>& args)
             results.push_back(std::move(result));
         };
         if (arguments.sitemap) {
-            std::string answer;
+            const backend::BackEnd& backEnd = backends::BackEndOf(site);
             if (!push.rebuildSitemap) {
                 say({"sitemap", "off", "off in the settings"});
-            } else if (!ecshop::Login(site, &answer) && !ecshop::Login(site, &answer)) {
+            } else if (!backEnd.Can().rebuildsSitemap) {
+                // Nothing to log in for: the site keeps its sitemap itself.
+                const backend::SitemapResult result = backEnd.RebuildSitemap(site);
+                say({"sitemap", "kept", "kept by the site " + U8(result.address)});
+            } else if (!backEnd.Login(site).ok && !backEnd.Login(site).ok) {
                 say({"sitemap", "failed", "not rebuilt: the login failed"});
                 anyFailed = true;
             } else {
-                const ecshop::SitemapResult result = ecshop::RebuildSitemap(site);
+                const backend::SitemapResult result = backEnd.RebuildSitemap(site);
                 records::RecordSitemap(
                     database, site.domain, site.user, result.rebuilt, result.address, result.reason, records::NowMs());
                 say({"sitemap", result.rebuilt ? "rebuilt" : "failed",
@@ -286,6 +289,8 @@ int Push(const std::vector<std::string>& args)
             .Number(static_cast<int64_t>(index + 1))
             .Key("domain")
             .String(U8(site.domain))
+            .Key("kind")
+            .String(std::string(backend::KindName(backends::KindOf(site))))
             .Key("user")
             .String(U8(site.user));
         for (const EngineResult& result : results)

@@ -66,10 +66,12 @@ const char* const kRunFooter
 
 const char* const kDryRunHeading
     = "Dry run (--dry-run: the same run over the same sites and article folders, but every site is served by a "
-      "sandbox shop started in this process on 127.0.0.1, with its encoding, administration directory, user, "
-      "password, security code and stored category tree; no article file is deleted, no custom title used up, "
-      "the settings file is not changed; the log, failure pages and address files go to 试运行/ under the run "
-      "directory, with an HTML report of what each shop received)";
+      "stand-in of its kind started in this process on 127.0.0.1 (a sandbox shop for an EcShop site, with its "
+      "encoding, administration directory, user, password, security code and stored category tree; a WordPress "
+      "stand-in for a WordPress site, with its address, user, password and categories); no article file is "
+      "deleted, no custom title used up, the settings file is not changed; the log, failure pages and address "
+      "files go to 试运行/ under the run directory, with an HTML report of what each site received: for a "
+      "WordPress site each post's title, tags, category, excerpt and featured image)";
 
 int Fail(const std::string& message)
 {
@@ -152,6 +154,10 @@ void Define(CommandLine& line, Arguments& out)
         "submit every article a second time as an edit (增强提交)");
     line.Flag(
         "--no-enhanced-submit", [&o] { o.enhancedSubmit = false; }, "submit every article once");
+    line.Excludes("--independent", "--synchronous");
+    line.Excludes("--retry", "--no-retry");
+    line.Excludes("--read-order", "--random-order");
+    line.Excludes("--enhanced-submit", "--no-enhanced-submit");
     line.Group("");
     line.Flag("--quiet", l.quiet, "no log lines on standard output and no status line (the log file is still written)");
     line.Flag("--json", l.json,
@@ -192,6 +198,7 @@ void Define(CommandLine& line, Arguments& out)
         },
         "the default: each remote picture replaced by a grey one of its type made in the process, no request "
         "outside loopback");
+    line.Excludes("--images", "--no-images");
 }
 
 void Describe(CommandLine& line)

@@ -2,7 +2,7 @@
 #include "app/run_command_parts.h"
 
 #include "app/progress_display.h"
-
+#include "backends/back_ends.h"
 #include "records/history.h"
 #include "run/run_state.h"
 #include "run/update_run.h"
@@ -105,6 +105,7 @@ std::string RunResultJson(const run::UpdateRun& run, const sites::SiteList& list
         out.BeginObject();
         out.Key("site").Number(static_cast<int64_t>(i + 1));
         out.Key("domain").String(text::ToUtf8(site.domain));
+        out.Key("kind").String(std::string(backend::KindName(backends::KindOf(site))));
         out.Key("user").String(text::ToUtf8(site.user));
         out.Key("started").Bool(outcome.started);
         out.Key("login").String(LoginText(outcome.login));

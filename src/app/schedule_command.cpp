@@ -204,6 +204,9 @@ int ScheduleCommand(const std::vector<std::string>& args)
 
     const CommandClock clock(clockStart);
     const std::filesystem::path file = schedule::TimePointFilePath();
+    // A file that is no time point file would run nothing for good, without a word.
+    if (const std::string problem = schedule::TimePointFileProblem(file); !problem.empty())
+        return Fail("the time point file '" + file.string() + "' cannot be read as one: it " + problem);
     std::vector<schedule::TimePoint> points = schedule::LoadTimePoints(file);
     auto modified = ModifiedAt(file);
     if (list) {

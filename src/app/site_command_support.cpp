@@ -82,7 +82,8 @@ std::optional<int> ParseSiteCommand(CommandLine& line, const std::vector<std::st
     return std::nullopt;
 }
 
-bool OpenSettingsFile(const std::optional<std::string>& home, SettingsFile& file, std::string& error)
+bool OpenSettingsFile(
+    const std::optional<std::string>& home, SettingsFile& file, std::string& error, std::string_view lockFor)
 {
     if (std::string problem = UseRunDirectory(home); !problem.empty()) {
         error = std::move(problem);
@@ -93,6 +94,12 @@ bool OpenSettingsFile(const std::optional<std::string>& home, SettingsFile& file
     if (std::string problem = CheckSettingsFile(file.path); !problem.empty()) {
         error = std::move(problem);
         return false;
+    }
+    // Taken before the file is read: what the holder saves until it lets go is what this command starts from.
+    if (!lockFor.empty()) {
+        file.lock = platform::LockRunDirectory(file.home, lockFor, error);
+        if (!file.lock)
+            return false;
     }
     WarnIfOpenToOthers(file.path, "kestrune-courier");
     file.store.Open(text::InternalPath(file.path), config::OpenMode::InMemory);

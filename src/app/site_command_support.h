@@ -4,12 +4,15 @@
 
 #include "app/command_line.h"
 #include "config/config_store.h"
+#include "platform/run_lock.h"
 #include "run/run_options.h"
 #include "sites/site_list.h"
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -43,14 +46,20 @@ std::optional<int> ParseSiteCommand(CommandLine& line, const std::vector<std::st
 struct SettingsFile {
     std::filesystem::path home;
     std::filesystem::path path;
+    // The run directory's lock, held by a command that changes the settings (see OpenSettingsFile).
+    std::unique_ptr<platform::RunLock> lock;
     config::ConfigStore store;
     sites::SiteList list;
     run::RunOptions options;
 };
 
 // Opens "Kestrune Courier.ini" of the run directory (home, when given, becomes the run directory) with its
-// sites and saved run options. False with error when there is no such directory or file.
-bool OpenSettingsFile(const std::optional<std::string>& home, SettingsFile& file, std::string& error);
+// sites and saved run options. False with error when there is no such directory or file, or the file cannot be
+// read as a settings file. A command that writes the settings names itself in lockFor ("kestrune-courier
+// categories"): it first takes the run directory's lock, the one a run and the window hold, and is refused with
+// the holder named while another process has it, so that nothing one of them saves is lost to the other.
+bool OpenSettingsFile(
+    const std::optional<std::string>& home, SettingsFile& file, std::string& error, std::string_view lockFor = {});
 
 // The chosen sites' indexes in list order, each once. False with error when a line is beyond the list.
 bool ChooseSites(

@@ -32,6 +32,33 @@ public:
         }
         m_end = text.size();
         const auto count = static_cast<int32_t>(m_kinds.size());
+        // Words and numbers: runs of ASCII letters and digits, with a "." or "," between two digits ("1.5",
+        // "1,000") inside the number.
+        std::vector<char> ascii(static_cast<size_t>(count) + 2, 0);
+        for (int32_t c = 1; c <= count; ++c) {
+            const size_t start = m_starts[static_cast<size_t>(c - 1)];
+            const size_t length = (c < count ? m_starts[static_cast<size_t>(c)] : m_end) - start;
+            ascii[static_cast<size_t>(c)] = length == 1 ? text[start] : 0;
+        }
+        const auto isDigit
+            = [&](int32_t c) { return ascii[static_cast<size_t>(c)] >= '0' && ascii[static_cast<size_t>(c)] <= '9'; };
+        m_runStart.assign(static_cast<size_t>(count) + 1, 0);
+        m_runEnd.assign(static_cast<size_t>(count) + 1, 0);
+        std::vector<char> inWord(static_cast<size_t>(count) + 2, 0);
+        for (int32_t c = 1; c <= count; ++c) {
+            const char a = ascii[static_cast<size_t>(c)];
+            const bool alnum = isDigit(c) || (a >= 'a' && a <= 'z') || (a >= 'A' && a <= 'Z');
+            inWord[static_cast<size_t>(c)]
+                = alnum || ((a == '.' || a == ',') && c > 1 && c < count && isDigit(c - 1) && isDigit(c + 1));
+        }
+        for (int32_t c = 1; c <= count; ++c)
+            m_runStart[static_cast<size_t>(c)] = inWord[static_cast<size_t>(c)]
+                ? (inWord[static_cast<size_t>(c - 1)] ? m_runStart[static_cast<size_t>(c - 1)] : c)
+                : 0;
+        for (int32_t c = count; c >= 1; --c)
+            m_runEnd[static_cast<size_t>(c)] = inWord[static_cast<size_t>(c)]
+                ? (inWord[static_cast<size_t>(c + 1)] ? m_runEnd[static_cast<size_t>(c + 1)] : c)
+                : 0;
         for (int kind = 0; kind < kKinds; ++kind) {
             m_previous[kind].assign(static_cast<size_t>(count) + 2, 0);
             m_next[kind].assign(static_cast<size_t>(count) + 2, count + 1);
@@ -53,6 +80,14 @@ public:
     int32_t LastAtOrBefore(int kind, int32_t c) const { return m_previous[kind][static_cast<size_t>(c)]; }
     // The first character of a kind at or after c, Count() + 1 when none (c from 1 to Count() + 1).
     int32_t FirstAtOrAfter(int kind, int32_t c) const { return m_next[kind][static_cast<size_t>(c)]; }
+    // Whether a word inserted after character c would split an ASCII word or number (c and c + 1 are both in it).
+    bool SplitsWord(int32_t c) const
+    {
+        return c >= 1 && c < Count() && m_runStart[static_cast<size_t>(c)] != 0 && m_runEnd[static_cast<size_t>(c)] > c;
+    }
+    // The first and last characters of the word or number character c belongs to.
+    int32_t WordStart(int32_t c) const { return m_runStart[static_cast<size_t>(c)]; }
+    int32_t WordEnd(int32_t c) const { return m_runEnd[static_cast<size_t>(c)]; }
     // The byte offset just after character c (0: before the first).
     size_t OffsetAfter(int32_t c) const { return c >= Count() ? m_end : m_starts[static_cast<size_t>(c)]; }
 
@@ -73,6 +108,8 @@ private:
     std::vector<size_t> m_starts;
     std::vector<int> m_kinds;
     size_t m_end = 0;
+    std::vector<int32_t> m_runStart; // per character: the first character of its word, 0 outside words
+    std::vector<int32_t> m_runEnd; // per character: the last character of its word, 0 outside words
     std::vector<int32_t> m_previous[kKinds];
     std::vector<int32_t> m_next[kKinds];
 };
@@ -120,6 +157,14 @@ std::string InsertWords(std::string_view text, const std::vector<std::string>& w
                     l = before;
             }
             inserted += ' ';
+        }
+
+        // Still inside a word or number (a text without spaces, digits, "GBK" between Chinese characters): the
+        // keyword goes to the nearer end of it, the later one on a tie, so "GB2312" never becomes "GB23K12".
+        if (map.SplitsWord(l)) {
+            const int32_t before = map.WordStart(l) - 1;
+            const int32_t after = map.WordEnd(l);
+            l = (l - before < after - l) ? before : after;
         }
 
         // Inside a tag the keyword moves to the nearer edge of the tag, as it is.

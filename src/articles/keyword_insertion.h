@@ -25,8 +25,9 @@ enum TitleInsertPlace : int {
 // otherwise word times times (once when times is 0 or less). Positions come from a fresh shuffle bag over the
 // characters (a CR LF counts once), so they differ while there are no more insertions than characters, and
 // never cut a character. A position inside or right after an ASCII word moves to the nearer space around it,
-// and the word then carries a trailing space; with protectTags a position inside an HTML tag moves to the
-// nearer edge of the tag (the trailing space dropped). Empty text stays empty.
+// and the word then carries a trailing space; a position that would still split an ASCII word or number moves
+// to its nearer end; with protectTags a position inside an HTML tag moves to the nearer edge of the tag (the
+// trailing space dropped). Empty text stays empty.
 std::string InsertWords(std::string_view text, const std::vector<std::string>& words, std::string_view word, int times,
     bool protectTags, std::mt19937& random);
 

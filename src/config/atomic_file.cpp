@@ -7,11 +7,13 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <mutex>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace kc::config {
@@ -56,6 +58,22 @@ bool SameFile(int fd, const std::filesystem::path& path)
 std::string TempPrefix(const std::filesystem::path& path)
 {
     return "." + path.filename().string() + ".tmp.";
+}
+
+// A new temporary file beside path, named after it and this process, open for writing; -1 when none can be made.
+// Owner-only while it is made: the file it replaces may be private.
+int CreateTemporaryBeside(const std::filesystem::path& path, std::filesystem::path& temp)
+{
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = path.parent_path()
+            / (TempPrefix(path) + std::to_string(::getpid()) + "." + std::to_string(g_tempCounter++));
+        // Owner-only while it is made: the file it replaces may be private.
+        fd = platform::OpenFile(temp, O_WRONLY | O_CREAT | O_EXCL, 0600);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    return fd;
 }
 
 // The writer's process id from a temporary name "." + file name + ".tmp." + pid + "." + counter; 0 if the name
@@ -250,14 +268,7 @@ bool WriteFileAtomically(const std::filesystem::path& target, std::string_view b
     };
 
     std::filesystem::path temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = folder / (TempPrefix(path) + std::to_string(::getpid()) + "." + std::to_string(g_tempCounter++));
-        // Owner-only while it is made: the file it replaces may be private.
-        fd = platform::OpenFile(temp, O_WRONLY | O_CREAT | O_EXCL, 0600);
-        if (fd < 0 && errno != EEXIST)
-            break;
-    }
+    const int fd = CreateTemporaryBeside(path, temp);
     if (fd < 0) {
         releaseProbe();
         return false;
@@ -304,6 +315,153 @@ bool WriteFileAtomically(const std::filesystem::path& target, std::string_view b
         platform::CloseFile(fd);
     }
     return true;
+}
+
+namespace {
+
+// The whole content of the file open as fd, read from its start; false when it cannot be read.
+bool ReadAllAt(int fd, std::string& bytes)
+{
+    bytes.clear();
+    char buffer[65536];
+    off_t at = 0;
+    for (;;) {
+        const ssize_t got = ::pread(fd, buffer, sizeof buffer, at);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return false;
+        if (got == 0)
+            return true;
+        bytes.append(buffer, static_cast<size_t>(got));
+        at += got;
+    }
+}
+
+bool SameTime(const struct timespec& a, const struct timespec& b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// An exclusive flock, waiting a little for a holder that writes at this moment.
+bool LockWaiting(int fd)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return true;
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+bool Exchange(const std::filesystem::path& a, const std::filesystem::path& b)
+{
+    return ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0;
+}
+
+} // namespace
+
+bool StillHolds(int fd, std::string_view expected)
+{
+    struct stat info { };
+    if (fd < 0 || ::fstat(fd, &info) != 0 || static_cast<size_t>(info.st_size) != expected.size())
+        return false;
+    std::string now;
+    return ReadAllAt(fd, now) && now == expected;
+}
+
+ReplaceResult ReplaceUnlessChanged(const std::filesystem::path& path, std::string_view expected, std::string_view bytes,
+    const std::function<void(std::string_view stage)>& stage)
+{
+    ReplaceResult result;
+    const int oldFd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (oldFd < 0)
+        return result;
+    auto finish = [&](ReplaceOutcome outcome) {
+        result.outcome = outcome;
+        if (outcome == ReplaceOutcome::kReplaced)
+            result.oldFd = oldFd;
+        else
+            ::close(oldFd);
+        return result;
+    };
+    struct stat before { };
+    if (::fstat(oldFd, &before) != 0 || !S_ISREG(before.st_mode))
+        return finish(ReplaceOutcome::kFailed);
+    if (!LockWaiting(oldFd) || !StillHolds(oldFd, expected))
+        return finish(ReplaceOutcome::kChangedMeanwhile);
+
+    const std::filesystem::path folder = path.parent_path();
+    std::filesystem::path temp;
+    const int fd = CreateTemporaryBeside(path, temp);
+    if (fd < 0)
+        return finish(ReplaceOutcome::kFailed);
+    struct stat ours { };
+    auto dropTemp = [&](ReplaceOutcome outcome) {
+        platform::CloseFile(fd);
+        ::unlink(temp.c_str());
+        return finish(outcome);
+    };
+    if (!WriteAll(fd, bytes.data(), bytes.size()) || FaultAt("write") || ::fstat(fd, &ours) != 0)
+        return dropTemp(ReplaceOutcome::kFailed);
+    if (::fchown(fd, before.st_uid, before.st_gid) != 0 && before.st_gid != ::getegid())
+        (void)!::fchown(fd, static_cast<uid_t>(-1), before.st_gid);
+    ::fchmod(fd, before.st_mode & 07777);
+    if (FaultAt("sync") || ::fsync(fd) != 0)
+        return dropTemp(ReplaceOutcome::kFailed);
+
+    // The last look before the swap: the same file, of the same size and time, holding what was read.
+    struct stat now { };
+    struct stat named { };
+    if (::fstat(oldFd, &now) != 0 || ::stat(path.c_str(), &named) != 0 || named.st_dev != before.st_dev
+        || named.st_ino != before.st_ino || now.st_size != before.st_size || !SameTime(now.st_mtim, before.st_mtim)
+        || !StillHolds(oldFd, expected))
+        return dropTemp(ReplaceOutcome::kChangedMeanwhile);
+    if (stage)
+        stage("checked");
+    if (FaultAt("rename"))
+        return dropTemp(ReplaceOutcome::kFailed);
+
+    if (!Exchange(temp, path)) {
+        if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP && errno != EOPNOTSUPP)
+            return dropTemp(ReplaceOutcome::kFailed);
+        // No exchange on this file system: the rename alone, after the same checks.
+        if (::rename(temp.c_str(), path.c_str()) != 0)
+            return dropTemp(ReplaceOutcome::kFailed);
+        platform::CloseFile(fd);
+        SyncFolder(folder);
+        return finish(ReplaceOutcome::kReplaced);
+    }
+    if (stage)
+        stage("exchanged");
+    // What stood at path at the instant of the swap is under the temporary name now.
+    struct stat displaced { };
+    const bool sameOld = ::lstat(temp.c_str(), &displaced) == 0 && displaced.st_dev == before.st_dev
+        && displaced.st_ino == before.st_ino;
+    if (sameOld && StillHolds(oldFd, expected)) {
+        ::unlink(temp.c_str());
+        platform::CloseFile(fd);
+        SyncFolder(folder);
+        return finish(ReplaceOutcome::kReplaced);
+    }
+    // Another writer got in between the last look and the swap: its version goes back to path, and ours goes.
+    platform::CloseFile(fd);
+    if (!Exchange(temp, path)) {
+        ::rename(temp.c_str(), path.c_str());
+    } else {
+        struct stat back { };
+        const bool oursBack
+            = ::lstat(temp.c_str(), &back) == 0 && back.st_dev == ours.st_dev && back.st_ino == ours.st_ino;
+        // A third writer replaced ours at path meanwhile: its version is the newest and goes back to path; the one
+        // it would have replaced anyway goes.
+        if (!oursBack)
+            Exchange(temp, path);
+        ::unlink(temp.c_str());
+    }
+    SyncFolder(folder);
+    return finish(ReplaceOutcome::kChangedMeanwhile);
 }
 
 } // namespace kc::config

@@ -28,6 +28,37 @@ inline constexpr unsigned kSharedFileMode = 0666;
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes, int* heldFd = nullptr,
     bool flush = true, unsigned newFileMode = kSharedFileMode, const std::function<bool()>& beforeRename = {});
 
+// What ReplaceUnlessChanged found.
+enum class ReplaceOutcome {
+    kReplaced, // path holds bytes now
+    kChangedMeanwhile, // someone else's version was (or is again) at path; nothing of it was lost
+    kFailed, // the file could not be read, written or renamed; path is as it was
+};
+
+struct ReplaceResult {
+    ReplaceOutcome outcome = ReplaceOutcome::kFailed;
+    // kReplaced: a descriptor of the file that was replaced, which a writer that opened it before may still write
+    // to; StillHolds tells later whether one did. The caller closes it (-1 otherwise).
+    int oldFd = -1;
+};
+
+// Replaces path's content, which the caller read as expected, by bytes as WriteFileAtomically does (temporary file
+// beside it, flushed, the old file's mode, owner and group), but never over another writer's edit:
+// - it holds an exclusive flock on the file while it works (waiting up to about a second for another holder:
+//   editors and scripts that lock before they write are kept out);
+// - immediately before the swap it compares the file's identity, size, modification time and content with what
+//   was read;
+// - the swap exchanges the two names atomically (renameat2 RENAME_EXCHANGE), so whatever stood at path at that
+//   instant is kept under the temporary name and checked after: another file renamed over path in between, or the
+//   old file written to in between, is put back at path (kChangedMeanwhile), and the caller reads it again.
+// On a file system without the exchange the new file is renamed over path after the same checks. stage (optional)
+// hears "checked" after the last check and "exchanged" right after the swap (tests make their edits there).
+ReplaceResult ReplaceUnlessChanged(const std::filesystem::path& path, std::string_view expected, std::string_view bytes,
+    const std::function<void(std::string_view stage)>& stage = {});
+
+// Whether the file open as fd holds exactly expected (size and bytes).
+bool StillHolds(int fd, std::string_view expected);
+
 // Opens path for reading and writing, creating it empty when missing (with newFileMode less the umask), and takes an
 // exclusive lock on it without waiting. The descriptor, or -1 when the file cannot be opened, is no regular file (a
 // pipe, a device, a folder) or another holder has it locked.

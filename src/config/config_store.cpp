@@ -7,6 +7,7 @@
 #include "text/literal.h"
 #include "text/native_path.h"
 #include "text/number_text.h"
+#include "text/redaction.h"
 #include "text/text_encoding.h"
 
 #include <atomic>
@@ -359,7 +360,21 @@ bool ConfigStore::Open(std::string_view path, OpenMode mode)
     std::string bytes;
     ReadWholeFile(native, bytes);
     Parse(ReadableImage(std::move(bytes)));
+    // The passwords and keys of the file are hidden wherever the program writes text from then on.
+    text::SetSecretValues(m_path, text::SecretSettingValues(BuildImage()));
     return mode == OpenMode::InMemory || m_fd >= 0;
+}
+
+void ConfigStore::SetReadOnly(bool readOnly)
+{
+    std::lock_guard lock(m_mutex);
+    m_readOnly = readOnly;
+}
+
+bool ConfigStore::ReadOnly() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_readOnly;
 }
 
 void ConfigStore::Close()
@@ -390,13 +405,14 @@ bool ConfigStore::Save()
     }
     std::lock_guard saving(m_saveMutex);
     std::unique_lock lock(m_mutex);
-    if (m_path.empty())
+    if (m_path.empty() || m_readOnly)
         return false;
     // Another thread's save, begun while this one waited its turn, wrote every change this call was made for.
     if (m_saves > savesBefore && m_savedChanges >= wanted)
         return true;
     const std::string image = BuildImage();
     const uint64_t changes = m_changes;
+    text::SetSecretValues(m_path, text::SecretSettingValues(image));
     // Settings files and exported site files hold the shops' passwords: a new one is its owner's alone.
     bool ok = false;
     if (m_fd >= 0) {
@@ -441,9 +457,11 @@ bool ConfigStore::Commit()
     if (m_batchDepth > 0)
         return true;
     // A store whose file could not be held reaches nothing on disk; say so instead of pretending.
-    if (m_fd < 0)
+    if (m_fd < 0 || m_readOnly)
         return false;
-    if (!WriteFileAtomically(text::NativePath(m_path), BuildImage(), &m_fd, true, platform::kPrivateFileMode))
+    const std::string image = BuildImage();
+    text::SetSecretValues(m_path, text::SecretSettingValues(image));
+    if (!WriteFileAtomically(text::NativePath(m_path), image, &m_fd, true, platform::kPrivateFileMode))
         return false;
     m_dirty = false;
     return true;
@@ -669,12 +687,20 @@ bool ConfigStore::ReadBool(std::string_view key, bool defaultValue)
     return GetValue(std::string(CurrentSection()), key, defaultValue ? kTrueText : kFalseText) == kTrueText;
 }
 
+void ConfigStore::SetBytesFolder(std::string folderName)
+{
+    std::lock_guard lock(m_mutex);
+    m_bytesFolder = std::move(folderName);
+}
+
 std::string ConfigStore::BytesFile(std::string_view key) const
 {
     std::string settings;
+    std::string folder;
     {
         std::lock_guard lock(m_mutex);
         settings = m_path;
+        folder = m_bytesFolder;
     }
     if (settings.empty())
         return {};
@@ -684,13 +710,13 @@ std::string ConfigStore::BytesFile(std::string_view key) const
     for (char& c : name)
         if (c == '/' || c == '\0')
             c = '_';
-    return (text::NativePath(settings).parent_path() / "inibin" / name).native();
+    return (text::NativePath(settings).parent_path() / folder / name).native();
 }
 
 bool ConfigStore::WriteBytes(std::string_view key, std::string_view bytes)
 {
     const std::filesystem::path file = BytesFile(key);
-    if (file.empty())
+    if (file.empty() || ReadOnly())
         return false;
     // A save of the site group writes every site's byte file, and replacing a file durably costs a flush to
     // the disk: skip the write when the file already holds these bytes. Empty bytes still make a file, so a
@@ -699,11 +725,11 @@ bool ConfigStore::WriteBytes(std::string_view key, std::string_view bytes)
     if (ReadWholeFile(file, existing) && existing == bytes)
         return true;
     std::error_code error;
-    std::filesystem::create_directories(file.parent_path(), error);
+    platform::CreatePrivateFolders(file.parent_path(), error);
     // Byte files hold what the program can fetch again (a shop's category tree); a save writes one per site,
     // and a flush to the disk for each would make saving a large group take seconds. They are still replaced
-    // whole, so a crash leaves the old bytes or the new ones.
-    return WriteFileAtomically(file, bytes, nullptr, false);
+    // whole, so a crash leaves the old bytes or the new ones. They hold shops' answers: their owner's alone.
+    return WriteFileAtomically(file, bytes, nullptr, false, platform::kPrivateFileMode);
 }
 
 std::string ConfigStore::ReadBytes(std::string_view key, std::string_view defaultBytes)

@@ -54,7 +54,8 @@ public:
 
     // Loads path (internal text; a missing file gives an empty image). HeldOpen also creates the file when
     // missing and locks it against other writers; false when that fails, the image then still serves reads
-    // and writes but nothing reaches the disk.
+    // and writes but nothing reaches the disk. Whether the file can be read as a settings file at all is the
+    // caller's to ask first (settings_check.h): the store reads any bytes.
     bool Open(std::string_view path, OpenMode mode);
     // Releases the held file (writing out a HeldOpen batch still in memory) and empties the image.
     void Close();
@@ -89,12 +90,20 @@ public:
     bool ReadBool(std::string_view key, bool defaultValue = false);
     // Byte values live in files of their own: inibin/section-key.ibn beside the settings file, written at once.
     bool WriteBytes(std::string_view key, std::string_view bytes);
+    // The folder beside the file that holds the byte files, a single native file name ("inibin" unless set):
+    // an exported site list keeps its own, so two exports into one folder never share one.
+    void SetBytesFolder(std::string folderName);
     std::string ReadBytes(std::string_view key, std::string_view defaultBytes = {});
 
     // HeldOpen edits between BeginBatch and EndBatch reach the disk together at EndBatch (or Close), as one
     // replacement of the file. EndBatch is false when that write fails. Batches nest.
     void BeginBatch();
     bool EndBatch();
+
+    // A store that writes nothing to the disk (a window opened read-only): Save, WriteBytes and the edits of
+    // a held-open store are then false, while the image still takes edits.
+    void SetReadOnly(bool readOnly);
+    bool ReadOnly() const;
 
     // The whole file as it would be written.
     std::string Image() const;
@@ -142,6 +151,7 @@ private:
     std::list<Block> m_blocks; // never empty: the first block holds the lines before the first "[" line
     std::unordered_map<std::string, std::vector<BlockIt>> m_sections; // name before the first "]", in file order
     std::string m_path;
+    std::string m_bytesFolder = "inibin";
     OpenMode m_mode = OpenMode::InMemory;
     int m_fd = -1;
     uint64_t m_id; // the key of this store's current section in each thread
@@ -154,6 +164,7 @@ private:
     std::thread::id m_busyThread; // the thread working off the queue while m_busy
     int m_batchDepth = 0;
     bool m_dirty = false; // HeldOpen edits not yet on disk
+    bool m_readOnly = false;
     std::mutex m_saveMutex; // one Save at a time; taken before m_mutex
     uint64_t m_changes = 0; // edits of the image so far
     uint64_t m_saves = 0; // Saves that wrote the file

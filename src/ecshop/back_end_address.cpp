@@ -2,10 +2,8 @@
 #include "ecshop/back_end_address.h"
 
 #include "http/http_client.h"
-#include "platform/run_directory.h"
+#include "log/failure_record.h"
 #include "sites/site_config.h"
-#include "text/literal.h"
-#include "text/native_path.h"
 
 namespace kc::ecshop {
 
@@ -38,7 +36,7 @@ kc::http::HttpClient& SiteClient(kc::sites::SiteConfig& site)
 
 std::filesystem::path LoginFailurePagePath()
 {
-    return kc::platform::RunOutputDirectory() / kc::text::NativePath(KC_TEXT("登录失败.htm"));
+    return kc::log::LoginFailurePagePath();
 }
 
 } // namespace kc::ecshop

@@ -3,6 +3,8 @@
 // sites through the main window; the batch command walks them several at once. Both call these.
 #pragma once
 
+#include "backend/back_end_types.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -15,11 +17,12 @@ struct SiteConfig;
 
 namespace kc::ecshop {
 
-// One category to create: its parent id (decimal text) and its line "name|keywords|description".
-struct CategoryEntry {
-    std::string parentId;
-    std::string line;
-};
+// The entries, results and failures of the batch operations are the back-end interface's.
+using backend::ArticleDeletion;
+using backend::BatchFailure;
+using backend::CategoryCreation;
+using backend::CategoryDeletion;
+using backend::CategoryEntry;
 
 // The lines of a typed list (CR LF, LF or CR end a line), each under parentId. Empty lines are no category.
 std::vector<CategoryEntry> CategoryEntriesFromText(std::string_view text, std::string_view parentId);
@@ -40,18 +43,6 @@ enum class CategorySpread { kSame, kDifferent };
 // where this one stopped.
 std::vector<size_t> EntriesForSite(size_t entryCount, CategorySpread spread, int count, size_t& cursor);
 
-// An item the shop did not take, and why: its message, or what became of the request (internal text).
-struct BatchFailure {
-    std::string item; // the category line as typed, the category id, or the article ids "first-last"
-    std::string reason;
-};
-
-struct CategoryCreation {
-    int successes = 0;
-    int failures = 0;
-    std::string failedLines; // the lines that failed, as typed, each followed by CR LF
-    std::vector<BatchFailure> failed; // the same lines with the shop's reason
-};
 // Creates the picked entries on the logged-in site. step runs after each entry with its name; returning
 // false stops the site's work (the stop flag). Also asked before the first entry, with an empty name. An
 // entry with a blank name is refused without a request and counted as a failure.
@@ -59,21 +50,12 @@ CategoryCreation CreateCategoriesOnSite(kc::sites::SiteConfig& site, const std::
     const std::vector<size_t>& picks, bool showInNav,
     const std::function<bool(const std::string& name, const CategoryCreation&)>& step);
 
-struct ArticleDeletion {
-    std::int64_t batchesSent = 0; // batches the shop answered (the answer says nothing reliable)
-    std::vector<BatchFailure> failed; // batches that got no answer at all, as "first-last"
-};
 // Deletes the articles start..end (both included, counting down when start is not below end) in batches
 // of 100, made one at a time. keepGoing is asked before each id: false stops at once, and the batch being
 // filled is not sent. afterBatch runs after each batch sent; false stops.
 ArticleDeletion DeleteArticlesOnSite(kc::sites::SiteConfig& site, int start, int end,
     const std::function<bool()>& keepGoing, const std::function<bool(std::int64_t batchesSent)>& afterBatch);
 
-struct CategoryDeletion {
-    int successes = 0;
-    int failures = 0;
-    std::vector<BatchFailure> failed; // the ids not deleted, with the shop's reason
-};
 // Removes the categories start..end one by one. step runs before each id with the counts so far (false
 // stops) and once more at the end.
 CategoryDeletion DeleteCategoriesOnSite(

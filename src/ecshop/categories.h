@@ -1,6 +1,8 @@
 // Reading a shop's article categories from its back end, as the items of the category tree.
 #pragma once
 
+#include "backend/back_end_types.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,24 +13,12 @@ struct SiteConfig;
 
 namespace kc::ecshop {
 
-// Check states of a tree item.
-enum CategoryCheck : int {
-    kCategoryUnchecked = 0,
-    kCategoryChecked = 1,
-    kCategoryLocked = 2, // a system or information category: the user cannot check it
-};
-
-// One category as the tree shows it, in the order of the shop's list.
-struct CategoryItem {
-    std::string text; // name (character references decoded) + "[" + id + "]"
-    int value = 0; // the category id
-    int depth = 1; // 1 for top-level items
-    int parent = -1; // index of the parent item in the list, -1 for a top-level item
-    int image = 0; // 0 ordinary category, 1 any other kind
-    int checkState = kCategoryUnchecked;
-
-    bool operator==(const CategoryItem&) const = default;
-};
+// The tree's items and their check states are the back-end interface's.
+using backend::CategoryCheck;
+using backend::CategoryItem;
+using backend::kCategoryChecked;
+using backend::kCategoryLocked;
+using backend::kCategoryUnchecked;
 
 // The values of the items whose check state is checked.
 std::vector<int> CheckedCategoryIds(const std::vector<CategoryItem>& items);

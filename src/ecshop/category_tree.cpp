@@ -1,6 +1,7 @@
 // The stored form of the tree keeps parents by index, so a parent always comes before its children.
 #include "ecshop/category_tree.h"
 
+#include "ecshop/ecshop_back_end.h"
 #include "ecshop/login.h"
 #include "sites/site_config.h"
 #include "text/number_text.h"
@@ -127,28 +128,7 @@ void SetCategoryChecks(std::vector<kc::config::TreeItem>& items, CategoryChecks 
 CategoryRead ReadSiteCategories(
     kc::sites::SiteConfig& site, const std::vector<int>& keptChecks, const std::function<bool(int attempt)>& retry)
 {
-    constexpr int kLoginAttempts = 2;
-    constexpr int kReadAttempts = 3;
-    CategoryRead read;
-    bool loggedIn = false;
-    for (int attempt = 0; attempt < kLoginAttempts && !loggedIn; ++attempt)
-        loggedIn = Login(site);
-    if (!loggedIn) {
-        read.outcome = CategoryReadOutcome::LoginFailed;
-        return read;
-    }
-    for (int attempt = 1; attempt <= kReadAttempts; ++attempt) {
-        std::vector<CategoryItem> items = ReadCategories(site, keptChecks);
-        if (!items.empty()) {
-            read.outcome = CategoryReadOutcome::Read;
-            read.items = std::move(items);
-            return read;
-        }
-        if (retry && !retry(attempt))
-            break;
-    }
-    read.outcome = CategoryReadOutcome::NoList;
-    return read;
+    return backend::ReadSiteCategories(EcShop(), site, keptChecks, retry);
 }
 
 void StoreCategories(kc::sites::SiteConfig& site, const std::vector<CategoryItem>& items)

@@ -35,16 +35,8 @@ enum class CategoryChecks { All, None, Invert };
 // The selection buttons, over the ordinary items only.
 void SetCategoryChecks(std::vector<kc::config::TreeItem>& items, CategoryChecks mode);
 
-enum class CategoryReadOutcome {
-    Read, // the list held at least one category
-    LoginFailed, // two logins were refused; the answer is in the login failure page
-    NoList, // logged in, but three reads found no category row
-};
-
-struct CategoryRead {
-    CategoryReadOutcome outcome = CategoryReadOutcome::NoList;
-    std::vector<CategoryItem> items; // empty unless Read
-};
+using backend::CategoryRead;
+using backend::CategoryReadOutcome;
 
 // The read of a site's categories: up to two logins, then up to three reads of the list until one holds a
 // category. keptChecks stay checked where still present. retry is told the number of each read that found

@@ -10,6 +10,7 @@
 #include "text/html_reader.h"
 #include "text/literal.h"
 #include "text/markers.h"
+#include "text/redaction.h"
 
 #include <chrono>
 #include <cmath>
@@ -107,8 +108,86 @@ kc::http::ContentPolicy PicturePolicy(std::vector<kc::http::IpNetwork> allowedNe
     return policy;
 }
 
+PictureKind PictureKindOfBytes(std::string_view bytes)
+{
+    const auto starts = [bytes](std::string_view signature, size_t at = 0) {
+        return bytes.size() >= at + signature.size() && bytes.substr(at, signature.size()) == signature;
+    };
+    if (starts("\xFF\xD8\xFF"))
+        return PictureKind::kJpeg;
+    if (starts("\x89PNG\r\n\x1A\n"))
+        return PictureKind::kPng;
+    if (starts("GIF87a") || starts("GIF89a"))
+        return PictureKind::kGif;
+    if (starts("RIFF") && starts("WEBP", 8))
+        return PictureKind::kWebp;
+    if (starts("BM") && bytes.size() >= 26)
+        return PictureKind::kBmp;
+    if (starts(std::string_view("\0\0\1\0", 4)) || starts(std::string_view("\0\0\2\0", 4)))
+        return PictureKind::kIcon;
+    if (starts("II*\0") || starts("MM\0*"))
+        return PictureKind::kTiff;
+    if (starts("ftyp", 4)) {
+        for (const std::string_view brand : {"avif", "avis", "heic", "heix", "hevc", "mif1", "msf1"}) {
+            if (starts(brand, 8))
+                return PictureKind::kHeif;
+        }
+    }
+    // An SVG is text: its root element within the first kilobytes (after a prolog, comments or a doctype).
+    const std::string_view head = bytes.substr(0, 4096);
+    for (size_t at = head.find('<'); at != std::string_view::npos; at = head.find('<', at + 1)) {
+        if (head.compare(at, 4, "<svg") == 0 && at + 4 < head.size()
+            && (head[at + 4] == ' ' || head[at + 4] == '>' || head[at + 4] == '\n' || head[at + 4] == '\r'
+                || head[at + 4] == '\t'))
+            return PictureKind::kSvg;
+    }
+    return PictureKind::kNone;
+}
+
+PictureKind PictureKindOfContentType(std::string_view contentType)
+{
+    std::string type;
+    for (const char c : contentType.substr(0, contentType.find(';'))) {
+        if (c != ' ' && c != '\t')
+            type += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    }
+    static constexpr std::pair<std::string_view, PictureKind> kTypes[]
+        = {{"image/jpeg", PictureKind::kJpeg}, {"image/jpg", PictureKind::kJpeg}, {"image/pjpeg", PictureKind::kJpeg},
+            {"image/png", PictureKind::kPng}, {"image/x-png", PictureKind::kPng}, {"image/apng", PictureKind::kPng},
+            {"image/gif", PictureKind::kGif}, {"image/webp", PictureKind::kWebp}, {"image/bmp", PictureKind::kBmp},
+            {"image/x-bmp", PictureKind::kBmp}, {"image/x-ms-bmp", PictureKind::kBmp},
+            {"image/x-icon", PictureKind::kIcon}, {"image/vnd.microsoft.icon", PictureKind::kIcon},
+            {"image/svg+xml", PictureKind::kSvg}, {"image/avif", PictureKind::kHeif},
+            {"image/heic", PictureKind::kHeif}, {"image/heif", PictureKind::kHeif}, {"image/tiff", PictureKind::kTiff}};
+    for (const auto& [name, kind] : kTypes) {
+        if (type == name)
+            return kind;
+    }
+    return PictureKind::kNone;
+}
+
+std::string PictureProblem(std::string_view bytes, std::string_view contentType)
+{
+    if (bytes.empty())
+        return KC_TEXT("下载到 0 字节");
+    const PictureKind kind = PictureKindOfBytes(bytes);
+    const PictureKind claimed = PictureKindOfContentType(contentType);
+    // The type as the server sent it is outside text: only its printable ASCII goes into the line.
+    std::string shown;
+    for (const char c : contentType.substr(0, 60)) {
+        if (c >= 0x20 && c < 0x7F)
+            shown += c;
+    }
+    if (kind == PictureKind::kNone)
+        return shown.empty() ? KC_TEXT("下载到的内容不是图片")
+                             : KC_TEXT("下载到的内容不是图片（网站说是 ") + shown + KC_TEXT("）");
+    if (claimed != PictureKind::kNone && claimed != kind)
+        return KC_TEXT("下载到的内容不是网站所说的 ") + shown + KC_TEXT(" 图片");
+    return {};
+}
+
 std::string UploadImage(std::string_view address, kc::sites::SiteConfig& site,
-    const kc::http::ContentPolicy& picturePolicy, std::string* problem)
+    const kc::http::ContentPolicy& picturePolicy, std::string* problem, std::string_view title)
 {
     if (problem)
         problem->clear();
@@ -117,27 +196,43 @@ std::string UploadImage(std::string_view address, kc::sites::SiteConfig& site,
     if (address.find("://") == std::string_view::npos)
         return std::string(address);
     std::string bytes;
+    std::string why;
     {
         // The article's own images are the one thing a dry run may fetch from outside. Their addresses come
         // from the article, so they may lead anywhere: the policy keeps them to public addresses.
         const kc::http::ImageDownloadScope download;
         const auto started = std::chrono::steady_clock::now();
         bytes = SiteClient(site).FetchBytes(address, &picturePolicy);
-        if (bytes.empty() && !kc::http::LastRequestRefused()) {
+        kc::http::AnswerFacts facts = kc::http::LastAnswerFacts();
+        if ((bytes.empty() || !facts.complete) && !kc::http::LastRequestRefused()) {
             // The second transport gets what is left of the picture's time, not a time of its own.
             kc::http::ContentPolicy rest = picturePolicy;
             if (picturePolicy.timeout.count() > 0)
                 rest.timeout = picturePolicy.timeout
                     - std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
-            if (picturePolicy.timeout.count() <= 0 || rest.timeout.count() > 0)
-                bytes = kc::http::HttpClient::WorkerRequest(address, false, {}, {}, {}, 0, nullptr, nullptr, &rest);
+            if (picturePolicy.timeout.count() <= 0 || rest.timeout.count() > 0) {
+                std::string retried
+                    = kc::http::HttpClient::WorkerRequest(address, false, {}, {}, {}, 0, nullptr, nullptr, &rest);
+                const kc::http::AnswerFacts second = kc::http::LastAnswerFacts();
+                if (second.complete || kc::http::LastRequestRefused() || bytes.empty()) {
+                    bytes = std::move(retried);
+                    facts = second;
+                }
+            }
         }
-        if (kc::http::LastRequestRefused()) {
-            // A refused picture is a picture that failed: nothing is uploaded in its place.
-            if (problem)
-                *problem = KC_TEXT("图片未下载：") + kc::http::LastTransportProblem();
-            return {};
+        // A picture that did not arrive whole is a picture that failed: nothing is uploaded in its place.
+        if (!facts.complete)
+            why = facts.cut.empty() ? KC_TEXT("没有下载完整") : facts.cut;
+        else
+            why = PictureProblem(bytes, facts.contentType);
+    }
+    if (!why.empty()) {
+        if (problem) {
+            *problem = KC_TEXT("图片未上传（") + why + KC_TEXT("）：") + kc::text::RedactSecrets(address);
+            if (!title.empty())
+                *problem += KC_TEXT("，文章：") + std::string(title);
         }
+        return {};
     }
     const std::string body = ImageUploadBody(bytes, RandomImageFileName(FileNameRandom()));
     int encoding = 0;
@@ -162,7 +257,7 @@ LocaliseCounts LocaliseImages(std::string& body, kc::sites::SiteConfig& site, in
         if (StartsWithHttp(source)) {
             ++counts.uploads;
             std::string problem;
-            const std::string copy = UploadImage(source, site, policy, &problem);
+            const std::string copy = UploadImage(source, site, policy, &problem, title);
             if (!problem.empty() && log)
                 log->LogLine(problem, siteIndex);
             if (!copy.empty()) {

@@ -53,13 +53,28 @@ inline constexpr std::chrono::seconds kPictureTimeout{30};
 // (the user's setting; a test's loopback server), within the two limits above.
 kc::http::ContentPolicy PicturePolicy(std::vector<kc::http::IpNetwork> allowedNetworks = {});
 
+// The kinds of picture the download recognises by their first bytes.
+enum class PictureKind { kNone, kJpeg, kPng, kGif, kWebp, kBmp, kIcon, kSvg, kHeif, kTiff };
+
+// The kind of picture bytes hold, by their signature (an SVG by its "<svg" element near the start).
+PictureKind PictureKindOfBytes(std::string_view bytes);
+// The kind a Content-Type names ("image/png", "image/jpeg; charset=…"); kNone for one that names none we know.
+PictureKind PictureKindOfContentType(std::string_view contentType);
+
+// Why downloaded picture bytes cannot be uploaded (internal text), or empty text when they can: they are empty,
+// hold no picture, or not a picture of the kind their Content-Type claims.
+std::string PictureProblem(std::string_view bytes, std::string_view contentType);
+
 // Uploads the picture at address to the shop through the site's logged-in client and returns the
 // address of the copy; an address without "://" is the shop's own and comes back unchanged; empty
-// text when the address is empty or the upload failed. The download goes by picturePolicy; a picture it
-// refuses (an address that is not public, an answer over the size limit) is not uploaded at all, and problem
-// (when given) receives the line that says why, naming the address.
+// text when the address is empty or the upload failed. The download goes by picturePolicy. A picture that did
+// not arrive whole is not uploaded at all: one its policy refuses (an address that is not public, an answer over
+// the size limit), an error or a time-out, a body cut short of its Content-Length, zero bytes, or bytes that are
+// no picture of the kind they claim; problem (when given) then receives one line that says why, naming the
+// address as the article gives it (not where a redirect led) and the article's title when given.
 std::string UploadImage(std::string_view address, kc::sites::SiteConfig& site,
-    const kc::http::ContentPolicy& picturePolicy = PicturePolicy(), std::string* problem = nullptr);
+    const kc::http::ContentPolicy& picturePolicy = PicturePolicy(), std::string* problem = nullptr,
+    std::string_view title = {});
 
 struct LocaliseCounts {
     int uploads = 0;
@@ -68,7 +83,8 @@ struct LocaliseCounts {
 
 // Uploads every picture of body whose address starts with "http" and points body at the copies
 // (every occurrence of the old address). Writes a start and an end line to log (when given) as lines
-// of site siteIndex, and between them one line for each picture its policy refused. stopFlag (when given)
+// of site siteIndex, and between them one line for each picture that was not uploaded because it did not
+// arrive whole (see UploadImage). stopFlag (when given)
 // is read after each picture; a stop skips the rest. picturePolicy null: PicturePolicy().
 LocaliseCounts LocaliseImages(std::string& body, kc::sites::SiteConfig& site, int siteIndex, std::string_view title,
     kc::log::RunLog* log = nullptr, const std::atomic<bool>* stopFlag = nullptr,

@@ -5,31 +5,13 @@
 #include "http/answer_decoding.h"
 #include "http/form_codec.h"
 #include "http/http_client.h"
+#include "log/failure_record.h"
 #include "sites/site_config.h"
 #include "text/literal.h"
 #include "text/redaction.h"
 #include "text/regex.h"
 
-#include <fstream>
-#include <mutex>
-
 namespace kc::ecshop {
-
-namespace {
-
-// Logins of several sites may fail at once; the page file then holds one whole answer, not a mix.
-std::mutex g_failurePageMutex;
-
-void KeepFailurePage(std::string_view rawAnswer)
-{
-    const std::string page = kc::http::PageCharsetToGb2312(rawAnswer);
-    const std::lock_guard<std::mutex> lock(g_failurePageMutex);
-    std::ofstream file(LoginFailurePagePath(), std::ios::binary | std::ios::trunc);
-    if (file)
-        file.write(page.data(), static_cast<std::streamsize>(page.size()));
-}
-
-} // namespace
 
 std::string LoginBody(std::string_view user, std::string_view password, std::string_view securityCode, bool utf8)
 {
@@ -69,11 +51,13 @@ bool Login(kc::sites::SiteConfig& site, std::string* failureAnswer)
     const std::string answer = kc::http::DecodeHtmlEntities(kc::http::UnescapeScriptText(raw));
     if (IsLoginAccepted(answer))
         return true;
-    // Without any answer the page names what went wrong instead, so the viewer has a reason to show.
-    const std::string page = kc::text::RedactSecrets(raw.empty() ? kc::http::LastTransportProblem() : raw);
-    KeepFailurePage(page);
+    // Without any answer the page names what went wrong instead, so the viewer has a reason to show; those are
+    // the program's words around the site's address, which is the user's text and is escaped.
+    const std::string page = kc::text::RedactSecrets(raw);
+    kc::log::KeepLoginFailurePage(
+        raw.empty() ? kc::log::OwnTextFailurePage(kc::text::RedactSecrets(kc::http::LastTransportProblem())) : page);
     if (failureAnswer)
-        *failureAnswer = page;
+        *failureAnswer = raw.empty() ? kc::text::RedactSecrets(kc::http::LastTransportProblem()) : page;
     return false;
 }
 

@@ -2,6 +2,8 @@
 // shop keeps: the form is read first and posted back as it stands.
 #pragma once
 
+#include "backend/back_end_types.h"
+
 #include <string>
 #include <string_view>
 #include <utility>
@@ -17,13 +19,7 @@ namespace kc::ecshop {
 inline constexpr std::string_view kSitemapFields[] = {"homepage_changefreq", "homepage_priority", "category_changefreq",
     "category_priority", "content_changefreq", "content_priority"};
 
-struct SitemapResult {
-    bool rebuilt = false;
-    // The sitemap's address (internal text), when rebuilt: the one the shop names, else the shop's
-    // "/sitemaps.xml", where a 2.7.3 shop writes it.
-    std::string address;
-    std::string reason; // internal text: why not, in one line
-};
+using backend::SitemapResult;
 
 // The form's fields as the page holds them: each input's value (the hidden ones included, the buttons left out),
 // then each select's selected option (its first when none is selected).

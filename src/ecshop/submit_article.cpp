@@ -108,12 +108,7 @@ bool PostForm(kc::sites::SiteConfig& site, const ArticleForm& form, std::string_
 
 int SubmissionTimeoutSeconds()
 {
-    static const int seconds = [] {
-        const char* text = std::getenv("KC_SUBMIT_TIMEOUT_S");
-        const int wanted = text != nullptr ? std::atoi(text) : 0;
-        return wanted >= 1 && wanted <= 3600 ? wanted : 90;
-    }();
-    return seconds;
+    return backend::SubmissionTimeoutSeconds();
 }
 
 std::string EncodeArticleForm(const ArticleForm& form)
@@ -162,7 +157,12 @@ std::string MakeDescription(std::string_view body, int length)
     if (length < 1)
         return {};
     const kc::text::TextCleaner cleaner;
-    return kc::text::CharLeft(cleaner.RemoveAllWhitespace(cleaner.RemoveUrls(cleaner.StripTags(body))), length);
+    std::string description
+        = kc::text::CharLeft(cleaner.CollapseWhitespace(cleaner.RemoveUrls(cleaner.StripTags(body))), length);
+    // A cut that ends on the space between two words leaves no space at the end.
+    if (!description.empty() && description.back() == ' ')
+        description.pop_back();
+    return description;
 }
 
 int FindArticleId(std::string_view listPage, std::string_view title)
@@ -305,7 +305,7 @@ bool SubmitArticle(std::string_view title, std::string& body, kc::sites::SiteCon
         form.picture = FirstImageSource(body);
         if (site.uploadThumb) {
             std::string problem;
-            form.picture = UploadImage(form.picture, site, picturePolicy, &problem);
+            form.picture = UploadImage(form.picture, site, picturePolicy, &problem, title);
             if (!problem.empty() && options.log)
                 options.log->LogLine(problem, siteIndex);
         }

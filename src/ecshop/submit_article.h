@@ -1,6 +1,7 @@
 // Publishing one composed article to a shop through its back end's article form.
 #pragma once
 
+#include "backend/back_end_types.h"
 #include "http/address_policy.h"
 
 #include <atomic>
@@ -52,8 +53,8 @@ std::string EncodeArticleForm(const ArticleForm& form);
 // The bytes sent: the multipart text as it stands for a GBK site, converted to UTF-8 for a UTF-8 site.
 std::string ArticleFormBytes(const ArticleForm& form, bool utf8);
 
-// The description: the body without tags, web addresses and white space, cut to its first length
-// characters; empty when length is below 1.
+// The description: the body without tags and web addresses, its white space collapsed (one space between
+// words, none between Chinese characters), cut to its first length characters; empty when length is below 1.
 std::string MakeDescription(std::string_view body, int length);
 
 // The id of the article titled title in an article list page: the first row of the table "list-table"
@@ -67,7 +68,7 @@ bool IsSubmissionAccepted(std::string_view answer);
 // What a submission answer tells. The shop answers every form with its message page ("系统信息"):
 // either the success words or its reason for refusing. Anything else (no answer, a connection cut
 // before the page ended, an error page, garbage) leaves open whether the shop stored the article.
-enum class SubmissionAnswer { kAccepted, kRefused, kUnknown };
+using backend::SubmissionAnswer;
 SubmissionAnswer ReadSubmissionAnswer(std::string_view answer);
 
 // True when a refusal says an article of that title exists already ("文章 X 已经存在").
@@ -85,7 +86,7 @@ int FindArticleIdExactly(std::string_view listPage, std::string_view title);
 // search shows the first page). kUnknown when the list could not be read. One request; when the shop answers it
 // with its login page (it forgot the session: a 2.7.3 shop loses them all when its database restarts), the site
 // logs in again and asks once more, and loggedInAgain (when given) is set.
-enum class ArticlePresence { kPresent, kAbsent, kUnknown };
+using backend::ArticlePresence;
 ArticlePresence LookUpArticle(kc::sites::SiteConfig& site, std::string_view title, int* id = nullptr,
     int categoryId = 0, bool search = false, bool* loggedInAgain = nullptr);
 
@@ -94,27 +95,8 @@ ArticlePresence LookUpArticle(kc::sites::SiteConfig& site, std::string_view titl
 // "運": so it only ever adds to what the first page found). Up to two requests.
 ArticlePresence LookUpOlderArticle(kc::sites::SiteConfig& site, std::string_view title, int categoryId, int* id);
 
-// What the caller adds besides the article: where the article goes out from and what it may be told.
-struct SubmitOptions {
-    // Read once pass 1 succeeded: true submits the article a second time as an edit ("增强提交").
-    std::function<bool()> enhancedSubmit;
-    kc::log::RunLog* log = nullptr; // the image steps' lines and the missed edit go here when given
-    const std::atomic<bool>* stopFlag = nullptr; // the run's stop flag, read by the image localisation
-    // Networks besides the public ones that the article's remote pictures may be fetched from (the user's
-    // setting); empty: public addresses only.
-    std::vector<kc::http::IpNetwork> pictureNetworks;
-    std::mt19937* random = nullptr; // the random source; none: a generator seeded anew for the call
-    // Receives the article's id whenever the call learned it: the enhanced second pass finds it in the list.
-    // Set while the call returns false, the first pass stored the article and only the second pass failed: the
-    // article is in the shop.
-    int* storedId = nullptr;
-    // Called right before the form that adds the article goes out (after pictures and goods links), so the
-    // caller knows from when on the shop may hold it.
-    std::function<void()> beforeAdding;
-    // Characters the caller already left out of the title because the shop cannot store them (the title it
-    // journals is the one the shop will hold): named in the one line that lists what the article lost.
-    std::string droppedFromTitle;
-};
+// What the caller adds besides the article (the back-end interface's options).
+using backend::SubmitOptions;
 
 // Submits the article to the site (whose client holds a back-end session). Draws the random
 // attributes into the site record when randomAttributes is set, builds the description, the cover

@@ -18,6 +18,7 @@ namespace kc::http {
 // What the last request of this thread met when no answer came (each thread sends its own requests).
 static thread_local std::string t_lastProblem;
 static thread_local bool t_lastRefused = false;
+static thread_local AnswerFacts t_lastFacts;
 
 struct HttpClient::Session {
     detail::CookieStore cookies;
@@ -258,6 +259,35 @@ void ApplyContentLimits(detail::TransferSpec& spec, const ContentPolicy* content
     spec.connectTimeout = std::min(spec.connectTimeout, limit);
 }
 
+// The value of the header line name in raw header text ("Content-Type"), empty without one.
+std::string HeaderValue(std::string_view headers, std::string_view name)
+{
+    size_t at = 0;
+    while (at < headers.size()) {
+        size_t end = headers.find('\n', at);
+        if (end == std::string_view::npos)
+            end = headers.size();
+        std::string_view line = headers.substr(at, end - at);
+        at = end + 1;
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        if (line.size() > name.size() && line[name.size()] == ':'
+            && LowerAscii(line.substr(0, name.size())) == LowerAscii(name))
+            return std::string(TrimBlanks(line.substr(name.size() + 1)));
+    }
+    return {};
+}
+
+// What a transfer leaves for LastTransportProblem, LastRequestRefused and LastAnswerFacts of this thread.
+void NoteAnswer(detail::TransferResult& result)
+{
+    t_lastProblem = std::move(result.problem);
+    t_lastRefused = result.refused;
+    t_lastFacts.complete = result.complete && !result.refused;
+    t_lastFacts.cut = result.cut;
+    t_lastFacts.contentType = HeaderValue(result.rawHeaders, "Content-Type");
+}
+
 std::string SessionRequest(detail::CookieStore& session, std::string_view url, std::string_view bodyBytes,
     double timeout, std::string_view referer, std::string_view cookies, std::string_view contentType,
     std::string_view extraHeaders, std::string* headerText, const ContentPolicy* content = nullptr)
@@ -307,8 +337,7 @@ std::string SessionRequest(detail::CookieStore& session, std::string_view url, s
     }
     ApplyContentLimits(spec, content);
     detail::TransferResult result = detail::TransferWithPump(spec);
-    t_lastProblem = std::move(result.problem);
-    t_lastRefused = result.refused;
+    NoteAnswer(result);
     if (headerText)
         *headerText = std::move(result.rawHeaders);
     return std::move(result.body);
@@ -398,12 +427,81 @@ std::string HttpClient::FetchBytes(std::string_view url, const ContentPolicy* co
             // Unpacked, it is over the limit as much as a long answer would be.
             t_lastProblem = detail::TooLargeProblemLine(most, url);
             t_lastRefused = true;
+            t_lastFacts.complete = false;
+            t_lastFacts.cut = detail::TooLargeReason(most);
             return {};
         }
         if (!inflated.empty())
             bytes = std::move(inflated);
     }
     return bytes;
+}
+
+WebAnswer HttpClient::Send(const WebRequest& request)
+{
+    WebAnswer answer;
+    t_lastRefused = false;
+    if (TrimBlanks(request.url).empty()) {
+        answer.problem = t_lastProblem = "no address";
+        return answer;
+    }
+    // Keep the session alive even if a pumped event resets or destroys this client meanwhile.
+    const std::shared_ptr<Session> session = m_session;
+    detail::TransferSpec spec;
+    spec.url = WithScheme(CutFragment(TrimBlanks(request.url)));
+    spec.post = request.post;
+    spec.body = request.body;
+    spec.postHeaders = request.headers;
+    const bool hasAgent = std::any_of(request.headers.begin(), request.headers.end(),
+        [](const std::string& line) { return LowerAscii(line.substr(0, 11)) == "user-agent:"; });
+    if (!hasAgent)
+        spec.postHeaders.push_back("User-Agent: " + std::string(kDefaultUserAgent));
+    spec.getSendsPostHeaders = true;
+    spec.verifyTls = CurrentAccessMethodIndex() == 1;
+    spec.imageDownload = detail::InImageDownloadScope();
+    spec.cookies = &session->cookies;
+    spec.followRedirects = request.followRedirects;
+    const double seconds = request.timeoutSeconds >= 1 ? request.timeoutSeconds : 120;
+    const auto whole = milliseconds(static_cast<long long>(seconds * 1000));
+    spec.connectTimeout = std::min(whole, milliseconds(20000));
+    spec.sendTimeout = whole;
+    spec.receiveTimeout = whole;
+    spec.totalTimeout = whole;
+    ApplyContentLimits(spec, request.content);
+    detail::TransferResult result = detail::TransferWithPump(spec);
+    t_lastProblem = result.problem;
+    t_lastRefused = result.refused;
+    answer.problem = std::move(result.problem);
+    answer.headers = std::move(result.rawHeaders);
+    answer.body = std::move(result.body);
+    // "HTTP/1.1 201 Created": the number after the first blank.
+    const size_t blank = answer.headers.find(' ');
+    if (answer.headers.starts_with("HTTP/") && blank != std::string::npos)
+        answer.status = std::atoi(answer.headers.c_str() + blank + 1);
+    if (answer.body.size() >= 2 && answer.body[0] == '\x1F' && answer.body[1] == '\x8B') {
+        std::string inflated = text::GunzipBytes(answer.body, request.content ? request.content->mostBytes : 0);
+        if (!inflated.empty())
+            answer.body = std::move(inflated);
+    }
+    return answer;
+}
+
+std::vector<std::string> WebAnswer::Headers(std::string_view name) const
+{
+    std::vector<std::string> values;
+    const std::string wanted = LowerAscii(name) + ":";
+    for (const std::string& line : SplitLines(headers)) {
+        if (LowerAscii(std::string_view(line).substr(0, wanted.size())) != wanted)
+            continue;
+        values.emplace_back(TrimBlanks(std::string_view(line).substr(wanted.size())));
+    }
+    return values;
+}
+
+std::string WebAnswer::Header(std::string_view name) const
+{
+    const std::vector<std::string> values = Headers(name);
+    return values.empty() ? std::string() : values.front();
 }
 
 std::string HttpClient::WorkerRequest(std::string_view url, bool post, std::string_view headerText,
@@ -415,6 +513,7 @@ std::string HttpClient::WorkerRequest(std::string_view url, bool post, std::stri
     if (cookieList)
         cookieList->clear();
     t_lastRefused = false;
+    t_lastFacts = {};
     if (TrimBlanks(url).empty())
         return {};
 
@@ -441,8 +540,7 @@ std::string HttpClient::WorkerRequest(std::string_view url, bool post, std::stri
     ApplyContentLimits(spec, content);
 
     detail::TransferResult result = detail::TransferWithPump(spec);
-    t_lastProblem = std::move(result.problem);
-    t_lastRefused = result.refused;
+    NoteAnswer(result);
     if (result.rawHeaders.size() >= kRawHeaderArea)
         result.rawHeaders.clear();
     if (cookieList)
@@ -450,6 +548,11 @@ std::string HttpClient::WorkerRequest(std::string_view url, bool post, std::stri
     if (responseHeaders)
         *responseHeaders = std::move(result.rawHeaders);
     return std::move(result.body);
+}
+
+AnswerFacts LastAnswerFacts()
+{
+    return t_lastFacts;
 }
 
 std::string LastTransportProblem()

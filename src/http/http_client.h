@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kc::http {
 
@@ -41,6 +42,43 @@ std::string LastTransportProblem();
 // Whether the last request this thread sent was stopped by its ContentPolicy: an address it may not reach, or
 // an answer over its size limit. LastTransportProblem names which.
 bool LastRequestRefused();
+
+// What the last request this thread sent got besides its body.
+struct AnswerFacts {
+    // The answer arrived whole: no time-out, no connection cut, no body shorter than its Content-Length, not
+    // stopped by its content policy.
+    bool complete = false;
+    // When not: the words for what happened (internal text, without the address).
+    std::string cut;
+    // The final answer's Content-Type, as sent (empty without one).
+    std::string contentType;
+};
+AnswerFacts LastAnswerFacts();
+
+// A request of a web API (a WordPress site's REST API or XML-RPC): any headers, the body as bytes, and the
+// whole answer back.
+struct WebRequest {
+    bool post = false; // POST with body, else GET
+    std::string url;
+    std::vector<std::string> headers; // "Name: value" lines; a User-Agent is added when none is given
+    std::string body; // bytes, sent with a POST
+    double timeoutSeconds = 0; // 0: 120 seconds
+    bool followRedirects = true;
+    const ContentPolicy* content = nullptr; // the rules of an address that came from content
+};
+
+struct WebAnswer {
+    int status = 0; // the HTTP status, 0 when no answer came
+    std::string headers; // the final answer's status line and header lines, each ending in CR LF
+    std::string body; // bytes as they came (a gzip body decoded)
+    std::string problem; // no answer: what happened, one line of internal text
+
+    // The first value of a header, its name compared without regard to case, blanks round it trimmed; empty
+    // when the answer has none.
+    std::string Header(std::string_view name) const;
+    // Every value of a header, in order (a "Link" header may come more than once).
+    std::vector<std::string> Headers(std::string_view name) const;
+};
 
 class HttpClient {
 public:
@@ -73,6 +111,11 @@ public:
     // whichever access method is selected; a gzip body is returned decoded. content (optional) is the policy of
     // a URL that came from article content: the addresses it may connect to, its size and time limits.
     std::string FetchBytes(std::string_view url, const ContentPolicy* content = nullptr);
+
+    // Sends a web API request through this client's own session (its cookies are kept and sent, whichever
+    // access method is selected, which decides only whether certificates are checked) and returns the answer
+    // with its status and headers. Never throws.
+    WebAnswer Send(const WebRequest& request);
 
     // Access method 1's transport: a GET, or a POST with bodyBytes, with the header text completed by
     // the default lines. A URL that is blank gives empty bytes without touching the network.

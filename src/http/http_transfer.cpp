@@ -170,11 +170,14 @@ HopOutcome RunHop(const TransferSpec& spec, const std::string& url, bool post, s
     HopOutcome outcome;
     // Decided for every hop, so that a redirect cannot lead a request past the connect map.
     const ConnectDecision decision = DecideConnection(url, spec.imageDownload);
-    if (decision.kind == ConnectDecision::kRefused)
+    if (decision.kind == ConnectDecision::kRefused) {
+        result.cut = KC_TEXT("此时不允许连接这个地址");
         return outcome;
+    }
     if (decision.kind == ConnectDecision::kStandIn) {
         // Answered in the process: no connection is made at all.
         result.body = decision.standInBody;
+        result.complete = true;
         return outcome;
     }
     ListPtr connectTo;
@@ -278,20 +281,24 @@ HopOutcome RunHop(const TransferSpec& spec, const std::string& url, bool post, s
         result.body.clear();
         result.refused = true;
         result.problem = TooLargeProblemLine(spec.content ? spec.content->mostBytes : 0, url);
+        result.cut = TooLargeReason(spec.content ? spec.content->mostBytes : 0);
         return outcome;
     }
     if (code != CURLE_OK && state.refusedAddress) {
         result.body.clear();
         result.refused = true;
         result.problem = RefusedProblemLine(*state.refusedAddress, url);
+        result.cut = RefusedReason(*state.refusedAddress);
         return outcome;
     }
     if (code != CURLE_OK) {
         // A partial answer is still an answer; the line is for the page that never came.
         if (result.body.empty() && result.rawHeaders.empty())
             result.problem = TransportProblemLine(code, url);
+        result.cut = TransportReason(code);
         return outcome;
     }
+    result.complete = true;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &outcome.status);
     char* location = nullptr;
     if (curl_easy_getinfo(h, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location)
@@ -315,6 +322,13 @@ void UnlockShare(CURL*, curl_lock_data data, void* user)
 } // namespace
 
 std::string TransportProblemLine(int curlCode, std::string_view url)
+{
+    // The address goes in as bytes: a URL sent through curl is ASCII after encoding. Tokens and keys in it are
+    // not the reader's business.
+    return KC_TEXT("没有收到网站的回答：") + TransportReason(curlCode) + KC_TEXT("：") + text::RedactSecrets(url);
+}
+
+std::string TransportReason(int curlCode)
 {
     std::string what;
     switch (static_cast<CURLcode>(curlCode)) {
@@ -352,25 +366,35 @@ std::string TransportProblemLine(int curlCode, std::string_view url)
     case CURLE_URL_MALFORMAT:
         what = KC_TEXT("网址无效");
         break;
+    case CURLE_PARTIAL_FILE:
+        what = KC_TEXT("回答不完整，比它声明的长度短");
+        break;
     default:
         what = KC_TEXT("网络出错（") + curl_easy_strerror(static_cast<CURLcode>(curlCode)) + KC_TEXT("）");
         break;
     }
-    // The address goes in as bytes: a URL sent through curl is ASCII after encoding. Tokens and keys in it are
-    // not the reader's business.
-    return KC_TEXT("没有收到网站的回答：") + what + KC_TEXT("：") + text::RedactSecrets(url);
+    return what;
+}
+
+std::string RefusedReason(const IpAddress& address)
+{
+    return KC_TEXT("拒绝连接 ") + address.ToString() + KC_TEXT("（") + AddressKindText(ClassifyAddress(address))
+        + KC_TEXT("，不是公网地址，未在允许的网段中）");
+}
+
+std::string TooLargeReason(std::size_t mostBytes)
+{
+    return KC_TEXT("回答超过 ") + std::to_string(mostBytes / (1024 * 1024)) + KC_TEXT(" MB 的上限，已停止接收");
 }
 
 std::string RefusedProblemLine(const IpAddress& address, std::string_view url)
 {
-    return KC_TEXT("拒绝连接 ") + address.ToString() + KC_TEXT("（") + AddressKindText(ClassifyAddress(address))
-        + KC_TEXT("，不是公网地址，未在允许的网段中）：") + text::RedactSecrets(url);
+    return RefusedReason(address) + KC_TEXT("：") + text::RedactSecrets(url);
 }
 
 std::string TooLargeProblemLine(std::size_t mostBytes, std::string_view url)
 {
-    return KC_TEXT("回答超过 ") + std::to_string(mostBytes / (1024 * 1024)) + KC_TEXT(" MB 的上限，已停止接收：")
-        + text::RedactSecrets(url);
+    return TooLargeReason(mostBytes) + KC_TEXT("：") + text::RedactSecrets(url);
 }
 
 struct CookieStore::Impl {
@@ -437,7 +461,7 @@ TransferResult Transfer(const TransferSpec& spec)
             }
             result = {};
             const HopOutcome outcome = RunHop(spec, url, post, left, result);
-            if (outcome.location.empty())
+            if (outcome.location.empty() || !spec.followRedirects)
                 break;
             const long status = outcome.status;
             if (status == 301 || status == 302 || status == 303)

@@ -58,6 +58,7 @@ struct TransferSpec {
     std::chrono::milliseconds sendTimeout{60000}; // longest stall while the body goes out
     std::chrono::milliseconds receiveTimeout{60000}; // longest stall while waiting for or reading the answer
     std::chrono::milliseconds totalTimeout{0}; // 0: none
+    bool followRedirects = true; // false: a redirect is the answer (its Location in rawHeaders)
 };
 
 struct TransferResult {
@@ -69,12 +70,22 @@ struct TransferResult {
     // The content policy stopped the transfer (an address it may not reach, an answer over its limit); problem
     // names it, and body is empty.
     bool refused = false;
+    // The final answer arrived whole: the transfer ended without an error (no time-out, no connection cut, no
+    // body shorter than its Content-Length). When not, cut holds the words for what happened (without the
+    // address), also when part of the answer arrived.
+    bool complete = false;
+    std::string cut;
 };
+
+// The words for what a transfer that ended with curl's code met ("网站太慢，超时没有返回"), without the address.
+std::string TransportReason(int curlCode);
 
 // The line TransferResult::problem holds for a transfer that ended with curl's code on url.
 std::string TransportProblemLine(int curlCode, std::string_view url);
 // The lines of a transfer the content policy stopped: an address it may not reach, an answer over its limit.
 std::string RefusedProblemLine(const IpAddress& address, std::string_view url);
+std::string RefusedReason(const IpAddress& address);
+std::string TooLargeReason(std::size_t mostBytes);
 std::string TooLargeProblemLine(std::size_t mostBytes, std::string_view url);
 
 // Runs one request and follows its redirects (301, 302 and 303 turn a POST into a GET; 307 and 308 keep

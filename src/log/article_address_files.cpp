@@ -8,6 +8,11 @@
 #include "text/char_helpers.h"
 #include "text/literal.h"
 #include "text/native_path.h"
+#include "text/redaction.h"
+
+#include <cerrno>
+#include <cstring>
+#include <system_error>
 
 namespace kc::log {
 
@@ -18,19 +23,37 @@ bool ArticleAddressFiles::Append(
     auto it = m_files.find(siteLabel);
     if (it == m_files.end()) {
         const std::filesystem::path folder = platform::RunOutputDirectory() / text::NativePath(KC_TEXT("文章地址"));
-        platform::CreateFolders(folder);
+        // Owner-only: the addresses may be private.
+        platform::CreateFolders(folder, 0700);
         m_folder = folder;
         it = m_files.try_emplace(std::string(siteLabel)).first;
         Entry& entry = it->second;
-        entry.path
-            = folder / text::NativePath(CleanFileName(std::string(siteLabel) + " " + FormatTime(0, "-", now)) + ".txt");
+        entry.path = folder
+            / text::NativePath(BoundedFileName(CleanFileName(siteLabel), " " + FormatTime(0, "-", now) + ".txt"));
         entry.file.Open(entry.path);
     }
     Entry& entry = it->second;
     const std::lock_guard entryLock(entry.mutex);
+    const ProblemReporter reporter = m_reporter;
     lock.unlock();
     // One write per line: a run that is cut short keeps every address it published.
-    return entry.file.WriteLine({text::ValidInternalText(address), "\r\n"});
+    // The address comes from the shop's answer, which may have quoted a secret into it.
+    if (entry.file.WriteLine({text::ValidInternalText(text::RedactSecrets(address)), "\r\n"}))
+        return true;
+    // Said once per file, not once per address.
+    const int error = errno;
+    if (!entry.reported && reporter) {
+        entry.reported = true;
+        reporter(KC_TEXT("无法写入文章地址文件：") + text::InternalPath(entry.path) + KC_TEXT("：")
+            + text::FromUtf8(std::strerror(error)));
+    }
+    return false;
+}
+
+void ArticleAddressFiles::SetProblemReporter(ProblemReporter reporter)
+{
+    std::lock_guard lock(m_mutex);
+    m_reporter = std::move(reporter);
 }
 
 std::filesystem::path ArticleAddressFiles::FileOf(std::string_view siteLabel) const

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -14,8 +15,9 @@
 namespace kc::log {
 
 // One file per site and run in "文章地址" under the run output directory (the run directory), named after the cleaned
-// text site label + " " + the date and time of the site's first address ("2019-03-05 07-08-09") + ".txt", one address +
-// CR LF per line in publishing order. Safe from several threads; each site's lines come from its own worker.
+// text site label + " " + the date and time of the site's first address ("2019-03-05 07-08-09") + ".txt" (a long
+// label cut, see BoundedFileName), one address + CR LF per line in publishing order; files and folder its owner's
+// alone. Safe from several threads; each site's lines come from its own worker.
 class ArticleAddressFiles {
 public:
     ArticleAddressFiles() = default;
@@ -27,6 +29,9 @@ public:
     // same name) at the site's first address of the run. False when the line could not be written.
     bool Append(std::string_view siteLabel, std::string_view address,
         std::optional<std::chrono::system_clock::time_point> now = std::nullopt);
+    // Receives one line (internal text) for each file that cannot be written, once per file: the run logs it.
+    using ProblemReporter = std::function<void(const std::string& line)>;
+    void SetProblemReporter(ProblemReporter reporter);
     // The file of a site in this run (empty before its first address).
     std::filesystem::path FileOf(std::string_view siteLabel) const;
     // Makes the site's lines durable (they survive a power cut): its file, and the names of the file and its
@@ -42,10 +47,12 @@ private:
         std::filesystem::path path;
         std::mutex mutex;
         LineFile file;
+        bool reported = false;
     };
     mutable std::mutex m_mutex; // the map; taken before an entry's lock, never while one is held
     std::map<std::string, Entry, std::less<>> m_files;
     std::filesystem::path m_folder; // where the files of the run are
+    ProblemReporter m_reporter;
 };
 
 } // namespace kc::log

@@ -34,7 +34,8 @@ bool LineFile::Open(const std::filesystem::path& path)
 {
     Close();
     // Appending: two runs started in the same second share a name, and the second must not wipe the first.
-    m_fd = platform::OpenFile(path, O_WRONLY | O_CREAT | O_APPEND, 0666);
+    // The lines hold shops' answers: a new file is its owner's alone, whatever the umask.
+    m_fd = platform::OpenFile(path, O_WRONLY | O_CREAT | O_APPEND, 0600);
     return m_fd >= 0;
 }
 

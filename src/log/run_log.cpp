@@ -3,8 +3,10 @@
 
 #include "log/format_time.h"
 #include "platform/event_pump.h"
+#include "platform/private_files.h"
 #include "platform/run_directory.h"
 #include "text/char_helpers.h"
+#include "text/control_chars.h"
 #include "text/literal.h"
 #include "text/native_path.h"
 #include "text/redaction.h"
@@ -37,7 +39,7 @@ void RunLog::OpenRunLog(std::optional<std::chrono::system_clock::time_point> now
     const std::string name = FormatTime(0, "-", now) + ".txt";
     const std::filesystem::path folder = platform::RunOutputDirectory() / text::NativePath(KC_TEXT("日志"));
     std::error_code ignored;
-    std::filesystem::create_directories(folder, ignored);
+    platform::CreatePrivateFolders(folder, ignored);
     m_path = folder / text::NativePath(name);
     m_file.Open(m_path);
     if (m_view.clearRows)
@@ -61,10 +63,11 @@ void RunLog::LogLine(std::string_view given, int site)
         if (site == 0)
             row.site = KC_TEXT("全局");
         else if (m_labels)
-            row.site = text::ValidInternalText(m_labels(site));
+            row.site = text::EscapeControlCharacters(text::ValidInternalText(m_labels(site)));
         // Titles and words come from the user's files: a byte that is no character of the file's encoding
-        // would leave the log unreadable from there on in some editors, so it is written as "?".
-        const std::string valid = text::ValidInternalText(message);
+        // would leave the log unreadable from there on in some editors, so it is written as "?". Control
+        // characters from shops and files are shown, never acted on by the terminal or editor showing the log.
+        const std::string valid = text::EscapeControlCharacters(text::ValidInternalText(message));
         if (message.empty())
             m_file.WriteLine({kSeparatorLine, "\r\n"});
         else
@@ -87,7 +90,7 @@ std::string RunLog::LocateCaption() const
 {
     std::lock_guard lock(m_mutex);
     if (m_path.empty())
-        return KC_TEXT("开始采集之后才有日志");
+        return KC_TEXT("开始更新之后才有日志");
     return KC_TEXT("点击定位日志文件：") + text::InternalPath(m_path.filename());
 }
 

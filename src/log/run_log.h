@@ -52,7 +52,7 @@ public:
 
     // The current file (empty before the first run).
     std::filesystem::path CurrentFile() const;
-    // The locate button's caption: "开始采集之后才有日志" before the first run, then
+    // The locate button's caption: "开始更新之后才有日志" before the first run, then
     // "点击定位日志文件：" + the file's name.
     std::string LocateCaption() const;
 

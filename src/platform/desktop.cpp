@@ -126,7 +126,7 @@ void OpenUrl(const std::string& url)
     Launch({{"xdg-open", url}});
 }
 
-void OpenFile(const std::filesystem::path& file)
+void OpenFile(const std::filesystem::path& file, std::function<void()> failed)
 {
     const CommandLine command = {"xdg-open", file.string()};
     Launcher launcher;
@@ -139,8 +139,17 @@ void OpenFile(const std::filesystem::path& file)
         return;
     }
     const pid_t child = Spawn(command);
-    if (child >= 0)
-        std::thread([child] { WaitFor(child); }).detach();
+    if (child < 0) {
+        if (failed)
+            failed();
+        return;
+    }
+    std::thread([child, failed = std::move(failed)] {
+        // xdg-open ends with a status other than 0 when it found no program for the file (3) or the program
+        // failed to start (4).
+        if (WaitFor(child) != 0 && failed)
+            failed();
+    }).detach();
 }
 
 } // namespace kc::platform

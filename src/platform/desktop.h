@@ -33,6 +33,9 @@ void StartProgram(const std::filesystem::path& program);
 void OpenUrl(const std::string& url);
 // Opens a file with the desktop's program for its type (a page in the browser). Unlike the others, the
 // program is started before this returns, so a command may end right after; it is not waited for.
-void OpenFile(const std::filesystem::path& file);
+// failed, when given, hears that no program opened it (the opener is missing, or ended with an error status):
+// at once on the calling thread, or later on a thread of its own. A launcher installed by a test is told the
+// command and nothing fails.
+void OpenFile(const std::filesystem::path& file, std::function<void()> failed = {});
 
 } // namespace kc::platform

@@ -72,6 +72,35 @@ bool CreatePrivateFolders(const std::filesystem::path& folder, std::error_code& 
     return true;
 }
 
+bool WritePrivateFile(const std::filesystem::path& path, std::string_view bytes, std::string* error)
+{
+    auto fail = [&](int code) {
+        if (error)
+            *error = "cannot write '" + path.string() + "': " + std::strerror(code);
+        return false;
+    };
+    std::error_code folderError;
+    if (path.has_parent_path() && !CreatePrivateFolders(path.parent_path(), folderError))
+        return fail(folderError.value() != 0 ? folderError.value() : ENOTDIR);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, kPrivateFileMode);
+    if (fd < 0)
+        return fail(errno);
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            const int code = written < 0 ? errno : ENOSPC;
+            ::close(fd);
+            return fail(code);
+        }
+        bytes.remove_prefix(static_cast<size_t>(written));
+    }
+    if (::close(fd) != 0)
+        return fail(errno);
+    return true;
+}
+
 unsigned OpenToOthersBits(const std::filesystem::path& path)
 {
     struct stat info { };

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 namespace kc::platform {
@@ -22,6 +23,12 @@ bool CreatePrivateFile(const std::filesystem::path& path, std::string* error = n
 // already there keep their mode. False, with the reason in error, when one cannot be created or a part of the
 // path is no folder.
 bool CreatePrivateFolders(const std::filesystem::path& folder, std::error_code& error);
+
+// Writes bytes as the whole content of path, creating the missing folders above it 0700 and the file 0600 when
+// it is new (an existing file keeps its mode), whatever the umask: for the logs, records and reports the
+// program writes under the run directory, which hold shops' answers. False, with one line in error (when
+// given) naming the file and why, when it cannot be written.
+bool WritePrivateFile(const std::filesystem::path& path, std::string_view bytes, std::string* error = nullptr);
 
 // The permission bits of an existing file that let users other than its owner read or change it (its mode and
 // 077); 0 when there are none or the file cannot be examined.

@@ -45,10 +45,19 @@ std::filesystem::path RunLockPath(const std::filesystem::path& folder)
     return folder / "\xE8\xBF\x90\xE8\xA1\x8C\xE8\xAE\xB0\xE5\xBD\x95.lock"; // 运行记录.lock
 }
 
+std::string RunDirectoryBusyText(const std::filesystem::path& folder, std::string_view holder)
+{
+    return "运行目录“" + folder.string() + "”正被另一个进程使用"
+        + (holder.empty() ? std::string() : "（" + std::string(holder) + "）")
+        + "，它结束或关闭之前这里不能更新，也不能修改设置";
+}
+
 std::unique_ptr<RunLock> LockRunDirectory(
-    const std::filesystem::path& folder, std::string_view what, std::string& problem)
+    const std::filesystem::path& folder, std::string_view what, std::string& problem, bool* busy)
 {
     problem.clear();
+    if (busy)
+        *busy = false;
     const std::filesystem::path path = RunLockPath(folder);
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
@@ -59,16 +68,17 @@ std::unique_ptr<RunLock> LockRunDirectory(
         const int error = errno;
         const std::string holder = Holder(fd);
         ::close(fd);
-        if (error == EWOULDBLOCK)
-            problem = "another run is going in '" + folder.string() + "'"
-                + (holder.empty() ? std::string() : " (" + holder + ")") + "; wait until it has ended";
-        else
+        if (error == EWOULDBLOCK) {
+            problem = RunDirectoryBusyText(folder, holder);
+            if (busy)
+                *busy = true;
+        } else
             problem = "cannot lock '" + path.string() + "': " + std::generic_category().message(error);
         return nullptr;
     }
     // Who holds it, for the one that is refused; the old holder's words are replaced.
     const std::string text
-        = "process " + std::to_string(::getpid()) + ", " + std::string(what) + ", since " + NowText() + "\n";
+        = "进程 " + std::to_string(::getpid()) + "，" + std::string(what) + "，自 " + NowText() + " 起\n";
     if (::ftruncate(fd, 0) == 0) {
         const ssize_t written = ::pwrite(fd, text.data(), text.size(), 0);
         (void)written; // the lock holds whether or not the words could be written

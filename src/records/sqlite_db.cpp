@@ -1,6 +1,8 @@
 // The SQLite connection wrapper.
 #include "records/sqlite_db.h"
 
+#include "text/redaction.h"
+
 #include <sqlite3.h>
 
 #include <utility>
@@ -39,8 +41,11 @@ Statement& Statement::Bind(int index, int64_t value)
     return *this;
 }
 
-Statement& Statement::Bind(int index, std::string_view bytes)
+Statement& Statement::Bind(int index, std::string_view given)
 {
+    // Every text the database keeps (shops' reasons, addresses, titles) passes here: a password or key a shop
+    // echoed never reaches the file. A lookup binds its text the same way, so it finds what was stored.
+    const std::string bytes = text::RedactSecrets(given);
     // A zero-length blob still binds as a value, not as NULL.
     if (m_statement != nullptr)
         sqlite3_bind_blob64(m_statement, index, bytes.empty() ? "" : bytes.data(), bytes.size(), SQLITE_TRANSIENT);

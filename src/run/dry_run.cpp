@@ -1,12 +1,10 @@
-// Laying out the stand-in shops from the sites' stored settings, and the run with the connect map in force.
+// Laying out the stand-ins from the sites' stored settings, and the run with the connect map in force.
 #include "run/dry_run.h"
 
 #include "run/run_records.h"
 
-#include "config/item_list.h"
-#include "ecshop/back_end_address.h"
-#include "ecshop/category_tree.h"
-#include "ecshop/sandbox/sandbox_shop.h"
+#include "backends/back_ends.h"
+#include "backends/stand_ins.h"
 #include "ecshop/sandbox/stand_in_picture.h"
 #include "log/run_log.h"
 #include "platform/run_directory.h"
@@ -57,45 +55,6 @@ std::string DomainPath(std::string_view domain)
     }
     const size_t slash = domain.find('/');
     return slash == std::string_view::npos ? std::string() : Trimmed(domain.substr(slash), '/');
-}
-
-std::string ServedAdminDir(const sites::SiteConfig& site)
-{
-    const std::string path = DomainPath(site.domain);
-    const std::string admin = Trimmed(site.adminDir, '/');
-    return path.empty() ? admin : admin.empty() ? path : path + "/" + admin;
-}
-
-// The tree items keep "name[id]"; the shop lists the name.
-std::string CategoryName(const std::string& text, int id)
-{
-    const std::string suffix = "[" + std::to_string(id) + "]";
-    if (text.size() > suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0)
-        return text.substr(0, text.size() - suffix.size());
-    return text.empty() ? KC_TEXT("分类") + std::to_string(id) : text;
-}
-
-// The categories the site's stored tree names, with their ids; without a tree, the checked ids as made-up
-// categories. False when the tree was made up.
-bool AddCategories(ecshop::SandboxShop& shop, const sites::SiteConfig& site)
-{
-    const std::vector<ecshop::CategoryItem> items = ecshop::CategoriesOfTree(config::SplitTreeItems(site.categoryData));
-    if (!items.empty()) {
-        for (const ecshop::CategoryItem& item : items) {
-            if (item.value <= 0)
-                continue;
-            const int parent = item.parent >= 0 ? items[static_cast<size_t>(item.parent)].value : 0;
-            const int type = item.image == 0 ? ecshop::kCategoryOrdinary : ecshop::kCategorySystem;
-            const std::string name = CategoryName(item.text, item.value);
-            // A parent the tree lists after its child, or not at all, leaves the child at the top.
-            if (shop.AddCategory(name, parent, type, item.value) == 0)
-                shop.AddCategory(name, 0, type, item.value);
-        }
-        return true;
-    }
-    for (const int id : ecshop::SplitCategoryIds(site.categoryIds))
-        shop.AddCategory(KC_TEXT("分类") + std::to_string(id), 0, ecshop::kCategoryOrdinary, id);
-    return false;
 }
 
 // The run's output goes to the dry run's folder while it lasts.
@@ -172,7 +131,7 @@ void DryRun::LayOut()
     m_shops.clear();
     m_leftOut.clear();
     m_warnings.clear();
-    // Each stand-in hands out session ids of its own, as real shops do. With one seed for all they would give
+    // Each stand-in hands out session ids of its own, as real sites do. With one seed for all they would give
     // the same ids in the same order, and a session cookie that one shop's login set over another's (access
     // method 1 keeps cookies per host, not per port) would still be valid there: the dry run would hide the
     // failure the real run meets.
@@ -180,24 +139,28 @@ void DryRun::LayOut()
     const std::uint32_t seedBase = device();
     const bool cookiesPerHost = m_host->Options().accessMethod != 1;
     m_shopOfSite.assign(m_sites.sites.size(), -1);
-    // The shops' settings first, since later sites on an address may add administrators to its shop.
-    std::vector<ecshop::SandboxOptions> shopOptions;
     for (size_t i = 0; i < m_sites.sites.size(); ++i) {
         const int n = static_cast<int>(i) + 1;
         sites::SiteConfig& site = m_sites.sites[i];
         // Sites without a domain are told so by the run itself and never connect anywhere.
         if (!site.enabled || site.domain.empty())
             continue;
-        const std::optional<http::ConnectKey> key = http::ConnectKeyOf(ecshop::FrontEndBase(site));
+        const backend::SiteKind kind = backends::KindOf(site);
+        const std::string front = std::string(site.useHttps ? "https://" : "http://") + site.domain;
+        const std::optional<http::ConnectKey> key = http::ConnectKeyOf(front);
         const auto shop
             = std::find_if(m_shops.begin(), m_shops.end(), [&](const StandInShop& s) { return key && s.key == *key; });
         std::string reason;
         if (!key) {
             reason = KC_TEXT("域名“") + site.domain + KC_TEXT("”不是可用的网址");
         } else if (shop != m_shops.end() && DomainPath(shop->domain) != DomainPath(site.domain)) {
-            // One address, one stand-in: the shop of another folder on the same host cannot be told apart.
+            // One address, one stand-in: the site of another folder on the same host cannot be told apart.
             reason = KC_TEXT("与站点 ") + std::to_string(shop->sites.front()) + KC_TEXT(" 同一主机而路径不同（")
                 + shop->domain + KC_TEXT("），一个试运行网店只能代替其中一个");
+        } else if (shop != m_shops.end() && shop->kind != kind) {
+            reason = KC_TEXT("与站点 ") + std::to_string(shop->sites.front()) + KC_TEXT(" 同一地址而后台类型不同（")
+                + backend::KindCaption(shop->kind) + KC_TEXT("、") + backend::KindCaption(kind)
+                + KC_TEXT("），一个地址只能代替其中一种");
         }
         if (!reason.empty()) {
             m_leftOut.push_back({n, reason});
@@ -206,23 +169,18 @@ void DryRun::LayOut()
                 m_sites.lines[i].checked = false;
             continue;
         }
+        bool fromTree = true;
+        const std::vector<backend::CategoryItem> categories = backends::StandInCategories(site, fromTree);
         if (shop == m_shops.end()) {
-            ecshop::SandboxOptions options;
-            options.encoding = site.siteEncoding == 0 ? ecshop::SandboxEncoding::kUtf8 : ecshop::SandboxEncoding::kGbk;
-            options.adminDir = ServedAdminDir(site);
-            options.user = site.user;
-            options.password = site.password;
-            options.securityCode = site.securityCode;
-            options.demoData = false;
-            options.recordRequests = false;
-            options.threads = kShopThreads;
-            options.seed = seedBase + static_cast<std::uint32_t>(m_shops.size()) * 0x9E3779B9u;
             StandInShop standIn;
             standIn.domain = site.domain;
             standIn.key = *key;
-            standIn.adminDir = options.adminDir;
-            // Another shop on the same host: under access method 1 the two logins replace each other's
-            // session cookie (both shops use the back end's one cookie name), as they will in the real run.
+            standIn.kind = kind;
+            standIn.treeFromSettings = fromTree;
+            standIn.standIn = backends::StandInOf(
+                site, seedBase + static_cast<std::uint32_t>(m_shops.size()) * 0x9E3779B9u, kShopThreads);
+            // Another site on the same host: under access method 1 the two logins replace each other's
+            // session cookie (the sites use one cookie name), as they will in the real run.
             const auto sameHost = std::find_if(m_shops.begin(), m_shops.end(),
                 [&](const StandInShop& s) { return s.key.host == key->host && s.key.port != key->port; });
             if (cookiesPerHost && sameHost != m_shops.end())
@@ -231,30 +189,13 @@ void DryRun::LayOut()
                         + KC_TEXT("）而端口不同：访问方式1 按主机保存登录 Cookie，两个网店的登录会互相顶替，"
                                   "真实更新时也会因此失败；请改用访问方式2")});
             m_shops.push_back(std::move(standIn));
-            shopOptions.push_back(std::move(options));
             m_shopOfSite[i] = static_cast<int>(m_shops.size() - 1);
         } else {
-            // Another administrator of the same shop. The first site's password of a user is the shop's, so a
-            // site with another one fails as it would on the real shop; so does another directory or encoding.
-            const size_t index = static_cast<size_t>(shop - m_shops.begin());
-            ecshop::SandboxOptions& options = shopOptions[index];
-            const bool known = site.user == options.user
-                || std::any_of(options.moreAccounts.begin(), options.moreAccounts.end(),
-                    [&](const auto& account) { return account.first == site.user; });
-            if (!known)
-                options.moreAccounts.emplace_back(site.user, site.password);
-            m_shopOfSite[i] = static_cast<int>(index);
+            m_shopOfSite[i] = static_cast<int>(shop - m_shops.begin());
         }
-        m_shops[static_cast<size_t>(m_shopOfSite[i])].sites.push_back(n);
-    }
-    for (size_t s = 0; s < m_shops.size(); ++s) {
-        StandInShop& standIn = m_shops[s];
-        standIn.shop = std::make_unique<ecshop::SandboxShop>(std::move(shopOptions[s]));
-        for (const int n : standIn.sites) {
-            const bool tree = AddCategories(*standIn.shop, m_sites.sites[static_cast<size_t>(n - 1)]);
-            if (n == standIn.sites.front())
-                standIn.treeFromSettings = tree;
-        }
+        StandInShop& standIn = m_shops[static_cast<size_t>(m_shopOfSite[i])];
+        standIn.standIn->AddSite(site, categories);
+        standIn.sites.push_back(n);
     }
 }
 
@@ -262,8 +203,8 @@ bool DryRun::StartShops(std::string& error)
 {
     LayOut();
     for (StandInShop& standIn : m_shops) {
-        if (!standIn.shop->Start()) {
-            error = KC_TEXT("无法在本机启动试运行网店（代替 ") + standIn.domain + KC_TEXT("）");
+        if (!standIn.standIn->Start()) {
+            error = KC_TEXT("无法在本机启动试运行网站（代替 ") + standIn.domain + KC_TEXT("）");
             StopShops();
             return false;
         }
@@ -275,7 +216,7 @@ bool DryRun::StartShops(std::string& error)
 void DryRun::StopShops()
 {
     for (StandInShop& standIn : m_shops)
-        standIn.shop->Stop();
+        standIn.standIn->Stop();
     m_started = false;
 }
 
@@ -317,7 +258,7 @@ bool DryRun::Run(std::string* problem)
     m_run->SetJournal(runRecords.journal.get(), records::StartedBy::kDryRun, runRecords.history.get());
     http::ConnectMap map;
     for (const StandInShop& standIn : m_shops)
-        map.routes.push_back({standIn.key, standIn.shop->Port()});
+        map.routes.push_back({standIn.key, standIn.standIn->Port()});
     map.allowImageDownloads = m_options.imageDownloads;
     if (!m_options.imageDownloads) {
         map.imageStandIn = [this](const std::string& url) {
@@ -332,8 +273,8 @@ bool DryRun::Run(std::string* problem)
 
     std::vector<std::pair<int, std::string>> preamble;
     preamble.emplace_back(0,
-        KC_TEXT("这是一次试运行：文章发到本机代替各网站的试运行网店，不会发到真实网站；不删除文章文件，不用掉指定标题，"
-                "不改动配置文件。"));
+        KC_TEXT("这是一次试运行：文章发到本机代替各网站的试运行网站（EcShop 网店、WordPress 网站），不会发到真实网站；"
+                "不删除文章文件，不用掉指定标题，不改动配置文件。"));
     preamble.emplace_back(
         0, KC_TEXT("试运行的日志、失败记录和文章地址保存在：") + text::InternalPath(m_options.outputFolder));
     if (m_options.imageDownloads)
@@ -350,7 +291,9 @@ bool DryRun::Run(std::string* problem)
         const StandInShop* standIn = ShopOf(n);
         if (standIn == nullptr)
             continue;
-        preamble.emplace_back(n, KC_TEXT("由试运行网店 ") + standIn->shop->ShopUrl() + KC_TEXT(" 代替"));
+        preamble.emplace_back(n,
+            KC_TEXT("由 ") + standIn->standIn->Url() + KC_TEXT(" 代替（") + standIn->standIn->Description()
+                + KC_TEXT("）"));
         if (!standIn->treeFromSettings && standIn->sites.front() == n)
             preamble.emplace_back(
                 n, KC_TEXT("站点没有保存分类树，试运行网店按勾选的分类编号建立分类：") + m_sites.sites[i].categoryIds);

@@ -1,8 +1,10 @@
-// The dry run: the user's own sites, settings and article folders in an ordinary update run whose shops are
-// sandbox shops in this process, standing in for the real ones on loopback, so that what a run would
-// publish can be seen without publishing it.
+// The dry run: the user's own sites, settings and article folders in an ordinary update run whose sites are
+// stand-ins in this process (a sandbox shop for an EcShop site, a WordPress stand-in for a WordPress site) on
+// loopback, so that what a run would publish can be seen without publishing it.
 #pragma once
 
+#include "backend/site_kind.h"
+#include "backend/stand_in.h"
 #include "http/connect_map.h"
 #include "log/failure_record.h"
 #include "run/run_host.h"
@@ -16,10 +18,6 @@
 #include <mutex>
 #include <string>
 #include <vector>
-
-namespace kc::ecshop {
-class SandboxShop;
-} // namespace kc::ecshop
 
 namespace kc::log {
 class RunLog;
@@ -40,14 +38,14 @@ struct DryRunOptions {
     bool imageDownloads = false;
 };
 
-// One stand-in: a sandbox shop on 127.0.0.1 that answers for one address (host and port) of the sites.
+// One stand-in on 127.0.0.1 that answers for one address (host and port) of the sites, of their kind.
 struct StandInShop {
     std::string domain; // as the first site on that address writes it (internal text)
     http::ConnectKey key;
-    std::string adminDir; // the back end's directory as the shop serves it (a path of the domain included)
+    backend::SiteKind kind = backend::SiteKind::kEcShop;
     std::vector<int> sites; // the sites it serves, 1-based, in list order
     bool treeFromSettings = true; // false: no stored tree; the checked ids were made up as categories
-    std::unique_ptr<ecshop::SandboxShop> shop;
+    std::unique_ptr<backend::StandIn> standIn;
 };
 
 // A site the dry run cannot serve and so leaves out (not started), and why (internal text).
@@ -83,8 +81,8 @@ public:
     DryRun(const DryRun&) = delete;
     DryRun& operator=(const DryRun&) = delete;
 
-    // Lays out one stand-in per distinct address of the enabled sites and starts them. False, with a line
-    // for the user in error (internal text), when a shop cannot be started.
+    // Lays out one stand-in per distinct address of the enabled sites, of their kind, and starts them. False, with
+    // a line for the user in error (internal text), when one cannot be started.
     bool StartShops(std::string& error);
     // The update run with the connect map in force (every request of the process goes to a stand-in or
     // fails; image downloads as the options say) and the output sent to the output folder. Returns when the

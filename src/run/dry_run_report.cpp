@@ -2,7 +2,6 @@
 // sanitiser and the embedded pictures.
 #include "run/dry_run_report.h"
 
-#include "ecshop/sandbox/sandbox_shop.h"
 #include "log/format_time.h"
 #include "run/dry_run.h"
 #include "run/report_html.h"
@@ -32,28 +31,6 @@ std::string HtmlUtf8(const char* utf8)
     return Escape(utf8);
 }
 
-std::string LowerAscii(std::string_view text)
-{
-    std::string out(text);
-    for (char& c : out)
-        c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    return out;
-}
-
-std::string ImageType(const std::string& fileName, const std::string& declared)
-{
-    if (declared.starts_with("image/"))
-        return declared;
-    const std::string lower = LowerAscii(fileName);
-    if (lower.ends_with(".png"))
-        return "image/png";
-    if (lower.ends_with(".gif"))
-        return "image/gif";
-    if (lower.ends_with(".webp"))
-        return "image/webp";
-    return "image/jpeg";
-}
-
 // The pictures a stand-in holds, by the path the shop serves them under, as data: addresses.
 class Pictures {
 public:
@@ -63,9 +40,8 @@ public:
             return;
         m_key = shop->key;
         m_valid = true;
-        for (const ecshop::SandboxUpload& upload : shop->shop->Uploads())
-            m_data[upload.url]
-                = "data:" + ImageType(upload.fileName, upload.contentType) + ";base64," + Base64(upload.bytes);
+        for (const backend::ReceivedPicture& picture : shop->standIn->Pictures())
+            m_data[picture.path] = "data:" + picture.type + ";base64," + Base64(picture.bytes);
     }
 
     // src as written in a body (UTF-8): a data: address when it names a picture of this shop.
@@ -96,48 +72,32 @@ div.article h3 { margin: .25em 0; font-size: 1.1em; }
 div.body { border-top: 1px dashed #ccc; margin-top: .5em; padding-top: .5em; overflow-x: auto; }
 div.body img { max-width: 100%; }
 span.image { color: #777; font-size: .9em; }
+img.picture { max-height: 120px; vertical-align: middle; }
+table.fields th { white-space: nowrap; }
+table.fields td { overflow-wrap: anywhere; }
 )";
 
-std::string CategoryText(const std::map<int, std::string>& names, int id)
+std::string FieldRow(const std::string& captionHtml, const std::string& html)
 {
-    const auto found = names.find(id);
-    const std::string name = found == names.end() ? KC_TEXT("（网店没有此分类）") : found->second;
-    return Html(name) + " [" + std::to_string(id) + "]";
+    return "<tr><th>" + captionHtml + "</th><td>" + html + "</td></tr>\n";
 }
 
-std::string FieldRow(const char* caption, const std::string& html)
-{
-    return "<tr><th>" + HtmlUtf8(caption) + "</th><td>" + html + "</td></tr>\n";
-}
-
-std::string ArticleBlock(const ecshop::SandboxArticle& article, const std::map<int, std::string>& categories,
-    const Pictures& pictures, bool withBody)
+std::string ArticleBlock(const backend::ReceivedArticle& article, const Pictures& pictures, bool withBody)
 {
     std::string html = "<div class=\"article\">\n<h3>" + Html(article.title) + "</h3>\n<table class=\"fields\">\n";
-    html += FieldRow("分类", CategoryText(categories, article.categoryId));
-    html += FieldRow("关键词", Html(article.keywords));
-    html += FieldRow("描述", Html(article.description));
-    html += FieldRow("作者", Html(article.author));
-    std::string attributes = HtmlUtf8(article.articleType == 1 ? "置顶" : "普通");
-    attributes += HtmlUtf8(article.isOpen ? "，显示" : "，不显示");
-    if (!article.linkUrl.empty() && article.linkUrl != "http://")
-        attributes += HtmlUtf8("，外部链接 ") + Html(article.linkUrl);
-    if (!article.picture.empty())
-        attributes += HtmlUtf8("，缩略图 ") + Html(article.picture);
-    if (!article.linkedGoods.empty()) {
-        attributes += HtmlUtf8("，关联商品");
-        for (const int goods : article.linkedGoods)
-            attributes += " " + std::to_string(goods);
+    for (const backend::ReceivedField& field : article.fields) {
+        // A picture the site holds is shown, with its address beside it.
+        const std::string data = field.picture ? pictures.Source(text::ToUtf8(field.value)) : std::string();
+        html += FieldRow(Html(field.caption),
+            data.empty() ? Html(field.value)
+                         : "<img class=\"picture\" src=\"" + data + "\" alt=\"\"> <span class=\"image\">"
+                    + Html(field.value) + "</span>");
     }
-    if (article.updates > 0)
-        attributes += HtmlUtf8("，编辑提交 ") + std::to_string(article.updates) + HtmlUtf8(" 次");
-    html += FieldRow("属性", attributes);
-    html += FieldRow("文章编号", std::to_string(article.id));
     html += "</table>\n";
     if (withBody) {
         html += "<details open><summary>" + HtmlUtf8("正文") + "</summary><div class=\"body\">\n";
         html += SafeBodyHtml(
-            text::ToUtf8(article.content), [&pictures](std::string_view src) { return pictures.Source(src); });
+            text::ToUtf8(article.body), [&pictures](std::string_view src) { return pictures.Source(src); });
         html += "\n</div></details>\n";
     }
     html += "</div>\n";
@@ -152,10 +112,11 @@ std::string DryRunReportPage(const DryRun& run)
     RunReport report = ReportOfRun(run.Controller().State(), run.Summary());
     report.title = "试运行报告";
     report.style = kArticleStyle;
-    report.extraColumn = "试运行网店";
+    report.extraColumn = "试运行网站";
     report.notesHtml.clear();
     report.notesHtml.push_back(
-        HtmlUtf8("文章发到了本机代替各网站的试运行网店，没有发到真实网站；文章文件、指定标题和配置文件都没有改动。"
+        HtmlUtf8("文章发到了本机代替各网站的试运行网站（EcShop 网店、WordPress 网站），没有发到真实网站；"
+                 "文章文件、指定标题和配置文件都没有改动。"
                  "日志、失败记录和文章地址在：")
         + Html(text::InternalPath(run.Options().outputFolder)));
     if (run.RefusedCount() > 0) {
@@ -188,9 +149,9 @@ std::string DryRunReportPage(const DryRun& run)
         const StandInShop* shop = run.ShopOf(n);
         if (shop == nullptr)
             continue;
-        entry.extraCellHtml = Escape(shop->shop->ShopUrl() + "/" + shop->adminDir);
-        std::string html = "<p class=\"note\">" + HtmlUtf8("试运行网店 ") + Escape(shop->shop->ShopUrl())
-            + HtmlUtf8("，后台目录 ") + Html(shop->adminDir) + HtmlUtf8(site.siteEncoding == 0 ? "，UTF-8" : "，GBK")
+        entry.extraCellHtml = Escape(shop->standIn->BackEndAddress());
+        std::string html = "<p class=\"note\">" + Escape(shop->standIn->Url()) + HtmlUtf8("：")
+            + Html(shop->standIn->Description())
             + (shop->treeFromSettings ? std::string() : HtmlUtf8("；站点没有保存分类树，分类按勾选的分类编号建立"))
             + "</p>\n";
         for (const SiteWarning& warning : run.Warnings()) {
@@ -198,26 +159,23 @@ std::string DryRunReportPage(const DryRun& run)
                 html += "<p class=\"bad\">" + HtmlUtf8("注意：") + Html(warning.text) + "</p>\n";
         }
 
-        std::map<int, std::string> categories;
-        for (const ecshop::SandboxCategory& category : shop->shop->Categories())
-            categories[category.id] = category.name;
         const Pictures pictures(shop);
         // The shop tells its articles apart by the administrator who added them: two sites of one user on one
         // shop (a duplicate line, or one with a wrong password) show them under the first.
         const auto sameUser = std::find_if(shop->sites.begin(), shop->sites.end(),
             [&](int other) { return list.sites[static_cast<size_t>(other - 1)].user == site.user; });
         const int owner = sameUser == shop->sites.end() ? n : *sameUser;
-        std::vector<ecshop::SandboxArticle> received = shop->shop->Articles();
-        std::erase_if(received, [&](const ecshop::SandboxArticle& article) { return article.addedBy != site.user; });
+        std::vector<backend::ReceivedArticle> received = shop->standIn->Articles();
+        std::erase_if(received, [&](const backend::ReceivedArticle& article) { return article.addedBy != site.user; });
         if (owner != n) {
             received.clear();
             html += "<p class=\"note\">" + HtmlUtf8("与站点 ") + std::to_string(owner)
                 + HtmlUtf8(" 是同一网店的同一管理员，网店收到的文章列在站点 ") + std::to_string(owner)
                 + HtmlUtf8(" 下。") + "</p>\n";
         }
-        html += "<h3>" + HtmlUtf8("网店收到的文章（") + std::to_string(received.size()) + HtmlUtf8(" 篇）") + "</h3>\n";
+        html += "<h3>" + HtmlUtf8("网站收到的文章（") + std::to_string(received.size()) + HtmlUtf8(" 篇）") + "</h3>\n";
         for (size_t a = 0; a < received.size(); ++a)
-            html += ArticleBlock(received[a], categories, pictures, a < kBodiesPerSite);
+            html += ArticleBlock(received[a], pictures, a < kBodiesPerSite);
         if (received.size() > kBodiesPerSite)
             html += "<p class=\"note\">" + HtmlUtf8("前 ") + std::to_string(kBodiesPerSite)
                 + HtmlUtf8(" 篇显示正文，其余只列出各项。") + "</p>\n";

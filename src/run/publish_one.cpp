@@ -1,17 +1,13 @@
 // The publishing step: every stage from picking a file to the wait before the next one.
 #include "run/publish_one.h"
 
+#include "backends/back_ends.h"
 #include "config/item_list.h"
-#include "ecshop/back_end_address.h"
-#include "ecshop/login.h"
-#include "ecshop/shop_charset.h"
-#include "ecshop/submit_article.h"
 #include "http/http_client.h"
 #include "log/failure_record.h"
 #include "log/run_log.h"
 #include "records/days.h"
 #include "records/journal.h"
-#include "run/article_address.h"
 #include "run/event_wait.h"
 #include "run/report_html.h"
 #include "run/run_journal.h"
@@ -57,34 +53,33 @@ std::string CategoryPart(const sites::SiteConfig& site)
     return KC_TEXT("[分类:") + std::to_string(site.categoryId) + "]";
 }
 
-// The shop's list looked at for the article in its category; a shop that forgot the session is logged into again
+// The site's list looked at for the article in its category; a site that forgot the session is logged into again
 // on the way, and the log says so.
-ecshop::ArticlePresence LookUp(RunState& run, sites::SiteConfig& site, int n, const std::string& title, int* id)
+backend::ArticlePresence LookUp(
+    RunState& run, sites::SiteConfig& site, int n, const std::string& title, backend::FoundArticle* found)
 {
     bool loggedInAgain = false;
-    const ecshop::ArticlePresence presence
-        = ecshop::LookUpArticle(site, title, id, site.categoryId, false, &loggedInAgain);
+    const backend::ArticlePresence presence
+        = backends::BackEndOf(site).LookUpArticle(site, title, site.categoryId, found, false, &loggedInAgain);
     if (loggedInAgain)
         run.log.LogLine(KC_TEXT("网站的登录已失效，重新登录"), n);
     return presence;
 }
 
-// The published article's address: the one the shop's answer names (a later release's push script or view
-// link), else the one of its id: known already when the list was read for it, or looked up now in the newest page
-// of its category (a 2.7.3 shop answers an insert without naming the article; sites sharing the shop may add
-// articles at the same moment, so the row is found by its title in its category, never as "the newest"). Empty,
-// and a line in the log, when neither tells.
+// The published article's address: the one the site's answer names (a later EcShop release's push script or view
+// link, a WordPress post's link), else the one of its article as the site's list shows it: read already for it, or
+// looked up now in the newest page of its category (a 2.7.3 shop answers an insert without naming the article;
+// sites sharing the shop may add articles at the same moment, so the row is found by its title in its category,
+// never as "the newest"). Empty, and a line in the log, when neither tells.
 std::string LearnAddress(
-    RunState& run, sites::SiteConfig& site, int n, const std::string& title, const std::string& answer, int knownId)
+    RunState& run, sites::SiteConfig& site, int n, const std::string& title, const backend::FoundArticle& known)
 {
-    std::string address = ArticleAddressFromAnswer(answer, ecshop::BackEndBase(site) + "/article.php");
-    if (!address.empty())
-        return address;
-    int id = knownId;
-    if (id < 1)
-        LookUp(run, site, n, title, &id);
-    if (id >= 1)
-        return ArticleAddressOfId(site.domain, site.useHttps, id);
+    if (!known.address.empty())
+        return known.address;
+    backend::FoundArticle found;
+    LookUp(run, site, n, title, &found);
+    if (!found.address.empty())
+        return found.address;
     run.log.LogLine(KC_TEXT("文章已发布，但网站的回答里没有它的地址，文章列表中也没有找到，地址未知：") + title, n);
     return {};
 }
@@ -114,9 +109,9 @@ int64_t SteadyMs()
 
 // Returns the address recorded (empty when it could not be learned).
 std::string Succeeded(RunState& run, sites::SiteConfig& site, int n, const articles::Article& article,
-    const std::string& title, const std::string& answer, int knownId)
+    const std::string& title, const backend::FoundArticle& known)
 {
-    const std::string address = LearnAddress(run, site, n, title, answer, knownId);
+    const std::string address = LearnAddress(run, site, n, title, known);
     if (!address.empty())
         RecordAddress(run, n, address);
     run.Outcome(n).published += 1;
@@ -153,8 +148,10 @@ bool Failed(RunState& run, sites::SiteConfig& site, int n, const articles::Artic
         // One step for the other sites: the record, and the file and title back in the shared pools.
         const articles::RunContext::Guard guard = run.context->Lock();
         // Without any answer the record names what went wrong instead, so the viewer has a reason to show.
-        const std::string& page = answer.empty() ? http::LastTransportProblem() : answer;
-        log::WriteFailureRecord(run.Label(n), title, page, run.WritableStore());
+        const std::string page = answer.empty() ? log::OwnTextFailurePage(http::LastTransportProblem()) : answer;
+        std::string problem;
+        if (!log::WriteFailureRecord(run.Label(n), title, page, run.WritableStore(), &problem))
+            run.log.LogLine(problem, n);
         if (run.observer.submissionFailed)
             run.observer.submissionFailed(n, title, page);
         if (!mayBeInShop) {
@@ -177,59 +174,69 @@ bool Failed(RunState& run, sites::SiteConfig& site, int n, const articles::Artic
 
 struct SubmitOutcome {
     bool published = false;
-    int knownId = 0; // the id, when the shop's list was read for it
-    bool mayBeInShop = false; // not published as far as known, but the shop could not be asked
-    bool refused = false; // the shop's last answer was its reason for not taking the article
+    backend::FoundArticle known; // the article's address or id, when the answer or the site's list told it
+    bool mayBeInShop = false; // not published as far as known, but the site could not be asked
+    bool refused = false; // the site's last answer was its reason for not taking the article
 };
 
-// Up to three attempts. An answer that leaves open whether the shop stored the article (a connection
-// cut after the shop saved it, say) is settled by looking the title up in the shop's list before
+SubmitOutcome Published(backend::FoundArticle known)
+{
+    SubmitOutcome outcome;
+    outcome.published = true;
+    outcome.known = std::move(known);
+    return outcome;
+}
+
+// Up to three attempts. An answer that leaves open whether the site stored the article (a connection
+// cut after the site saved it, say) is settled by looking the title up in the site's list before
 // anything else happens: counting it failed would hand the file to another site and publish it twice.
 SubmitOutcome Submit(RunState& run, sites::SiteConfig& site, int n, const std::string& title, std::string& body,
-    std::string& answer, ecshop::SubmitOptions submitOptions)
+    std::string& answer, backend::SubmitOptions submitOptions)
 {
+    const backend::BackEnd& backEnd = backends::BackEndOf(site);
     SubmitOutcome outcome;
     bool answerWasUnclear = false; // an earlier attempt may have stored the article
     bool loggedInAgain = false;
     for (int attempt = 1; attempt <= kSubmitAttempts; ++attempt) {
-        answer.clear();
-        int storedId = 0;
-        submitOptions.storedId = &storedId;
-        if (ecshop::SubmitArticle(title, body, site, n, answer, submitOptions))
-            return {true, storedId, false};
-        if (storedId >= 1)
-            return {true, storedId, false}; // stored; only its second, editing pass failed
-        const ecshop::SubmissionAnswer read = ecshop::ReadSubmissionAnswer(answer);
-        outcome.refused = read == ecshop::SubmissionAnswer::kRefused;
-        if (read == ecshop::SubmissionAnswer::kRefused) {
-            if (answerWasUnclear && ecshop::SaysArticleExists(answer)) {
+        const backend::SubmitResult result = backEnd.SubmitArticle(title, body, site, n, submitOptions);
+        answer = result.page;
+        if (result.answer == backend::SubmissionAnswer::kAccepted || result.storedInPart) {
+            // Stored (maybe only its second, editing pass failed).
+            backend::FoundArticle known;
+            known.id = result.id;
+            known.address = result.address;
+            return Published(std::move(known));
+        }
+        outcome.refused = result.answer == backend::SubmissionAnswer::kRefused;
+        if (result.answer == backend::SubmissionAnswer::kRefused) {
+            if (answerWasUnclear && result.exists) {
                 // The earlier attempt was stored after all; the list gives its address.
-                int id = 0;
-                LookUp(run, site, n, title, &id);
-                return {true, id, false};
+                backend::FoundArticle found;
+                LookUp(run, site, n, title, &found);
+                return Published(std::move(found));
             }
-        } else if (!loggedInAgain && ecshop::IsLoginForm(answer)) {
-            // The shop forgot the session (a 2.7.3 shop keeps them in a table its database restart empties) and
+        } else if (!loggedInAgain && result.loggedOut) {
+            // The site forgot the session (a 2.7.3 shop keeps them in a table its database restart empties) and
             // sent the form to its login page before reading it. Logged in again, the list tells whether an
             // earlier attempt went in; if not, this attempt is sent again and not counted.
             loggedInAgain = true;
             run.log.LogLine(KC_TEXT("网站的登录已失效，重新登录"), n);
-            if (!ecshop::Login(site)) {
+            if (!backEnd.Login(site).ok) {
                 run.log.LogLine(KC_TEXT("重新登录失败"), n);
                 break;
             }
-            int id = 0;
-            if (LookUp(run, site, n, title, &id) == ecshop::ArticlePresence::kPresent)
-                return {true, id, false};
+            backend::FoundArticle found;
+            if (LookUp(run, site, n, title, &found) == backend::ArticlePresence::kPresent)
+                return Published(std::move(found));
             --attempt;
             continue;
         } else {
             answerWasUnclear = true;
-            int id = 0;
-            const ecshop::ArticlePresence presence = LookUp(run, site, n, title, &id);
-            if (presence == ecshop::ArticlePresence::kPresent)
-                return {true, id, false};
-            outcome.mayBeInShop = presence == ecshop::ArticlePresence::kUnknown;
+            backend::FoundArticle found;
+            const backend::ArticlePresence presence = LookUp(run, site, n, title, &found);
+            if (presence == backend::ArticlePresence::kPresent)
+                return Published(std::move(found));
+            outcome.mayBeInShop = presence == backend::ArticlePresence::kUnknown;
         }
         if (attempt == kSubmitAttempts)
             break;
@@ -239,11 +246,11 @@ SubmitOutcome Submit(RunState& run, sites::SiteConfig& site, int n, const std::s
     }
     for (int lookup = 1; outcome.mayBeInShop && lookup <= kSettleLookups && !run.stopFlag.load(); ++lookup) {
         WaitWithEvents(kRetryPauseMs, &run.stopFlag);
-        int id = 0;
-        const ecshop::ArticlePresence presence = LookUp(run, site, n, title, &id);
-        if (presence == ecshop::ArticlePresence::kPresent)
-            return {true, id, false};
-        outcome.mayBeInShop = presence == ecshop::ArticlePresence::kUnknown;
+        backend::FoundArticle found;
+        const backend::ArticlePresence presence = LookUp(run, site, n, title, &found);
+        if (presence == backend::ArticlePresence::kPresent)
+            return Published(std::move(found));
+        outcome.mayBeInShop = presence == backend::ArticlePresence::kUnknown;
     }
     return outcome;
 }
@@ -294,13 +301,13 @@ bool PublishOne(RunState& run, int n, bool synchronous)
         return true;
     }
     composer.InsertKeywords(site, title, body, site.bodyInsertFromTags ? site.keywordsChosen : std::string());
-    // The title as the shop will hold it, which the journal keeps for a later run to look up.
+    // The title as the site will hold it, which the journal keeps for a later run to look up.
     std::string droppedFromTitle;
-    title = ecshop::WithoutUnstorable(title, ecshop::UsesUtf8(site), &droppedFromTitle);
+    title = backends::BackEndOf(site).StorableTitle(site, title, &droppedFromTitle);
     if (title.empty())
         title = KC_TEXT("未命名标题");
 
-    ecshop::SubmitOptions submitOptions;
+    backend::SubmitOptions submitOptions;
     submitOptions.enhancedSubmit = [&run] { return run.host.Options().enhancedSubmit; };
     submitOptions.log = &run.log;
     submitOptions.stopFlag = &run.stopFlag;
@@ -344,14 +351,14 @@ bool PublishOne(RunState& run, int n, bool synchronous)
         siteOutcome.answerMs.push_back(SteadyMs() - postedAt);
 
     if (outcome.published) {
-        const std::string address = Succeeded(run, site, n, article, title, answer, outcome.knownId);
+        const std::string address = Succeeded(run, site, n, article, title, outcome.known);
         if (!address.empty()) {
             siteOutcome.addresses.push_back(address);
             siteOutcome.addressAttempts.push_back(attemptId);
         }
         FinishAttempt(run, n, attemptId, {records::Outcome::kPublished, address, {}, {}, {}});
     } else {
-        const FailureReason why = ReasonOf(answer, title, outcome.mayBeInShop);
+        const FailureReason why = ReasonOf(backends::BackEndOf(site), answer, title, outcome.mayBeInShop);
         siteOutcome.failed += 1;
         if (siteOutcome.failures.size() < kFailuresKeptPerSite)
             siteOutcome.failures.push_back({false, title, why.group,

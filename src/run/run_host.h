@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace kc::run {
 
@@ -15,6 +16,9 @@ struct RunSummary {
     bool stopped = false; // the stop flag was set
     bool noSiteEnabled = false; // the list was empty or no site was ticked: nothing could be published
     int failedTotal = 0; // failed articles of every site
+    int loginFailedSites = 0; // sites that could not log in (or lack a domain, user or password)
+    // Sites that logged in but found no article, each as label + "：" + its article folder (internal text).
+    std::vector<std::string> sitesWithoutArticles;
     std::filesystem::path reportPath; // the run's report page; empty when none was written (a dry run's is its own)
 };
 

@@ -3,13 +3,13 @@
 
 #include "articles/article.h"
 #include "articles/text_list.h"
+#include "backends/back_ends.h"
 #include "config/atomic_file.h"
 #include "log/line_file.h"
 #include "log/run_log.h"
 #include "platform/file_writes.h"
 #include "records/days.h"
 #include "records/journal.h"
-#include "run/article_address.h"
 #include "run/event_wait.h"
 #include "run/run_state.h"
 #include "run/title_write_back.h"
@@ -98,11 +98,10 @@ int CompleteAddressFile(const records::AddressFile& file, bool& durable)
 }
 
 // The shop holds the article: everything a success does but the counts, which belong to the run that sent it.
-void FinishRecovered(RunState& run, int n, const records::OpenAttempt& attempt, int id)
+void FinishRecovered(RunState& run, int n, const records::OpenAttempt& attempt, const backend::FoundArticle& found)
 {
-    sites::SiteConfig& site = run.Site(n);
     const records::AttemptStart& article = attempt.article;
-    const std::string address = id >= 1 ? ArticleAddressOfId(site.domain, site.useHttps, id) : std::string();
+    const std::string& address = found.address;
     if (!address.empty()) {
         RecordAddress(run, n, address);
         run.addresses.Sync(run.Label(n));
@@ -153,14 +152,14 @@ void Release(RunState& run, int n, const records::OpenAttempt& attempt)
 
 } // namespace
 
-RecoveryStep DecideRecovery(ecshop::ArticlePresence presence, int64_t nowMs, int64_t sentAtMs, int64_t timeoutMs)
+RecoveryStep DecideRecovery(backend::ArticlePresence presence, int64_t nowMs, int64_t sentAtMs, int64_t timeoutMs)
 {
     switch (presence) {
-    case ecshop::ArticlePresence::kPresent:
+    case backend::ArticlePresence::kPresent:
         return RecoveryStep::kPublished;
-    case ecshop::ArticlePresence::kUnknown:
+    case backend::ArticlePresence::kUnknown:
         return RecoveryStep::kKeepOpen;
-    case ecshop::ArticlePresence::kAbsent:
+    case backend::ArticlePresence::kAbsent:
         break;
     }
     // A shop may still be working on a request whose sender died; its article may arrive until then.
@@ -185,7 +184,7 @@ records::AttemptStart AttemptOf(
     if (site.deleteAfter)
         attempt.sourceIdentity = FileIdentityOf(article.path);
     attempt.deleteCustomTitle = site.customTitles && site.customTitlesDelete && article.customTitlePick > 0;
-    attempt.timeoutMs = int64_t{ecshop::SubmissionTimeoutSeconds()} * 1000;
+    attempt.timeoutMs = int64_t{backend::SubmissionTimeoutSeconds()} * 1000;
     return attempt;
 }
 
@@ -306,11 +305,11 @@ void SettleOpenAttempts(RunState& run, int n)
     int kept = 0;
     for (const records::OpenAttempt& attempt : mine) {
         RecoveryStep step = RecoveryStep::kKeepOpen;
-        int id = 0;
+        backend::FoundArticle found;
         while (!run.stopFlag.load()) {
-            id = 0;
-            const ecshop::ArticlePresence presence = ecshop::LookUpOlderArticle(
-                site, attempt.article.title, static_cast<int>(attempt.article.categoryId), &id);
+            found = {};
+            const backend::ArticlePresence presence = backends::BackEndOf(site).LookUpArticle(
+                site, attempt.article.title, static_cast<int>(attempt.article.categoryId), &found, true);
             step = DecideRecovery(presence, records::NowMs(), attempt.sentAtMs, attempt.article.timeoutMs);
             if (step != RecoveryStep::kLookAgainLater)
                 break;
@@ -324,7 +323,7 @@ void SettleOpenAttempts(RunState& run, int n)
         }
         switch (step) {
         case RecoveryStep::kPublished:
-            FinishRecovered(run, n, attempt, id);
+            FinishRecovered(run, n, attempt, found);
             ++recovered;
             break;
         case RecoveryStep::kRelease:

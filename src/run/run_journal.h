@@ -2,7 +2,7 @@
 // settled by each site once it has logged in, and the stop when the journal cannot be written.
 #pragma once
 
-#include "ecshop/submit_article.h"
+#include "backend/back_end_types.h"
 
 #include <cstdint>
 #include <string>
@@ -35,7 +35,7 @@ enum class RecoveryStep {
     kLookAgainLater, // the shop does not hold it yet, but the request may still complete: wait, then look again
     kKeepOpen, // the list could not be read: keep it held back for a later run
 };
-RecoveryStep DecideRecovery(ecshop::ArticlePresence presence, int64_t nowMs, int64_t sentAtMs, int64_t timeoutMs);
+RecoveryStep DecideRecovery(backend::ArticlePresence presence, int64_t nowMs, int64_t sentAtMs, int64_t timeoutMs);
 
 // The journal's row for an article about to be submitted to site (title as submitted).
 records::AttemptStart AttemptOf(

@@ -1,7 +1,6 @@
 // The short reasons of failures.
 #include "run/run_outcomes.h"
 
-#include "ecshop/shop_message.h"
 #include "http/http_client.h"
 #include "text/literal.h"
 
@@ -9,7 +8,8 @@
 
 namespace kc::run {
 
-FailureReason ReasonOf(const std::string& answer, const std::string& title, bool unsettled)
+FailureReason ReasonOf(
+    const backend::BackEnd& backEnd, const std::string& answer, const std::string& title, bool unsettled)
 {
     if (unsettled) {
         const std::string line = KC_TEXT("无法确认文章是否已在网站上");
@@ -23,7 +23,7 @@ FailureReason ReasonOf(const std::string& answer, const std::string& title, bool
         const size_t url = line.rfind(KC_TEXT("：") + "http");
         return {line, url == std::string::npos ? line : line.substr(0, url)};
     }
-    const std::string message = ecshop::ShopMessage(answer);
+    const std::string message = backEnd.MessageOf(answer);
     if (!message.empty()) {
         // "文章 X 已经存在" of every article is one reason.
         std::string group = message;

@@ -2,6 +2,7 @@
 // of a failure.
 #pragma once
 
+#include "backend/back_end.h"
 #include "records/history.h"
 
 #include <cstdint>
@@ -43,7 +44,8 @@ struct FailureReason {
     std::string reason;
     std::string group;
 };
-FailureReason ReasonOf(const std::string& answer, const std::string& title, bool unsettled);
+FailureReason ReasonOf(
+    const backend::BackEnd& backEnd, const std::string& answer, const std::string& title, bool unsettled);
 
 // The median of the times, -1 when there are none.
 int64_t MedianMs(std::vector<int64_t> times);

@@ -5,16 +5,19 @@
 namespace kc::run {
 
 std::string OpenRunRecords(const std::filesystem::path& folder, std::string_view what, RunRecords& records,
-    bool resetDamaged, std::string* note)
+    bool resetDamaged, std::string* note, bool lockHeld)
 {
     records.journal.reset();
     records.history.reset();
     records.database.Close();
     records.lock.reset();
     std::string problem;
-    std::unique_ptr<platform::RunLock> lock = platform::LockRunDirectory(folder, what, problem);
-    if (!lock)
-        return problem;
+    std::unique_ptr<platform::RunLock> lock;
+    if (!lockHeld) {
+        lock = platform::LockRunDirectory(folder, what, problem);
+        if (!lock)
+            return problem;
+    }
     const std::filesystem::path path = records::RunDatabasePath(folder);
     if (!records.database.Open(path)) {
         if (!resetDamaged || records.database.Problem() != records::OpenProblem::kDamaged)

@@ -22,8 +22,9 @@ struct RunRecords {
 
 // Takes folder's run lock (what names the run to a second one that is refused) and opens its run database.
 // With resetDamaged, a damaged database is first moved aside and a new one started (note then says what moved
-// where). Returns what is wrong in one line, with nothing held, or empty text when the run can go.
+// where). Returns what is wrong in one line, with nothing held, or empty text when the run can go. A caller that
+// holds the folder's lock already (the window holds it while it is open) passes lockHeld: no second one is taken.
 std::string OpenRunRecords(const std::filesystem::path& folder, std::string_view what, RunRecords& records,
-    bool resetDamaged = false, std::string* note = nullptr);
+    bool resetDamaged = false, std::string* note = nullptr, bool lockHeld = false);
 
 } // namespace kc::run

@@ -2,14 +2,17 @@
 #include "run/run_report.h"
 
 #include "log/format_time.h"
+#include "platform/private_files.h"
 #include "platform/run_directory.h"
 #include "run/report_html.h"
 #include "run/run_host.h"
 #include "run/run_outcomes.h"
 #include "run/run_state.h"
 #include "sites/site_config.h"
+#include "text/control_chars.h"
 #include "text/literal.h"
 #include "text/native_path.h"
+#include "text/redaction.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -256,8 +259,12 @@ RunReport ReportOfRun(const RunState& run, const RunSummary& summary)
 std::filesystem::path WriteReportPage(
     const std::string& page, const std::filesystem::path& folder, std::string_view name)
 {
-    std::error_code ignored;
-    std::filesystem::create_directories(folder, ignored);
+    std::error_code error;
+    if (!platform::CreatePrivateFolders(folder, error))
+        return {};
+    // Reports quote shops' answers: no password or key they echoed reaches the page, which is its owner's alone,
+    // and their control characters show as text (a page may as well end up on a terminal).
+    const std::string bytes = text::EscapeControlCharactersUtf8(text::RedactSecrets(page));
     // Runs that end within one second each keep a page of their own: a name taken gets " (2)", " (3)", ….
     const std::string stem = std::string(name) + " " + log::FormatTime(0, "-");
     for (int copy = 1; copy <= 1000; ++copy) {
@@ -270,8 +277,8 @@ std::filesystem::path WriteReportPage(
             return {};
         }
         size_t written = 0;
-        while (written < page.size()) {
-            const ssize_t n = ::write(fd, page.data() + written, page.size() - written);
+        while (written < bytes.size()) {
+            const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0)
@@ -279,9 +286,8 @@ std::filesystem::path WriteReportPage(
             written += static_cast<size_t>(n);
         }
         const bool closed = ::close(fd) == 0;
-        const bool whole = written == page.size() && closed;
-        if (!whole) {
-            std::filesystem::remove(path, ignored);
+        if (written != bytes.size() || !closed) {
+            std::filesystem::remove(path, error);
             return {};
         }
         return path;

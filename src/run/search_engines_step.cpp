@@ -1,7 +1,7 @@
 // Rebuilding the sitemap and pushing the addresses at the end of a site.
 #include "run/search_engines_step.h"
 
-#include "ecshop/sitemap.h"
+#include "backends/back_ends.h"
 #include "log/run_log.h"
 #include "records/days.h"
 #include "records/pushes.h"
@@ -131,12 +131,13 @@ void TellSearchEngines(RunState& run, int n)
     records::RunDatabase* database = Database(run);
     // The sitemap changes only when the site published.
     if (push.rebuildSitemap && !published.empty()) {
-        const ecshop::SitemapResult sitemap = ecshop::RebuildSitemap(site);
-        const std::string line = sitemap.rebuilt ? KC_TEXT("站点地图已更新：") + sitemap.address
-                                                 : KC_TEXT("站点地图没有更新：") + sitemap.reason;
+        const backend::SitemapResult sitemap = backends::BackEndOf(site).RebuildSitemap(site);
+        const std::string line = sitemap.keptBySite ? KC_TEXT("站点地图由网站自己更新：") + sitemap.address
+            : sitemap.rebuilt                       ? KC_TEXT("站点地图已更新：") + sitemap.address
+                                                    : KC_TEXT("站点地图没有更新：") + sitemap.reason;
         run.log.LogLine(line, n);
         outcome.pushNote = line;
-        if (database != nullptr)
+        if (database != nullptr && !sitemap.keptBySite)
             records::RecordSitemap(
                 *database, site.domain, site.user, sitemap.rebuilt, sitemap.address, sitemap.reason, records::NowMs());
     }

@@ -3,9 +3,8 @@
 
 #include "articles/article_blocks.h"
 #include "articles/text_list.h"
+#include "backends/back_ends.h"
 #include "config/item_list.h"
-#include "ecshop/back_end_address.h"
-#include "ecshop/login.h"
 #include "http/http_client.h"
 #include "log/run_log.h"
 #include "platform/event_pump.h"
@@ -69,16 +68,18 @@ void ReadCategoryIds(sites::SiteConfig& site)
 }
 
 // The site's login in this run, for its report and its history.
-void NoteLogin(RunState& run, int n, records::Login result, const std::string& answer)
+void NoteLogin(RunState& run, int n, records::Login result, const backend::LoginResult& login = {})
 {
     SiteOutcome& outcome = run.Outcome(n);
     outcome.login = result;
     std::string reason;
     if (result == records::Login::kFailed) {
-        const FailureReason why = ReasonOf(answer, {}, false);
-        reason = why.reason;
+        reason = login.reason;
+        // Totals by reason: the same reason of every site, without the address a transport line names.
+        const size_t address = reason.rfind(KC_TEXT("：") + "http");
+        const std::string group = address == std::string::npos ? reason : reason.substr(0, address);
         if (outcome.failures.size() < kFailuresKeptPerSite)
-            outcome.failures.push_back({true, {}, why.group, AnswerText(text::ToUtf8(text::RedactSecrets(answer)))});
+            outcome.failures.push_back({true, {}, group, AnswerText(text::ToUtf8(text::RedactSecrets(login.answer)))});
     } else if (result == records::Login::kIncomplete) {
         reason = KC_TEXT("站点配置信息不足");
     }
@@ -97,10 +98,13 @@ bool PrepareSite(RunState& run, int n, int attempt)
         if (run.history != nullptr && run.runId >= 1 && !site.domain.empty())
             run.history->SiteStarted(run.runId, site.domain, site.user, records::NowMs());
     }
-    ecshop::SiteClient(site).Reset();
+    // A fresh session without cookies for every preparation.
+    if (!site.http)
+        site.http = std::make_shared<http::HttpClient>();
+    site.http->Reset();
     if (site.domain.empty() || site.user.empty() || site.password.empty()) {
         run.log.LogLine(KC_TEXT("站点配置信息不足，请检查域名、用户名、密码是否正确！将被忽略更新！"), n);
-        NoteLogin(run, n, records::Login::kIncomplete, {});
+        NoteLogin(run, n, records::Login::kIncomplete);
         EndSite(run, n);
         return false;
     }
@@ -115,32 +119,31 @@ bool PrepareSite(RunState& run, int n, int attempt)
         line += KC_TEXT("(第 ") + std::to_string(attempt) + KC_TEXT(" 次尝试)");
     run.log.LogLine(line, n);
 
-    bool loggedIn = false;
-    std::string answer;
+    backend::LoginResult login;
+    const backend::BackEnd& backEnd = backends::BackEndOf(site);
     for (int attempts = 0; attempts < 3; ++attempts) {
         platform::PumpEvents();
-        if (ecshop::Login(site, &answer)) {
-            loggedIn = true;
+        login = backEnd.Login(site);
+        if (login.ok)
             break;
-        }
         run.log.LogLine(KC_TEXT("登录失败，正在重试.."), n);
         if (site.ended || run.stopFlag.load())
             break;
     }
-    if (!loggedIn) {
+    if (!login.ok) {
         run.log.LogLine(KC_TEXT("经过多次重试依然登录失败！将被忽略更新！"), n);
-        // The shop's own words ("您输入的帐号信息不正确。"), or what kept its answer away.
-        run.log.LogLine(KC_TEXT("登录失败的原因：") + ReasonOf(answer, {}, false).reason, n);
+        // The site's own words ("您输入的帐号信息不正确。"), or what kept its answer away.
+        run.log.LogLine(KC_TEXT("登录失败的原因：") + login.reason, n);
         if (attempt <= 1)
-            NoteLogin(run, n, records::Login::kFailed, answer);
+            NoteLogin(run, n, records::Login::kFailed, login);
         if (run.observer.loginFailed)
-            run.observer.loginFailed(n, answer);
+            run.observer.loginFailed(n, login.answer);
         EndSite(run, n);
         return false;
     }
     run.log.LogLine(KC_TEXT("登录成功！"), n);
     if (attempt <= 1)
-        NoteLogin(run, n, records::Login::kLoggedIn, {});
+        NoteLogin(run, n, records::Login::kLoggedIn);
     if (site.ended)
         return false;
     if (run.stopFlag.load()) {

@@ -98,8 +98,9 @@ std::string DayBarsSvg(const std::vector<int>& days, const std::vector<ChartSeri
         svg += "<text x=\"" + Coordinate(left - 6) + "\" y=\"" + Coordinate(y + 4)
             + "\" text-anchor=\"end\" class=\"tick\">" + Number(value) + "</text>\n";
     }
-    svg += "<text x=\"12\" y=\"" + Coordinate(top + plotHeight / 2) + "\" class=\"tick\" transform=\"rotate(-90 12 "
-        + Coordinate(top + plotHeight / 2) + ")\" text-anchor=\"middle\">" + Escape(utf8Unit) + "</text>\n";
+    // The unit stands upright above the axis's top value: Chinese turned sideways is hard to read.
+    svg += "<text x=\"" + Coordinate(left - 6) + "\" y=\"" + Coordinate(top - 8)
+        + "\" class=\"tick unit\" text-anchor=\"end\">" + Escape(utf8Unit) + "</text>\n";
 
     const double slot = plotWidth / static_cast<double>(days.size());
     const double bar = std::max(1.0, slot * 0.75);

@@ -20,6 +20,7 @@
 #include "sites/site_list.h"
 #include "text/literal.h"
 #include "text/native_path.h"
+#include "text/redaction.h"
 
 #include <chrono>
 #include <cmath>
@@ -174,6 +175,16 @@ void UpdateRun::StartPhase(int& stoppedAt)
     for (const sites::SiteConfig& site : run.sites.sites)
         run.labels.push_back(sites::SiteLabel(site));
     run.log.SetSiteLabels([&run](int n) { return run.Label(n); });
+    // What the sites log in with is hidden in everything the run writes, also what was typed in the window and
+    // not saved yet (the settings file's own are known from its reading).
+    std::vector<std::string> secrets;
+    for (const sites::SiteConfig& site : run.sites.sites) {
+        secrets.push_back(site.password);
+        if (site.securityCode != KC_TEXT("安全码"))
+            secrets.push_back(site.securityCode);
+    }
+    text::SetSecretValues("run", secrets);
+    run.addresses.SetProblemReporter([&run](const std::string& line) { run.log.LogLine(line); });
 
     run.log.OpenRunLog();
     if (!run.dryRun)
@@ -334,8 +345,19 @@ void UpdateRun::WriteSummary()
     }
     m_summary.publishedTotal = run.publishedTotal.load();
     m_summary.failedTotal = 0;
-    for (const SiteOutcome& outcome : run.outcomes)
+    m_summary.loginFailedSites = 0;
+    m_summary.sitesWithoutArticles.clear();
+    for (int j = 1; j <= run.SiteCount(); ++j) {
+        const SiteOutcome& outcome = run.Outcome(j);
+        const sites::SiteConfig& site = run.Site(j);
         m_summary.failedTotal += outcome.failed;
+        if (!outcome.started)
+            continue;
+        if (outcome.login == records::Login::kFailed || outcome.login == records::Login::kIncomplete)
+            ++m_summary.loginFailedSites;
+        else if (outcome.login == records::Login::kLoggedIn && site.articleTotal == 0)
+            m_summary.sitesWithoutArticles.push_back(sites::SiteLabel(site) + KC_TEXT("：") + site.articleDir);
+    }
     m_summary.duration = ecshop::DurationText(static_cast<double>(ElapsedMs()));
     m_summary.stopped = run.stopFlag.load();
     m_summary.noSiteEnabled = m_noSiteEnabled;

@@ -2,6 +2,8 @@
 #include "schedule/time_point_file.h"
 
 #include "config/atomic_file.h"
+#include "config/settings_check.h"
+#include "platform/private_files.h"
 #include "platform/run_directory.h"
 #include "text/literal.h"
 #include "text/native_path.h"
@@ -49,6 +51,27 @@ std::vector<TimePoint> LoadTimePoints(const std::filesystem::path& path)
     return points;
 }
 
+std::string TimePointFileProblem(const std::filesystem::path& path)
+{
+    constexpr size_t kMostBytes = 16u << 20;
+    std::string bytes;
+    switch (text::ReadRegularFile(text::InternalPath(path), bytes, kMostBytes)) {
+    case text::RegularFile::kRead:
+        break;
+    case text::RegularFile::kTooLarge:
+        return "is larger than 16 MB";
+    case text::RegularFile::kNotRegular:
+        return "is no regular file";
+    default:
+        return {}; // a missing file holds no points, and is fine
+    }
+    if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF"))
+        return "is in UTF-16, which it is never saved in";
+    if (const size_t line = config::BinaryDataLine(bytes))
+        return "holds binary data (line " + std::to_string(line) + ")";
+    return {};
+}
+
 bool SaveTimePoints(const std::filesystem::path& path, const std::vector<TimePoint>& points)
 {
     std::string bytes;
@@ -56,7 +79,8 @@ bool SaveTimePoints(const std::filesystem::path& path, const std::vector<TimePoi
         bytes += point.text + "||" + std::to_string(point.value) + "||"
             + (point.checked ? KC_TEXT("真") : KC_TEXT("假")) + "\r\n";
     }
-    return config::WriteFileAtomically(path, bytes);
+    // Beside the settings, in the run directory: its owner's alone.
+    return config::WriteFileAtomically(path, bytes, nullptr, true, platform::kPrivateFileMode);
 }
 
 } // namespace kc::schedule

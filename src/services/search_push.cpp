@@ -243,8 +243,7 @@ bool ValidIndexNowKey(std::string_view key)
 
 std::string CheckIndexNowKeyFile(std::string_view siteAddress, std::string_view key)
 {
-    const std::string file = std::string(key) + ".txt";
-    const std::string url = std::string(siteAddress) + "/" + file;
+    const std::string url = std::string(siteAddress) + "/" + std::string(key) + ".txt";
     if (!ValidIndexNowKey(key))
         return KC_TEXT("IndexNow 密钥无效：它要 8 到 128 个字母、数字或减号");
     std::string headers;
@@ -253,8 +252,18 @@ std::string CheckIndexNowKeyFile(std::string_view siteAddress, std::string_view 
         answer.pop_back();
     if (StatusOf(headers) == 200 && answer == key)
         return {};
-    return KC_TEXT("IndexNow 的密钥文件不对：请把只含密钥的文件 ") + file + KC_TEXT(" 放到网站根目录，使 ") + url
-        + KC_TEXT(" 能打开并只显示密钥；本次不推送 IndexNow");
+    // The key is a secret like the others: the line names it by its first and last characters only.
+    const std::string shortKey = ShortenedKey(key);
+    return KC_TEXT("IndexNow 的密钥文件不对：请把名为“密钥.txt”、只含密钥的文件（密钥 ") + shortKey
+        + KC_TEXT("，见“外调接口”的 IndexNow 密钥）放到网站根目录，使 ") + std::string(siteAddress) + "/" + shortKey
+        + KC_TEXT(".txt 能打开并只显示密钥；本次不推送 IndexNow");
+}
+
+std::string ShortenedKey(std::string_view key)
+{
+    if (key.size() < 8)
+        return "***";
+    return std::string(key.substr(0, 3)) + KC_TEXT("…") + std::string(key.substr(key.size() - 2));
 }
 
 } // namespace kc::services

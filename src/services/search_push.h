@@ -91,8 +91,11 @@ IndexNowResult PushToIndexNow(std::string_view endpoint, std::string_view siteAd
 bool ValidIndexNowKey(std::string_view key);
 
 // The key file IndexNow checks: <site>/<key>.txt holding the key. Empty text when it is there and right, else one
-// line (internal text) saying what file to put where.
+// line (internal text) saying what file to put where, the key shortened (ShortenedKey).
 std::string CheckIndexNowKeyFile(std::string_view siteAddress, std::string_view key);
+
+// A key as lines may show it: its first three and last two characters ("abc…yz"); "***" for one under 8.
+std::string ShortenedKey(std::string_view key);
 
 // The endpoints as they are used (environment first, then the setting, then the default).
 std::string BaiduPushUrl(std::string_view siteAddress, std::string_view token);

@@ -6,11 +6,18 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace kc::sites {
+
+// What a site's back end keeps between its calls beyond the client's cookies (a WordPress site's API address and
+// the way its login worked). Each back end derives its own.
+struct BackEndState {
+    virtual ~BackEndState() = default;
+};
 
 // Persisted fields carry their settings key in the comment; the others are run-time fields, never saved.
 struct SiteConfig {
@@ -132,6 +139,9 @@ struct SiteConfig {
     int32_t articleGroup = 0;
     std::string securityCode; // 安全码
     bool useHttps = false; // HTTPS
+    int32_t backEndKind = 0; // 后台类型: 0 EcShop, 1 WordPress (backend::SiteKind)
+    // Set by the back end's login and read by its later calls; a copy of the record shares it until it logs in.
+    std::shared_ptr<BackEndState> backEndState;
 };
 
 // The stop request of one site, read and written atomically in place, so that the record keeps its plain

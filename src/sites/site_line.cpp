@@ -33,6 +33,15 @@ bool IsTrue(std::string_view text)
     return text == KC_TEXT("真");
 }
 
+// "1" or "wordpress" (any case) is a WordPress site; anything else an EcShop one.
+int32_t KindFromText(std::string_view text)
+{
+    std::string lower;
+    for (const char c : text)
+        lower += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    return lower == "1" || lower == "wordpress" || lower == "wp" ? 1 : 0;
+}
+
 } // namespace
 
 int32_t CountFromText(std::string_view text)
@@ -113,8 +122,11 @@ void ApplySiteLine(SiteConfig& site, std::string_view line)
         case 16:
             site.paragraphTags = IsTrue(field);
             break;
-        default:
+        case 17:
             site.rewriteType = CountFromText(field);
+            break;
+        default:
+            site.backEndKind = KindFromText(field);
             break;
         }
     }
@@ -130,6 +142,7 @@ void CopySiteOptions(const SiteConfig& source, SiteConfig& target)
     copy.adminDir = target.adminDir;
     copy.securityCode = target.securityCode;
     copy.useHttps = target.useHttps;
+    copy.backEndKind = target.backEndKind;
     copy.categoryData = target.categoryData;
     copy.categoryIds = target.categoryIds;
     copy.categorySelected = target.categorySelected;

@@ -22,6 +22,7 @@ inline constexpr std::string_view kKeySiteEncoding = "\xB1\xE0\xC2\xEB" /* 编�
 inline constexpr std::string_view kKeyAdminDir = "\xC4\xBF\xC2\xBC" /* 目录 */;
 inline constexpr std::string_view kKeySecurityCode = "\xB0\xB2\xC8\xAB\xC2\xEB" /* 安全码 */;
 inline constexpr std::string_view kKeyUseHttps = "HTTPS";
+inline constexpr std::string_view kKeyBackEndKind = "\xBA\xF3\xCC\xA8\xC0\xE0\xD0\xCD" /* 后台类型 */;
 inline constexpr std::string_view kKeyKeywordsSource = "\xB9\xD8\xBC\xFC\xB4\xCA\xCA\xFD\xBE\xDD" /* 关键词数据 */;
 inline constexpr std::string_view kKeyKeywordsMin = "\xB9\xD8\xBC\xFC\xB4\xCA\xCA\xFD"
                                                     "1" /* 关键词数1 */;
@@ -177,6 +178,7 @@ SiteConfig ReadSite(config::ConfigStore& store)
     site.adminDir = store.ReadText(keys::kKeyAdminDir);
     site.securityCode = store.ReadText(keys::kKeySecurityCode, "\xB0\xB2\xC8\xAB\xC2\xEB" /* 安全码 */);
     site.useHttps = store.ReadBool(keys::kKeyUseHttps);
+    site.backEndKind = ToInt32(store.ReadNumber(keys::kKeyBackEndKind));
     site.keywordsSource = store.ReadText(keys::kKeyKeywordsSource);
     site.keywordsMin = ToInt32(store.ReadNumber(keys::kKeyKeywordsMin));
     site.keywordsMax = ToInt32(store.ReadNumber(keys::kKeyKeywordsMax));
@@ -265,6 +267,10 @@ bool WriteSite(config::ConfigStore& store, const SiteConfig& site)
     ok &= store.WriteText(keys::kKeyAdminDir, site.adminDir);
     ok &= store.WriteText(keys::kKeySecurityCode, site.securityCode);
     ok &= store.WriteBool(keys::kKeyUseHttps, site.useHttps);
+    // An EcShop site's section stays as it was (the key is new): the kind is written when it is another, or over
+    // a kind written before.
+    if (site.backEndKind != 0 || store.ReadText(keys::kKeyBackEndKind, "\x01") != "\x01")
+        ok &= store.WriteNumber(keys::kKeyBackEndKind, site.backEndKind);
     ok &= store.WriteText(keys::kKeyKeywordsSource, site.keywordsSource);
     ok &= store.WriteNumber(keys::kKeyKeywordsMin, site.keywordsMin);
     ok &= store.WriteNumber(keys::kKeyKeywordsMax, site.keywordsMax);

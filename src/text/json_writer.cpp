@@ -1,6 +1,8 @@
 // The JSON writer.
 #include "text/json_writer.h"
 
+#include "text/redaction.h"
+
 #include <cmath>
 #include <cstdio>
 
@@ -42,8 +44,11 @@ size_t Utf8Length(std::string_view text, size_t i)
 
 } // namespace
 
-std::string JsonString(std::string_view utf8)
+std::string JsonString(std::string_view given)
 {
+    // Documents carry shops' and services' answers: a password or key they echo goes no further than here.
+    const std::string redacted = RedactSecrets(given);
+    const std::string_view utf8 = redacted;
     std::string out = "\"";
     for (size_t i = 0; i < utf8.size();) {
         const char c = utf8[i];

@@ -8,9 +8,10 @@
 namespace kc::text {
 namespace {
 
-constexpr std::array<std::string_view, 21> kSecretNames = {"access_token", "refresh_token", "token", "client_id",
-    "client_secret", "secret", "password", "passwd", "pwd", "key", "apikey", "api_key", "api-key", "appkey", "app_key",
-    "sign", "signature", "session_key", "session_secret", "authorization", "proxy-authorization"};
+constexpr std::array<std::string_view, 27> kSecretNames = {"access_token", "refresh_token", "token", "client_id",
+    "client_secret", "secret", "secret_key", "secretkey", "app_secret", "appsecret", "api_secret", "password", "passwd",
+    "pwd", "safecode", "key", "apikey", "api_key", "api-key", "appkey", "app_key", "sign", "signature", "session_key",
+    "session_secret", "authorization", "proxy-authorization"};
 
 char Lower(char c)
 {
@@ -116,8 +117,10 @@ size_t UserInfoEnd(std::string_view text, size_t from)
 
 } // namespace
 
-std::string RedactSecrets(std::string_view text)
+std::string RedactSecrets(std::string_view given)
 {
+    const std::string byValue = RedactSecretValues(given);
+    const std::string_view text = byValue;
     std::string out;
     out.reserve(text.size());
     size_t pos = 0;

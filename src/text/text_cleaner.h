@@ -6,7 +6,7 @@
 
 namespace kc::text {
 
-// Without state; a description is StripTags, then RemoveUrls, then RemoveAllWhitespace of the body.
+// Without state; a description is StripTags, then RemoveUrls, then CollapseWhitespace of the body.
 class TextCleaner {
 public:
     // Line breaks before paragraph and break tags, tags removed, character references decoded.
@@ -15,6 +15,10 @@ public:
     std::string RemoveUrls(std::string_view text) const;
     // Deletes ASCII white space and the full-width space.
     std::string RemoveAllWhitespace(std::string_view text) const;
+    // Each run of white space (ASCII or the full-width space) becomes one ASCII space, except between two
+    // characters that are not ASCII (Chinese text is written without spaces, and its line breaks are no
+    // gaps between words) and at the start and end, where it goes.
+    std::string CollapseWhitespace(std::string_view text) const;
 };
 
 } // namespace kc::text

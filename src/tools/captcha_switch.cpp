@@ -9,11 +9,13 @@
 #include "text/text_encoding.h"
 
 #include <algorithm>
+#include <chrono>
 #include <fcntl.h>
 #include <filesystem>
 #include <optional>
 #include <set>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -115,6 +117,13 @@ public:
         , m_hooks(hooks)
     {
     }
+    ~Walk()
+    {
+        for (const Replaced& entry : m_late)
+            ::close(entry.oldFd);
+    }
+    Walk(const Walk&) = delete;
+    Walk& operator=(const Walk&) = delete;
 
     CaptchaReport Run(std::string_view folder)
     {
@@ -142,6 +151,7 @@ public:
                 break;
             pending.insert(pending.end(), subfolders.rbegin(), subfolders.rend());
         }
+        LookAtReplacedFiles();
         return std::move(m_report);
     }
 
@@ -298,19 +308,21 @@ private:
             }
             std::string encoded;
             text::SaveText({}, switched.text, detected, &encoded, !keepMark);
-            bool changedMeanwhile = false;
-            const auto stillAsRead = [&] {
-                std::string now;
-                changedMeanwhile = text::ReadRegularFile(real, now, kMostCaptchaFileBytes) != text::RegularFile::kRead
-                    || now != bytes;
-                return !changedMeanwhile;
-            };
-            if (config::WriteFileAtomically(file.real, encoded, nullptr, true, config::kSharedFileMode, stillAsRead)) {
+            Race("read", file.real);
+            const config::ReplaceResult replaced = config::ReplaceUnlessChanged(
+                file.real, bytes, encoded, [&](std::string_view stage) { Race(stage, file.real); });
+            if (replaced.outcome == config::ReplaceOutcome::kReplaced) {
+                Race("replaced", file.real);
                 ++m_report.count;
-                m_report.changed.push_back(path);
+                if (m_report.changed.empty() || m_report.changed.back() != path)
+                    m_report.changed.push_back(path);
+                m_late.push_back(
+                    {file, std::move(bytes), std::move(encoded), replaced.oldFd, std::chrono::steady_clock::now()});
+                if (m_late.size() >= kMostLateChecks)
+                    LookAtReplacedFiles();
                 return true;
             }
-            if (!changedMeanwhile) {
+            if (replaced.outcome == config::ReplaceOutcome::kFailed) {
                 Problem(file.shown, CaptchaProblemKind::kFileNotWritten);
                 return true;
             }
@@ -319,7 +331,71 @@ private:
         return true;
     }
 
-    static constexpr int kRewriteAttempts = 3;
+    void Race(std::string_view stage, const fs::path& real)
+    {
+        if (m_hooks.race)
+            m_hooks.race(stage, real.native());
+    }
+
+public:
+    // The last look at the files replaced so far: a writer that opened a file before its exchange may have written
+    // into the old one since. Such an edit is put back (when the file is still ours) and the file switched again.
+    void LookAtReplacedFiles()
+    {
+        if (m_late.empty())
+            return;
+        // A writer between its open and its write is a matter of microseconds; give the newest a moment.
+        const auto settle = m_late.back().replacedAt + std::chrono::milliseconds(2);
+        std::this_thread::sleep_until(settle);
+        std::vector<Replaced> late = std::move(m_late);
+        m_late.clear();
+        for (Replaced& entry : late) {
+            const bool edited = !config::StillHolds(entry.oldFd, entry.read);
+            std::string oldNow;
+            if (edited) {
+                struct stat info { };
+                oldNow.resize(::fstat(entry.oldFd, &info) == 0 ? static_cast<size_t>(info.st_size) : 0);
+                const ssize_t got = ::pread(entry.oldFd, oldNow.data(), oldNow.size(), 0);
+                oldNow.resize(got > 0 ? static_cast<size_t>(got) : 0);
+            }
+            ::close(entry.oldFd);
+            if (!edited)
+                continue;
+            std::string current;
+            if (text::ReadRegularFile(text::InternalPath(entry.file.real), current, kMostCaptchaFileBytes)
+                    != text::RegularFile::kRead
+                || current != entry.written)
+                continue; // someone saved a version of their own after ours: it stands
+            // The other writer's edit went into the file we replaced: it comes back, and is switched.
+            const config::ReplaceResult restored = config::ReplaceUnlessChanged(entry.file.real, entry.written, oldNow);
+            if (restored.oldFd >= 0)
+                ::close(restored.oldFd);
+            if (restored.outcome == config::ReplaceOutcome::kReplaced) {
+                --m_report.count;
+                SwitchFile(entry.file);
+            }
+        }
+        // The files switched again were replaced again: they get their last look too (a writer that keeps
+        // appending cannot keep the walk going for long).
+        if (!m_late.empty() && ++m_lateRounds < kMostLateRounds)
+            LookAtReplacedFiles();
+    }
+
+private:
+    // A file this walk replaced: what it read, what it wrote, and the old file, open.
+    struct Replaced {
+        Entry file;
+        std::string read;
+        std::string written;
+        int oldFd = -1;
+        std::chrono::steady_clock::time_point replacedAt;
+    };
+
+    static constexpr int kRewriteAttempts = 5;
+    static constexpr size_t kMostLateChecks = 64;
+    static constexpr int kMostLateRounds = 8;
+    std::vector<Replaced> m_late;
+    int m_lateRounds = 0;
 
     CaptchaMode m_mode;
     const CaptchaWalkHooks& m_hooks;

@@ -220,7 +220,7 @@ void BatchToolTest::categoriesSpreadOverTheSitesAndFailuresAreListed()
     const std::vector<QString> views = kc::gui::hooks::TakeDialogs();
     QCOMPARE(views.size(), size_t(3)); // the list's input, the summary, the failures
     QVERIFY(views[0].startsWith(Q(u"创建分类|")));
-    QVERIFY2(views[1].startsWith(Q(u"全部创建完成！|")), qPrintable(views[1]));
+    QVERIFY2(views[1].startsWith(Q(u"创建结束，有失败：失败 1 个|")), qPrintable(views[1]));
     QVERIFY(views[1].contains(Q(u" 成功 1 个；失败 1 个\n")));
     const QString domain2 = kc::gui::ToQString(f.window->Sites().sites[2].domain);
     QCOMPARE(views[2], Q(u"失败的分类：|站点 ") + domain2 + Q(u" 创建失败的分类数据：\nc5\n\n\n"));
@@ -272,6 +272,7 @@ void BatchToolTest::aPressStopsTheRunningDeletion()
     // their own.
     const std::vector<QString> views = kc::gui::hooks::TakeDialogs();
     QVERIFY(!views.empty() && views.size() <= 2);
+    QVERIFY2(views[0].startsWith(Q(u"删除已停止，这是停止前的结果：|")), qPrintable(views[0]));
     QVERIFY2(views[0].contains(Q(u" 成功 5 个")), qPrintable(views[0]));
     if (views.size() == 2)
         QVERIFY2(views[1].startsWith(Q(u"删除失败的分类：|")), qPrintable(views[1]));
@@ -287,7 +288,7 @@ void BatchToolTest::refusedDeletionsAreListedWithTheShopsReason()
     f.Get<QPushButton>(u"按钮删除分类")->click();
     const QString domain = kc::gui::ToQString(f.window->Sites().sites[0].domain);
     QCOMPARE(kc::gui::hooks::TakeDialogs(),
-        (std::vector<QString>{Q(u"全部删除完成！|") + domain + Q(u" 成功 0 个；失败 1 个\n"),
+        (std::vector<QString>{Q(u"删除结束，有失败：失败 1 个|") + domain + Q(u" 成功 0 个；失败 1 个\n"),
             Q(u"删除失败的分类：|") + domain + Q(u" 分类ID ") + QString::number(kept)
                 + Q(u"：该分类下还有子分类，不能删除。\n")}));
 }

@@ -3,9 +3,11 @@
 // category page, and the tree kept with its site (through commits, saves and a restart).
 #include "gui_test_support.h"
 
+#include "config/config_store.h"
 #include "ecshop/category_tree.h"
 #include "ecshop/sandbox/sandbox_shop.h"
 #include "gui/common/check_list_box.h"
+#include "gui/common/message_box.h"
 #include "gui/common/qt_text.h"
 #include "gui/main/main_window.h"
 #include "gui/sites/category_tree_handlers.h"
@@ -15,6 +17,7 @@
 #include "platform/event_pump.h"
 #include "sites/site_list.h"
 #include "support/fake_http_server.h"
+#include "text/literal.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -164,6 +167,8 @@ private slots:
     void aFailedLoginShowsTheAnswerAndKeepsTheTree();
     void aShopWithoutAListIsTriedThreeTimesAndAPressStopsIt();
     void aReadGoesToItsSiteWhenTheUserMovesOn();
+    void aFailedReadNeverReplacesTheStoredTreeOrTicks();
+    void ticksOfVanishedCategoriesGoOnlyWhenTheUserSays();
     void editsElsewhereNeverLoseTheIdsOfASiteWithoutATree();
     void theEmptyListsHintGivesEachSiteItsOwnTree();
     void clicksMoveALoneMarkAndShiftChecksARange();
@@ -191,6 +196,11 @@ void CategoryTreeTest::readFillsTheTreeKeepsMarksAndSurvivesARestart()
     f.read->click();
     QCOMPARE(f.read->text(), Q(u"读取分类列表"));
     QCOMPARE(f.tree->topLevelItemCount(), 3);
+    // 404 is no longer in the shop: the user was asked (and answered 确定) before its tick went.
+    const std::vector<kc::gui::MessageRequest> asked = kc::gui::hooks::TakeMessages();
+    QCOMPARE(asked.size(), size_t(1));
+    QVERIFY(asked[0].text.contains(Q(u"[404]")));
+    QCOMPARE(asked[0].buttons, kc::gui::Buttons::OkCancel);
     QCOMPARE(kc::gui::TreeItemAt(f.tree, 0)->text(0), Q(u"新闻[1]"));
     QCOMPARE(kc::gui::TreeItemAt(f.tree, 1)->parent(), kc::gui::TreeItemAt(f.tree, 0));
     QCOMPARE(Checks(f.tree), (QList<int>{0, 1, 2, 0}));
@@ -302,6 +312,79 @@ void CategoryTreeTest::aReadGoesToItsSiteWhenTheUserMovesOn()
     QVERIFY(f.Sites().sites[1].categoryData.empty());
 }
 
+// A site with its tree and ticks; a wrong domain typed over it and a read that fails take the tree out of view
+// (it is no tree of the typed shop), but never from the site: typed back, the panel shows it again; committed
+// under the new domain, the site keeps it all the same.
+void CategoryTreeTest::aFailedReadNeverReplacesTheStoredTreeOrTicks()
+{
+    auto shop = StartShop(kc::ecshop::SandboxEncoding::kUtf8);
+    QVERIFY(shop);
+    kc::sites::SiteConfig other = SiteOf(*shop, "");
+    other.user = "someone";
+    TreeFixture f({SiteOf(*shop, "1,4"), other});
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    f.read->click();
+    QCOMPARE(Checks(f.tree), (QList<int>{1, 0, 2, 1}));
+    f.window->SaveSettingsIfChanged(false);
+    const std::string tree = f.Sites().sites[0].categoryData;
+    auto* domain = Find<QLineEdit>(f.window.get(), u"编辑框域名");
+    const QString right = domain->text();
+    const auto typeDomain = [&](const QString& text) {
+        domain->setFocus();
+        domain->selectAll();
+        QTest::keyClicks(domain, text);
+    };
+
+    for (const bool typeBack : {true, false}) {
+        typeDomain(Q(u"127.0.0.1:1")); // nothing listens there
+        f.read->click();
+        QCOMPARE(kc::gui::hooks::TakeDialogs().size(), size_t(1)); // the failed login
+        QCOMPARE(f.tree->topLevelItemCount(), 0);
+        if (typeBack) {
+            typeDomain(right);
+            QCOMPARE(Checks(f.tree), (QList<int>{1, 0, 2, 1}));
+        }
+        f.SelectLine(1);
+        const kc::sites::SiteConfig& site = f.Sites().sites[0];
+        QCOMPARE(site.domain, typeBack ? std::string(right.toStdString()) : std::string("127.0.0.1:1"));
+        QCOMPARE(site.categoryData, tree);
+        QCOMPARE(site.categoryIds, std::string("1,4"));
+        f.SelectLine(0);
+        QCOMPARE(Checks(f.tree), (QList<int>{1, 0, 2, 1}));
+        f.window->SaveSettingsIfChanged(false);
+        QVERIFY(kc::gui::hooks::TakeMessages().empty());
+    }
+    // The settings file holds them too.
+    kc::config::ConfigStore& store = f.home.Store();
+    store.SelectSection(kc::text::FromUtf8("站点序号_1"));
+    QCOMPARE(store.ReadText(kc::text::FromUtf8("分类ID")), std::string("1,4"));
+}
+
+// A read whose list lacks ticked categories asks first; "取消" keeps the tree and ticks as they were.
+void CategoryTreeTest::ticksOfVanishedCategoriesGoOnlyWhenTheUserSays()
+{
+    auto shop = StartShop(kc::ecshop::SandboxEncoding::kGbk);
+    QVERIFY(shop);
+    TreeFixture f({SiteOf(*shop, "2,404")});
+    kc::gui::hooks::PushAnswer(kc::gui::Answer::Cancel);
+    f.read->click();
+    QCOMPARE(kc::gui::hooks::TakeMessages().size(), size_t(1));
+    QCOMPARE(f.tree->topLevelItemCount(), 0);
+    f.window->SaveSettingsIfChanged(false);
+    QCOMPARE(f.Sites().sites[0].categoryIds, std::string("2,404"));
+
+    // The batch tool's read does not ask: it drops the tick and tells which it dropped.
+    QCOMPARE(f.window->CategoryTree().OnReadButton(true), kc::ecshop::CategoryReadOutcome::Read);
+    QVERIFY(kc::gui::hooks::TakeMessages().empty());
+    QCOMPARE(f.window->CategoryTree().LastDroppedChecks(), QStringList{Q(u"[404]")});
+    QCOMPARE(Checks(f.tree), (QList<int>{0, 1, 2, 0}));
+    // Nothing vanished: nothing is asked.
+    f.read->click();
+    QVERIFY(kc::gui::hooks::TakeMessages().empty());
+    QVERIFY(f.window->CategoryTree().LastDroppedChecks().isEmpty());
+}
+
 void CategoryTreeTest::editsElsewhereNeverLoseTheIdsOfASiteWithoutATree()
 {
     kc::sites::SiteConfig first;
@@ -314,6 +397,7 @@ void CategoryTreeTest::editsElsewhereNeverLoseTheIdsOfASiteWithoutATree()
     second.categoryIds = "9";
     TreeFixture f({first, second});
     Find<QLineEdit>(f.window.get(), u"编辑框内容摘要数1")->setText(Q(u"150"));
+    Find<QLineEdit>(f.window.get(), u"编辑框内容摘要数2")->setText(Q(u"180"));
     f.SelectLine(1);
     QCOMPARE(f.Sites().sites[0].descMin, 150);
     QCOMPARE(f.Sites().sites[0].categoryIds, std::string("3,7"));

@@ -187,7 +187,7 @@ void DryRunActionTest::theFailureViewerShowsTheRunTheLogShowsLast()
 
     // A dry run without failures: the viewer has nothing of it to show, not the earlier run's page.
     QTest::mouseClick(dry, Qt::LeftButton);
-    QCOMPARE(viewed(), std::vector<QString>{Q(u"失败信息为空！这说明你的网络不通，或网站太慢超时没有返回。")});
+    QCOMPARE(viewed(), std::vector<QString>{Q(u"没有失败的记录：最近的更新没有失败的文章。")});
 
     // A dry run where the second site's category is missing from its stand-in: its failure, in its folder.
     kc::sites::SiteList& sites = window.Sites();
@@ -203,7 +203,7 @@ void DryRunActionTest::theFailureViewerShowsTheRunTheLogShowsLast()
     Find<QPushButton>(&window, u"按钮开始更新")->click();
     kc::gui::hooks::TakeMessages(); // the completion message
     QCOMPARE(viewed(),
-        std::vector<QString>{Q(u"earlier.example(admin)更新失败（更多失败站点请到软件目录下的更新失败记录）|")});
+        std::vector<QString>{Q(u"earlier.example(admin)更新失败（更多失败站点请到运行目录下的更新失败记录）|")});
 }
 
 QTEST_MAIN(DryRunActionTest)

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace kc::test {
 
@@ -57,6 +58,15 @@ template <class W> W* Find(QWidget* window, const char16_t* name)
 inline QString Q(const char16_t* text)
 {
     return QString::fromUtf16(text);
+}
+
+// The texts of the message boxes asked since the last call, in order.
+inline std::vector<QString> MessageTexts()
+{
+    std::vector<QString> texts;
+    for (const gui::MessageRequest& message : gui::hooks::TakeMessages())
+        texts.push_back(message.text);
+    return texts;
 }
 
 // Internal text of a UTF-8 literal, for comparisons with store values.

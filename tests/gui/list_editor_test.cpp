@@ -27,17 +27,10 @@ using kc::gui::EditorRequest;
 using kc::gui::ListEditorWindow;
 using kc::test::Find;
 using kc::test::In;
+using kc::test::MessageTexts;
 using kc::test::Q;
 
 namespace {
-
-std::vector<QString> MessageTexts()
-{
-    std::vector<QString> texts;
-    for (const kc::gui::MessageRequest& message : kc::gui::hooks::TakeMessages())
-        texts.push_back(message.text);
-    return texts;
-}
 
 QString PathOf(const std::filesystem::path& path)
 {

@@ -69,7 +69,7 @@ void LogWindowTest::eachRunStartsANewListAndNamesItsFile()
     log.SetView(window.View());
     window.SetLogSource([&log] { return log.LocateCaption(); }, [&log] { return log.CurrentFile(); });
     auto* locate = Find<QPushButton>(&window, u"按钮定位日志");
-    QCOMPARE(locate->text(), Q(u"开始采集之后才有日志"));
+    QCOMPARE(locate->text(), Q(u"开始更新之后才有日志"));
     log.OpenRunLog();
     log.LogLine("first run");
     window.FlushRows();
@@ -106,8 +106,7 @@ void LogWindowTest::failureButtonShowsTheLastFailedPage()
     kc::gui::MainWindow window(home.Store());
     auto* failure = Find<QPushButton>(window.LogView(), u"按钮查看上次更新失败的原因");
     failure->click();
-    QCOMPARE(
-        kc::gui::hooks::TakeMessages().front().text, Q(u"失败信息为空！这说明你的网络不通，或网站太慢超时没有返回。"));
+    QCOMPARE(kc::gui::hooks::TakeMessages().front().text, Q(u"没有失败的记录：最近的更新没有失败的文章。"));
     QVERIFY(kc::gui::hooks::TakeDialogs().empty());
 
     QVERIFY(kc::test::WriteFileBytes(home.Dir() / kc::text::NativePath(In("更新失败.htm")), In("<p>文章已经存在</p>")));
@@ -116,7 +115,7 @@ void LogWindowTest::failureButtonShowsTheLastFailedPage()
     failure->click();
     QVERIFY(kc::gui::hooks::TakeMessages().empty());
     QCOMPARE(kc::gui::hooks::TakeDialogs(),
-        std::vector<QString>{Q(u"shop.com(admin)更新失败（更多失败站点请到软件目录下的更新失败记录）|")});
+        std::vector<QString>{Q(u"shop.com(admin)更新失败（更多失败站点请到运行目录下的更新失败记录）|")});
 }
 
 QTEST_MAIN(LogWindowTest)

@@ -27,6 +27,7 @@
 using kc::gui::Answer;
 using kc::test::Find;
 using kc::test::In;
+using kc::test::MessageTexts;
 using kc::test::Q;
 
 namespace {
@@ -57,14 +58,6 @@ std::string OnDisk(const kc::test::GuiHome& home, const std::string& section, co
     kc::config::ConfigStore disk;
     disk.Open(home.SettingsPath(), kc::config::OpenMode::InMemory);
     return disk.GetValue(section, key, "<none>");
-}
-
-std::vector<QString> MessageTexts()
-{
-    std::vector<QString> texts;
-    for (const kc::gui::MessageRequest& message : kc::gui::hooks::TakeMessages())
-        texts.push_back(message.text);
-    return texts;
 }
 
 QStringList RunLockedNames()

@@ -58,6 +58,7 @@ private slots:
     void cleanup() { kc::gui::hooks::Intercept(false); }
 
     void convertsAsTheControlsSay();
+    void readsByWordUnlessAskedCharacterByCharacter();
     void keepBoxesFollowTheRemovalBox();
     void pastesAndCopies();
     void keepsItsOptionsInTheSettingsFile();
@@ -97,6 +98,23 @@ void PinyinWindowTest::convertsAsTheControlsSay()
         Find<QPushButton>(&window, u"按钮转换拼音")->click();
         QCOMPARE(Find<QPlainTextEdit>(&window, u"编辑框结果")->toPlainText(), Q(c.expected));
     }
+}
+
+// Polyphones read by word and traditional characters as simplified; "逐字读音" reads every character by its
+// first reading, as the converter did before it knew words.
+void PinyinWindowTest::readsByWordUnlessAskedCharacterByCharacter()
+{
+    kc::test::GuiHome home;
+    PinyinWindow window(home.Store(), nullptr);
+    auto* byCharacter = Find<QCheckBox>(&window, u"选择框逐字读音");
+    QVERIFY(!byCharacter->isChecked());
+    QVERIFY(!byCharacter->toolTip().isEmpty());
+    Find<QPlainTextEdit>(&window, u"编辑框汉字")->setPlainText(Q(u"重庆银行 繁體字"));
+    Find<QPushButton>(&window, u"按钮转换拼音")->click();
+    QCOMPARE(Find<QPlainTextEdit>(&window, u"编辑框结果")->toPlainText(), Q(u"chong qing yin hang   fan ti zi"));
+    byCharacter->click();
+    Find<QPushButton>(&window, u"按钮转换拼音")->click();
+    QCOMPARE(Find<QPlainTextEdit>(&window, u"编辑框结果")->toPlainText(), Q(u"zhong qing yin xing   fan ti zi"));
 }
 
 void PinyinWindowTest::keepBoxesFollowTheRemovalBox()
@@ -150,6 +168,7 @@ void PinyinWindowTest::keepsItsOptionsInTheSettingsFile()
     Find<QRadioButton>(window, u"单选框拼音首大写")->click();
     Find<QCheckBox>(window, u"选择框首拼模式")->click();
     Find<QCheckBox>(window, u"选择框保留空格")->click();
+    Find<QCheckBox>(window, u"选择框逐字读音")->click();
     Find<QPlainTextEdit>(window, u"编辑框汉字")->setPlainText(Q(u"中"));
     window->show();
     QVERIFY(window->close());
@@ -160,7 +179,7 @@ void PinyinWindowTest::keepsItsOptionsInTheSettingsFile()
     disk.Open(home.SettingsPath(), kc::config::OpenMode::InMemory);
     const std::pair<const char*, const char*> expected[] = {{"单选框拼音首大写", "真"}, {"单选框全部大写", "假"},
         {"单选框首字母大写", "假"}, {"单选框全部小写", "假"}, {"选择框首拼模式", "真"}, {"选择框保留空格", "真"},
-        {"选择框清除非字母", "真"}, {"编辑框汉字", "<none>"}, {"编辑框结果", "<none>"}};
+        {"选择框清除非字母", "真"}, {"选择框逐字读音", "真"}, {"编辑框汉字", "<none>"}, {"编辑框结果", "<none>"}};
     for (const auto& [key, value] : expected)
         QCOMPARE(disk.GetValue(section, In(key), "<none>"), In(value));
 }

@@ -161,7 +161,8 @@ void RunFromWindowTest::aRunGoingInTheFolderKeepsTheButtonFromStartingAnother()
     QCOMPARE(shop.Articles().size(), seeded);
     const std::vector<kc::gui::MessageRequest> asked = kc::gui::hooks::TakeMessages();
     QCOMPARE(asked.size(), size_t(1));
-    QVERIFY2(asked[0].text.startsWith(Q(u"无法开始站群更新：another run is going in")), qPrintable(asked[0].text));
+    QVERIFY2(asked[0].text.startsWith(Q(u"无法开始站群更新：运行目录“")), qPrintable(asked[0].text));
+    QVERIFY2(asked[0].text.contains(Q(u"”正被另一个进程使用（进程 ")), qPrintable(asked[0].text));
     QVERIFY2(asked[0].text.contains(Q(u"kestrune-courier run")), qPrintable(asked[0].text));
 
     // Once the other run has ended, the button runs.

@@ -27,6 +27,7 @@
 
 using kc::test::Find;
 using kc::test::In;
+using kc::test::MessageTexts;
 using kc::test::Q;
 
 namespace {
@@ -48,14 +49,6 @@ std::time_t At(int hour, int minute, int second)
     local.tm_sec = second;
     local.tm_isdst = -1;
     return std::mktime(&local);
-}
-
-std::vector<QString> MessageTexts()
-{
-    std::vector<QString> texts;
-    for (const kc::gui::MessageRequest& message : kc::gui::hooks::TakeMessages())
-        texts.push_back(message.text);
-    return texts;
 }
 
 // A main window over one sandbox site with two articles, the scheduled-task window opened by its link.
@@ -215,7 +208,9 @@ void ScheduleTest::startAndStopCaptions()
     QCOMPARE(start->text(), Q(u"停止中.."));
     f.schedule->Tick();
     QCOMPARE(start->text(), Q(u"开始任务"));
-    QCOMPARE(f.Get<QPushButton>(u"按钮使用前必看")->text(), Q(u"使用前必看"));
+    // The help button keeps its caption; the task's state has its own line.
+    QCOMPARE(f.Get<QPushButton>(u"按钮使用前必看")->text(), Q(u"帮助"));
+    QCOMPARE(f.Get<QLabel>(u"标签任务状态")->text(), Q(u"任务已停止"));
     QVERIFY(!f.schedule->TaskRunning());
     // The clock box shows the task's clock.
     QCOMPARE(f.Get<QLineEdit>(u"编辑框时间")->text(), Q(u"08:00:00"));
@@ -236,7 +231,8 @@ void ScheduleTest::aTickAtAPointStartsOneScheduledRun()
     g_now = At(8, 5, 1);
     f.schedule->Tick();
     QCOMPARE(f.Published(), size_t(1));
-    QCOMPARE(f.Get<QPushButton>(u"按钮使用前必看")->text(), Q(u"到点更新\n8:5:0"));
+    QCOMPARE(f.Get<QPushButton>(u"按钮使用前必看")->text(), Q(u"帮助"));
+    QCOMPARE(f.Get<QLabel>(u"标签任务状态")->text(), Q(u"到点更新\n8:5:0"));
     // A scheduled run ends without a message box.
     QVERIFY(MessageTexts().empty());
     g_now = At(8, 5, 2);
@@ -263,6 +259,7 @@ void ScheduleTest::aPointDuringARunStartsNothing()
     QVERIFY(sawRun);
     QCOMPARE(f.Published(), size_t(1));
     QCOMPARE(f.Get<QPushButton>(u"按钮使用前必看")->text(), Q(u"帮助"));
+    QCOMPARE(f.Get<QLabel>(u"标签任务状态")->text(), Q(u"任务运行中"));
     // The point is not retried later.
     g_now = At(8, 5, 3);
     f.schedule->Tick();
@@ -369,14 +366,22 @@ void ScheduleTest::theCountdownEndsInAShutdownAStopOrARefusal()
         QVERIFY2(reason->text().contains(QString::fromUtf16(c.says)), qPrintable(reason->text()));
         for (const QChar ch : reason->text())
             QVERIFY2(!((ch >= u'a' && ch <= u'z') || (ch >= u'A' && ch <= u'Z')), qPrintable(reason->text()));
+        // Nothing counts down any more: neither stopping nor shutting down is offered, only closing.
+        QVERIFY(!Find<QPushButton>(&window, u"按钮停止")->isVisible());
+        QVERIFY(!Find<QPushButton>(&window, u"按钮立即")->isVisible());
+        auto* close = Find<QPushButton>(&window, u"按钮关闭");
+        QVERIFY(close->isVisible());
+        QCOMPARE(close->text(), Q(u"关闭"));
         const QRect inside = window.rect();
-        const int buttonsTop = Find<QPushButton>(&window, u"按钮立即")->geometry().top();
+        const int buttonsTop = close->geometry().top();
         for (QLabel* shown : {label, reason}) {
             QVERIFY(inside.contains(shown->geometry()));
             QVERIFY(shown->geometry().top() >= 8);
             QVERIFY(shown->geometry().bottom() < buttonsTop);
             QVERIFY(shown->heightForWidth(shown->width()) <= shown->height());
         }
+        close->click();
+        QVERIFY(!window.isVisible());
     }
     QCOMPARE(shutdowns, 3);
     kc::gui::ShutdownWindow::SetTimings(1000, 500);

@@ -1,16 +1,21 @@
 // Renders the main window, the log window, the list editor (input and view mode) and the tool windows with
-// sample sites, log rows and tool results into PNG files for review.
+// sample sites (a WordPress site among them, its categories read from a WordPress stand-in), log rows and tool
+// results into PNG files for review.
 #include "config/config_store.h"
+#include "gui/common/check_list_box.h"
 #include "gui/common/list_editor_window.h"
 #include "gui/common/message_box.h"
 #include "gui/ecshop/batch_tool_window.h"
+#include "gui/log/failure_viewer.h"
 #include "gui/log/log_window.h"
 #include "gui/main/help_text.h"
 #include "gui/main/main_window.h"
 #include "gui/main/qt_translations.h"
+#include "gui/main/run_directory_claim.h"
 #include "gui/main/shutdown_window.h"
 #include "gui/schedule/schedule_window.h"
 #include "gui/services/service_settings_window.h"
+#include "gui/sites/category_tree_handlers.h"
 #include "gui/sites/list_input.h"
 #include "gui/sites/site_list_editor.h"
 #include "gui/tools/captcha_switch_window.h"
@@ -22,8 +27,10 @@
 #include "sites/site_list.h"
 #include "text/literal.h"
 #include "text/native_path.h"
+#include "wordpress/sandbox/wp_sandbox.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QEnterEvent>
 #include <QEventLoop>
@@ -38,6 +45,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <fstream>
 
 namespace {
 
@@ -84,6 +92,16 @@ int main(int argc, char** argv)
     seed.Append(SampleSite("127.0.0.1:8080", "editor", true));
     seed.Append(SampleSite("www.gbk-shop.example.cn", "admin", false));
     seed.Append(SampleSite("news.example.org/shop", "writer", true));
+    // A WordPress site, reached on a WordPress stand-in: its panel and its categories as the window reads them.
+    kc::wordpress::WpSandbox blog;
+    blog.Start();
+    kc::sites::SiteConfig wordPress = SampleSite("", "admin", true);
+    wordPress.domain = blog.Url().substr(7);
+    wordPress.password = "admin123";
+    wordPress.backEndKind = 1;
+    wordPress.categoryData.clear();
+    wordPress.categoryIds.clear();
+    seed.Append(wordPress);
     seed.selectedLine = 1;
     kc::sites::SaveSites(store, seed);
 
@@ -179,23 +197,71 @@ int main(int argc, char** argv)
 
         // The tool windows, each with a result in it.
         bool toolsSaved = true;
+        // A box shown a moment, from the screen, so that the window manager's title bar with its caption is in
+        // the picture.
+        const auto shootFramed = [&](QWidget* shown, const char* file) {
+            shown->show();
+            QEventLoop settle;
+            QTimer::singleShot(300, &settle, &QEventLoop::quit);
+            settle.exec();
+            const QRect frame = shown->frameGeometry();
+            const bool saved = shown->screen()
+                                   ->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
+                                   .save(out + QLatin1Char('/') + QString::fromLatin1(file));
+            shown->hide();
+            return saved;
+        };
         const auto shoot = [&](QWidget* tool, const char* file) {
             QCoreApplication::processEvents();
             toolsSaved = tool->grab().save(out + QLatin1Char('/') + QString::fromLatin1(file)) && toolsSaved;
         };
-        kc::gui::CaptchaSwitchWindow* captcha = kc::gui::OpenCaptchaSwitchWindow(&window, store);
+        // Opened as the user opens it, from the main window's link: where it lands on the screen.
+        shoot(&window, "main-window-before-captcha.png");
+        emit window.findChild<QLabel*>(QStringLiteral("超级链接框验证码"))->linkActivated(QStringLiteral("#"));
+        auto* captcha = window.findChild<kc::gui::CaptchaSwitchWindow*>();
+        shoot(captcha, "captcha-switch-empty.png");
+        toolsSaved = grabScreen(QStringLiteral("desktop-captcha-switch.png")) && toolsSaved;
         captcha->findChild<QLineEdit*>(QStringLiteral("编辑框网站目录"))->setText(QStringLiteral("/var/www"));
         shoot(captcha, "captcha-switch.png");
-        kc::gui::PinyinWindow* pinyin = kc::gui::OpenPinyinWindow(&window, store);
+        // The pinyin converter as the batch tool opens it, beside the batch tool.
+        kc::gui::BatchToolWindow* owner = kc::gui::OpenBatchTool(window);
+        owner->findChild<QPushButton*>(QStringLiteral("按钮汉字拼音转换器"))->click();
+        auto* pinyin = owner->findChild<kc::gui::PinyinWindow*>();
         pinyin->findChild<QPlainTextEdit*>(QStringLiteral("编辑框汉字"))
-            ->setPlainText(QStringLiteral("中国abc人\n春季新品上市，全场八折"));
+            ->setPlainText(QStringLiteral("中国abc人\n重庆银行的行长长大了，爱听音乐\n繁體字 中國"));
         pinyin->findChild<QPushButton*>(QStringLiteral("按钮转换拼音"))->click();
         shoot(pinyin, "pinyin.png");
+        toolsSaved = grabScreen(QStringLiteral("desktop-pinyin.png")) && toolsSaved;
         kc::gui::RandomTextWindow* random = kc::gui::OpenRandomTextWindow(&window, store);
         random->findChild<QPushButton*>(QStringLiteral("按钮生成汉字"))->click();
         shoot(random, "random-text.png");
-        for (QWidget* tool : std::initializer_list<QWidget*>{captcha, pinyin, random})
+        for (QWidget* tool : std::initializer_list<QWidget*>{captcha, pinyin, random, owner})
             tool->close();
+
+        // The failure viewer over a refused article, with its labels; and the completion message of a run that
+        // had failures and a site without articles.
+        std::filesystem::create_directories(home);
+        {
+            std::ofstream page(home / kc::text::NativePath(KC_TEXT("更新失败.htm")), std::ios::binary);
+            page << KC_TEXT("<html><head><title>系统信息</title></head><body><p>文章标题已经存在！</p>"
+                            "<a href=\"javascript:history.back()\">返回上一页</a></body></html>");
+        }
+        QTimer::singleShot(400, &app, [&] {
+            if (QWidget* viewer = QApplication::activeModalWidget()) {
+                toolsSaved = viewer->grab().save(out + QStringLiteral("/failure-viewer.png")) && toolsSaved;
+                viewer->close();
+            }
+        });
+        kc::gui::ShowFailure(&window, kc::gui::FailureKind::Update, QStringLiteral("shop-one.example.com(admin)"));
+        kc::run::RunSummary summary;
+        summary.publishedTotal = 0;
+        summary.failedTotal = 3;
+        summary.loginFailedSites = 1;
+        summary.duration = KC_TEXT("12 秒");
+        summary.sitesWithoutArticles = {KC_TEXT("news.example.org/shop(writer)：/home/me/文章/news")};
+        const auto completion = kc::gui::BuildMessageBox(&window, kc::gui::CompletionText(summary),
+            kc::gui::Buttons::OkOpen, kc::gui::Icon::None, kc::gui::DefaultCaption());
+        toolsSaved = shootFramed(completion.get(), "completion-message.png") && toolsSaved;
 
         // The service settings window with a preview done, and one help label shown.
         kc::gui::ServiceSettingsWindow* services = kc::gui::OpenServiceSettingsWindow(window);
@@ -225,25 +291,54 @@ int main(int argc, char** argv)
         // A short message under the default caption, and Qt's file dialog in Chinese.
         const auto box = kc::gui::BuildMessageBox(
             &window, QStringLiteral("保存成功"), kc::gui::Buttons::Ok, kc::gui::Icon::None, kc::gui::DefaultCaption());
-        box->show();
-        {
-            // From the screen, so that the window manager's title bar with the caption is in the picture.
-            QEventLoop settle;
-            QTimer::singleShot(300, &settle, &QEventLoop::quit);
-            settle.exec();
-            const QRect frame = box->frameGeometry();
-            toolsSaved = box->screen()
-                             ->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
-                             .save(out + QStringLiteral("/message-box.png"))
-                && toolsSaved;
-        }
-        box->hide();
+        toolsSaved = shootFramed(box.get(), "message-box.png") && toolsSaved;
         QFileDialog dialog(&window, QStringLiteral("选择文件"), kc::gui::DialogStartFolder({}),
             QStringLiteral("文本文件 (*.txt);;全部文件 (*)"));
         dialog.setOption(QFileDialog::DontUseNativeDialog);
         dialog.show();
         shoot(&dialog, "file-dialog.png");
         dialog.hide();
+        // Another process holds the run directory: the question at start-up, and the window opened read-only.
+        {
+            const auto busy = kc::gui::BuildMessageBox(&window,
+                kc::gui::RunDirectoryBusyMessage(
+                    "运行目录“/home/me/.local/share/kestrune-courier”正被另一个进程使用（进程 "
+                    "4711，kestrune-courier run，自 2024-05-01 09:30:00 起），它结束或关闭之前"
+                    "这里不能更新，也不能修改设置"),
+                kc::gui::Buttons::ReadOnlyQuit, kc::gui::Icon::Warning, QStringLiteral("运行目录正被使用"));
+            busy->show();
+            QEventLoop settle;
+            QTimer::singleShot(300, &settle, &QEventLoop::quit);
+            settle.exec();
+            const QRect frame = busy->frameGeometry();
+            toolsSaved = busy->screen()
+                             ->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
+                             .save(out + QStringLiteral("/run-directory-busy.png"))
+                && toolsSaved;
+            busy->hide();
+            kc::gui::MainWindow readOnly(store);
+            readOnly.OpenReadOnly(QStringLiteral("运行目录正被另一个进程使用（进程 4711，kestrune-courier run）"));
+            readOnly.show();
+            QEventLoop shown;
+            QTimer::singleShot(300, &shown, &QEventLoop::quit);
+            shown.exec();
+            const QRect whole = readOnly.frameGeometry();
+            toolsSaved = readOnly.screen()
+                             ->grabWindow(0, whole.x(), whole.y(), whole.width(), whole.height())
+                             .save(out + QStringLiteral("/main-window-read-only.png"))
+                && toolsSaved;
+            readOnly.SetProcessEnder([](int) {});
+            readOnly.hide();
+        }
+        // The WordPress site: what its kind has no use for disabled, then its categories read from the site.
+        {
+            kc::gui::CategoryTreeHandlers::SetDoneCaptionMs(0);
+            window.Controls().siteList->setCurrentRow(4);
+            shoot(&window, "main-window-wordpress.png");
+            window.Controls().readCategoriesButton->click();
+            shoot(&window, "category-tree-wordpress.png");
+            window.Controls().siteList->setCurrentRow(1);
+        }
         // A new run directory: the empty site list says what to do first.
         {
             kc::config::ConfigStore emptyStore;
@@ -257,9 +352,12 @@ int main(int argc, char** argv)
         std::printf("%s/main-window.png %s\n%s/log-window.png %s\n%s/main-window-running.png %s\n"
                     "%s/list-editor.png, list-editor-view.png, batch-tool.png, desktop-batch-tool.png, schedule.png, "
                     "shutdown-countdown.png, shutdown-refused.png %s\n"
-                    "%s/captcha-switch.png, pinyin.png, random-text.png, service-settings(-help).png, "
+                    "%s/captcha-switch(-empty).png, desktop-captcha-switch.png, pinyin.png, desktop-pinyin.png, "
+                    "random-text.png, "
+                    "failure-viewer.png, completion-message.png, service-settings(-help).png, "
                     "desktop-service-settings.png, desktop.png, "
-                    "message-box.png, file-dialog.png and main-window-empty.png %s\n",
+                    "message-box.png, file-dialog.png, run-directory-busy.png, main-window-read-only.png, "
+                    "main-window-wordpress.png, category-tree-wordpress.png and main-window-empty.png %s\n",
             qPrintable(out), mainSaved ? "written" : "FAILED", qPrintable(out), logSaved ? "written" : "FAILED",
             qPrintable(out), runSaved ? "written" : "FAILED", qPrintable(out), editorSaved ? "written" : "FAILED",
             qPrintable(out), toolsSaved ? "written" : "FAILED");

@@ -2,6 +2,7 @@
 // ranges, delete, clear, move, the enabling buttons, the check marks during a run, import and export.
 #include "gui_test_support.h"
 
+#include "ecshop/category_tree.h"
 #include "gui/common/check_list_box.h"
 #include "gui/main/main_window.h"
 #include "gui/sites/site_list_editor.h"
@@ -12,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <fstream>
 #include <memory>
 
 using kc::gui::Answer;
@@ -100,6 +102,8 @@ private slots:
     void commitsDuringARunWaitForItsEnd();
     void captionCountsTheSites();
     void exportThenImportDoublesTheList();
+    void aFileWithoutSitesImportsNothingAndSaysSo();
+    void twoExportsIntoOneFolderKeepTheirTrees();
     void anExportThatCannotBeWrittenSaysSo();
 };
 
@@ -388,25 +392,91 @@ void SiteListEditorTest::exportThenImportDoublesTheList()
 {
     SitesFixture f(3);
     const QString file = QString::fromStdString((f.home.Dir() / "export.ini").string());
+    const QString folder = QString::fromStdString((f.home.Dir() / "export.inibin").string());
     kc::gui::hooks::PushDialogResult(file);
     f.Button(u"按钮导出")->click();
-    QCOMPARE(
-        f.Messages(), std::vector<QString>{Q(u"导出站点配置成功：") + file + Q(u"\r\n\r\n下次你可以重新导入进来！")});
-    // One byte file per site beside the export, though these sites hold no category tree.
+    QCOMPARE(f.Messages(),
+        std::vector<QString>{Q(u"导出站点配置成功：") + file + Q(u"\r\n分类树保存在旁边的文件夹：") + folder
+            + Q(u"\r\n（复制到别处时请连同这个文件夹一起复制）\r\n\r\n下次你可以重新导入进来！")});
+    // One byte file per site in the export's own folder, though these sites hold no category tree.
     for (int n = 1; n <= 3; ++n) {
         const std::string name = "站点序号_" + std::to_string(n) + "-分类数据.ibn";
-        QVERIFY2(
-            std::filesystem::exists(f.home.Dir() / "inibin" / kc::text::NativePath(In(name.c_str()))), name.c_str());
+        QVERIFY2(std::filesystem::exists(f.home.Dir() / "export.inibin" / kc::text::NativePath(In(name.c_str()))),
+            name.c_str());
     }
     kc::gui::hooks::PushDialogResult(file);
     f.Button(u"按钮导入")->click();
-    QVERIFY(f.Messages().empty());
+    const std::vector<QString> said = f.Messages();
+    QCOMPARE(said.size(), size_t(1));
+    QCOMPARE(said[0],
+        Q(u"从 ") + file
+            + Q(u" 导入了 3 个站点，加在列表的第 4 至 6 行，名称（域名(用户名)）是：\r\ns0.com(u0)\r\ns1.com(u1)\r\n"
+                u"s2.com(u2)\r\n\r\n其中 3 个与列表里原有的站点同名，请检查是否重复导入。\r\n\r\n其中 3 "
+                u"个站点没有分类树"
+                u"（文件旁没有它们的分类数据），请选中后点“读取分类列表”。"));
     QCOMPARE(f.list->count(), 6);
     QCOMPARE(f.list->item(5)->text(), Q(u"s2.com(u2)"));
     QVERIFY(Find<QGroupBox>(f.window.get(), u"分组框网站列表")->title().startsWith(Q(u"EcShop网站列表(6)  ")));
     kc::gui::hooks::PushDialogResult(std::nullopt);
     f.Button(u"按钮导入")->click();
     QCOMPARE(f.list->count(), 6);
+    QVERIFY(f.Messages().empty());
+}
+
+// A file without sites imports nothing and says so.
+void SiteListEditorTest::aFileWithoutSitesImportsNothingAndSaysSo()
+{
+    SitesFixture f(1);
+    const std::filesystem::path empty = f.home.Dir() / "empty.ini";
+    std::ofstream(empty) << "[other]\na=1\n";
+    kc::gui::hooks::PushDialogResult(QString::fromStdString(empty.string()));
+    f.Button(u"按钮导入")->click();
+    const std::vector<QString> nothing = f.Messages();
+    QCOMPARE(nothing.size(), size_t(1));
+    QVERIFY(nothing[0].startsWith(Q(u"没有导入站点：")));
+    QCOMPARE(f.list->count(), 1);
+}
+
+// Two exports into one folder each keep their own category trees, and an import takes the trees of its file.
+void SiteListEditorTest::twoExportsIntoOneFolderKeepTheirTrees()
+{
+    SitesFixture f(2);
+    const auto treeOf = [](const char* name) {
+        kc::sites::SiteConfig site;
+        kc::ecshop::StoreCategories(site, {{In(name) + "[1]", 1, 1, -1, 0, 1}});
+        return site.categoryData;
+    };
+    const std::string first = treeOf("甲");
+    const std::string second = treeOf("乙");
+    const auto exportWith = [&](const std::string& tree, const char* name) {
+        for (kc::sites::SiteConfig& site : f.Sites().sites)
+            site.categoryData = tree;
+        const QString file = QString::fromStdString((f.home.Dir() / name).string());
+        kc::gui::hooks::PushDialogResult(file);
+        f.Button(u"按钮导出")->click();
+        f.Messages();
+        return file;
+    };
+    const QString a = exportWith(first, "a.ini");
+    const QString b = exportWith(second, "b.ini");
+    kc::gui::hooks::PushDialogResult(a);
+    f.Button(u"按钮导入")->click();
+    kc::gui::hooks::PushDialogResult(b);
+    f.Button(u"按钮导入")->click();
+    QCOMPARE(f.Sites().Count(), size_t(6));
+    QCOMPARE(f.Sites().sites[2].categoryData, first);
+    QCOMPARE(f.Sites().sites[3].categoryData, first);
+    QCOMPARE(f.Sites().sites[4].categoryData, second);
+    QCOMPARE(f.Sites().sites[5].categoryData, second);
+
+    // A settings file (its trees in "inibin" beside it) imports with its trees too.
+    f.window->ListEditor().ChangeRecord(0, [&](kc::sites::SiteConfig& site) { site.categoryData = first; });
+    f.window->SaveSettingsIfChanged(false);
+    kc::gui::hooks::PushDialogResult(QString::fromStdString(f.home.SettingsPath()));
+    f.Button(u"按钮导入")->click();
+    QVERIFY(f.Sites().Count() > 6);
+    QCOMPARE(f.Sites().sites[6].categoryData, f.Sites().sites[0].categoryData);
+    f.Messages();
 }
 
 void SiteListEditorTest::anExportThatCannotBeWrittenSaysSo()

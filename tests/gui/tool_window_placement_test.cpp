@@ -1,4 +1,5 @@
-// Where the batch tool and the service settings window open on a 1600×1000 screen: beside the main window
+// Where the batch tool, the service settings and the captcha switch windows open on a 1600×1000 screen (and the
+// pinyin converter beside the batch tool): beside the main window
 // where there is room, always whole on the screen and off the start and log buttons, and kept above the main
 // window as the tool windows it owns.
 #include "gui_test_support.h"
@@ -56,7 +57,8 @@ void ToolWindowPlacementTest::toolWindowsOpenBesideTheMainWindowWholeOnTheScreen
         }
         emit Find<QLabel>(&window, u"超级链接框批处理")->linkActivated(Q(u"#"));
         emit Find<QLabel>(&window, u"超级链接框接口")->linkActivated(Q(u"#"));
-        for (const char16_t* name : {u"批处理工具窗口", u"外调接口窗口"}) {
+        emit Find<QLabel>(&window, u"超级链接框验证码")->linkActivated(Q(u"#"));
+        for (const char16_t* name : {u"批处理工具窗口", u"外调接口窗口", u"关闭验证码窗口"}) {
             auto* tool = window.findChild<QWidget*>(QString::fromUtf16(name));
             QVERIFY2(tool && tool->isVisible(), c.where);
             QVERIFY(QTest::qWaitForWindowExposed(tool));
@@ -72,7 +74,18 @@ void ToolWindowPlacementTest::toolWindowsOpenBesideTheMainWindowWholeOnTheScreen
             QCOMPARE(tool->windowHandle()->type(), Qt::Tool);
             QCOMPARE(tool->windowHandle()->transientParent(), window.windowHandle());
         }
-        for (const char16_t* name : {u"批处理工具窗口", u"外调接口窗口"})
+        // The batch tool's own tool windows open beside it, off its buttons.
+        auto* batch = window.findChild<QWidget*>(Q(u"批处理工具窗口"));
+        Find<QPushButton>(batch, u"按钮汉字拼音转换器")->click();
+        auto* pinyin = batch->findChild<QWidget*>(Q(u"汉字拼音转换器窗口"));
+        QVERIFY(pinyin && QTest::qWaitForWindowExposed(pinyin));
+        QVERIFY2(available.contains(pinyin->frameGeometry()), c.where);
+        auto* pinyinButton = Find<QPushButton>(batch, u"按钮汉字拼音转换器");
+        QVERIFY2(
+            !pinyin->frameGeometry().intersects(QRect(pinyinButton->mapToGlobal(QPoint(0, 0)), pinyinButton->size())),
+            c.where);
+        pinyin->close();
+        for (const char16_t* name : {u"批处理工具窗口", u"外调接口窗口", u"关闭验证码窗口"})
             window.findChild<QWidget*>(QString::fromUtf16(name))->close();
         window.SetProcessEnder([](int) {});
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

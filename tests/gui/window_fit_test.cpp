@@ -134,6 +134,9 @@ void WindowFitTest::qtTextsAreChineseWhateverTheSystemLanguage()
     // Qt's translations are installed by the project's set-up; the file dialog's buttons then read Chinese.
     QVERIFY(kc::gui::InstallQtTranslations(*QCoreApplication::instance()));
     QCOMPARE(QCoreApplication::translate("QFileDialog", "&Open"), Q(u"打开(&O)"));
+    // The file types of its list, which Qt asks for under a context of their own.
+    QCOMPARE(QCoreApplication::translate("QAbstractFileIconProvider", "Folder"), Q(u"文件夹"));
+    QCOMPARE(QCoreApplication::translate("QAbstractFileIconProvider", "%1 File"), Q(u"%1 文件"));
 }
 
 void WindowFitTest::fileDialogsStartInTheRunDirectory()

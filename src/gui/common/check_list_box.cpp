@@ -2,8 +2,12 @@
 #include "gui/common/check_list_box.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QPainter>
 #include <QPalette>
+#include <QStyledItemDelegate>
+
+#include <algorithm>
 
 namespace kc::gui {
 namespace {
@@ -12,6 +16,47 @@ constexpr int kValueRole = Qt::UserRole;
 constexpr int kGreyedRole = Qt::UserRole + 1;
 // The check mark last seen, so that a change of text or colour is not taken for a change of the mark.
 constexpr int kSeenCheckRole = Qt::UserRole + 2;
+constexpr int kBadgeRole = Qt::UserRole + 3;
+
+// A line's badge is drawn where an icon goes, before its text, so it shows however far the text runs: a small
+// rounded tag with the word in it.
+class BadgeDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const QString badge = index.data(kBadgeRole).toString();
+        if (badge.isEmpty())
+            return;
+        option->features |= QStyleOptionViewItem::HasDecoration;
+        option->icon = QIcon(Tag(badge, option->font, option->palette));
+        option->decorationSize = option->icon.availableSizes().value(0);
+    }
+
+private:
+    static QPixmap Tag(const QString& text, QFont font, const QPalette& palette)
+    {
+        font.setPointSizeF(std::max(6.0, font.pointSizeF() * 0.75));
+        const QFontMetrics metrics(font);
+        // Wide enough for the longest word it is given, so that every line's text starts in one column.
+        const int width
+            = std::max(metrics.horizontalAdvance(text), metrics.horizontalAdvance(QStringLiteral("WordPress"))) + 8;
+        QPixmap tag(width, metrics.height() + 2);
+        tag.fill(Qt::transparent);
+        QPainter painter(&tag);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(palette.color(QPalette::Mid));
+        painter.setBrush(palette.color(QPalette::AlternateBase));
+        painter.drawRoundedRect(QRectF(tag.rect()).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
+        painter.setFont(font);
+        painter.setPen(palette.color(QPalette::Text));
+        painter.drawText(tag.rect(), Qt::AlignCenter, text);
+        return tag;
+    }
+};
 
 } // namespace
 
@@ -19,6 +64,7 @@ CheckListBox::CheckListBox(QWidget* parent)
     : QListWidget(parent)
 {
     setSelectionMode(QAbstractItemView::SingleSelection);
+    setItemDelegate(new BadgeDelegate(this));
     connect(this, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
         const bool checked = item->checkState() == Qt::Checked;
         if (item->data(kSeenCheckRole).toBool() == checked)
@@ -104,6 +150,22 @@ void CheckListBox::SetGreyed(int row, bool greyed)
         line->setForeground(palette().brush(QPalette::Disabled, QPalette::Text));
     else
         line->setData(Qt::ForegroundRole, QVariant());
+    m_silent = false;
+}
+
+QString CheckListBox::Badge(int row) const
+{
+    const QListWidgetItem* line = item(row);
+    return line ? line->data(kBadgeRole).toString() : QString();
+}
+
+void CheckListBox::SetBadge(int row, const QString& badge)
+{
+    QListWidgetItem* line = item(row);
+    if (!line || line->data(kBadgeRole).toString() == badge)
+        return;
+    m_silent = true;
+    line->setData(kBadgeRole, badge);
     m_silent = false;
 }
 

@@ -22,6 +22,10 @@ public:
     // A greyed line stays selectable but is drawn disabled (lines of sites left out of a run).
     bool IsGreyed(int row) const;
     void SetGreyed(int row, bool greyed);
+    // A short word drawn in a tag before a line's text (the kind of a site), apart from the text, which stays what
+    // the list's callers read and compare.
+    QString Badge(int row) const;
+    void SetBadge(int row, const QString& badge);
     // The text drawn in the empty list (what to do first); not an item, so no walk or save ever sees it.
     void SetEmptyHint(const QString& hint);
     QString EmptyHint() const { return m_emptyHint; }

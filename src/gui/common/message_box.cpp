@@ -2,9 +2,11 @@
 #include "gui/common/message_box.h"
 
 #include "gui/common/qt_text.h"
+#include "platform/desktop.h"
 #include "platform/run_directory.h"
 #include "text/native_path.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -13,6 +15,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpacerItem>
 #include <QVBoxLayout>
@@ -45,6 +48,8 @@ HookState& Hooks()
 
 Answer FirstButton(Buttons buttons)
 {
+    if (buttons == Buttons::ReadOnlyQuit)
+        return Answer::Open;
     return buttons == Buttons::YesNo ? Answer::Yes : Answer::Ok;
 }
 
@@ -136,11 +141,19 @@ std::unique_ptr<QMessageBox> BuildMessageBox(
         box.setDefaultButton(QMessageBox::Ok);
         box.button(QMessageBox::Open)->setText(QStringLiteral("打开报告"));
         break;
+    case Buttons::ReadOnlyQuit:
+        box.setStandardButtons(QMessageBox::Open | QMessageBox::Cancel);
+        box.setDefaultButton(QMessageBox::Cancel);
+        box.button(QMessageBox::Open)->setText(QStringLiteral("只读打开"));
+        box.button(QMessageBox::Open)->setObjectName(QStringLiteral("按钮只读打开"));
+        box.button(QMessageBox::Cancel)->setObjectName(QStringLiteral("按钮退出"));
+        break;
     }
-    box.button(buttons == Buttons::YesNo ? QMessageBox::Yes : QMessageBox::Ok)
-        ->setText(buttons == Buttons::YesNo ? QStringLiteral("是") : QStringLiteral("确定"));
+    if (buttons != Buttons::ReadOnlyQuit)
+        box.button(buttons == Buttons::YesNo ? QMessageBox::Yes : QMessageBox::Ok)
+            ->setText(buttons == Buttons::YesNo ? QStringLiteral("是") : QStringLiteral("确定"));
     if (QAbstractButton* cancel = box.button(QMessageBox::Cancel))
-        cancel->setText(QStringLiteral("取消"));
+        cancel->setText(buttons == Buttons::ReadOnlyQuit ? QStringLiteral("退出") : QStringLiteral("取消"));
     if (QAbstractButton* no = box.button(QMessageBox::No))
         no->setText(QStringLiteral("否"));
     // A box sizes itself to its text alone, and a short text left the title bar too narrow for the caption
@@ -245,6 +258,24 @@ std::optional<QString> ChooseSaveFile(
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().front();
+}
+
+void OpenPageInBrowser(QWidget* owner, const std::filesystem::path& page)
+{
+    const QPointer<QWidget> guarded(owner);
+    const QString path = QString::fromStdString(page.string());
+    platform::OpenFile(page, [guarded, path] {
+        // Heard on the thread that waited for the opener: the message goes to the window thread.
+        QMetaObject::invokeMethod(
+            qApp,
+            [guarded, path] {
+                ShowMessage(guarded,
+                    QStringLiteral("没有浏览器打开这个页面（找不到能打开网页的程序，或者它出了错）。页面保存在：\r\n")
+                        + path + QStringLiteral("\r\n\r\n可以把这个路径复制到浏览器的地址栏里打开。"),
+                    Buttons::Ok, Icon::Warning);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 namespace hooks {

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -16,7 +17,8 @@ namespace kc::gui {
 
 enum class Answer { Ok, Cancel, Abort, Retry, Ignore, Yes, No, Open };
 // OkOpen: "确定" and "打开报告" (Answer::Open), for a message about a page the user may want to see.
-enum class Buttons { Ok, OkCancel, YesNo, OkOpen };
+// ReadOnlyQuit: "只读打开" (Answer::Open) and "退出" (Answer::Cancel), for a run directory another process holds.
+enum class Buttons { Ok, OkCancel, YesNo, OkOpen, ReadOnlyQuit };
 enum class Icon { None, Information, Question, Warning };
 
 struct MessageRequest {
@@ -57,6 +59,10 @@ std::optional<QString> ChooseSaveFile(QWidget* owner, const QString& title, cons
 // Several files at once (a test's answer names them one per line).
 std::optional<QStringList> ChooseOpenFiles(
     QWidget* owner, const QString& title, const QString& filter, const QString& start = {});
+
+// Opens a page the program wrote (a report, the history) in the browser; when no browser opens it the user is
+// told so, with the page's path to open by hand.
+void OpenPageInBrowser(QWidget* owner, const std::filesystem::path& page);
 
 // Test hooks. Once intercepting, no box or dialog is shown: each takes the next queued answer (a box
 // without one answers its first button, a dialog without one is cancelled) and is recorded.

@@ -2,6 +2,9 @@
 #include "gui/common/window_placement.h"
 
 #include <QPoint>
+#include <QScreen>
+#include <QStyle>
+#include <QWidget>
 
 #include <algorithm>
 #include <array>
@@ -62,6 +65,30 @@ QRect PlaceBeside(const QRect& anchor, QSize size, const QRect& available, const
         }
     }
     return *best;
+}
+
+void PlaceBesideOwner(QWidget* window, QWidget* owner, const QRect& keepClear)
+{
+    const QScreen* screen = owner ? owner->screen() : nullptr;
+    if (!screen || !window)
+        return;
+    // A window's frame is not known before its first show; it matches the owner's. Before the window manager
+    // has framed the owner too, a title bar's height is allowed for, so that the lower edge never ends up below
+    // the screen.
+    const QRect inner = owner->geometry();
+    const QRect outer = owner->frameGeometry();
+    QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+        outer.bottom() - inner.bottom());
+    if (frame.isNull()) {
+        const int titleBar
+            = std::max(owner->style()->pixelMetric(QStyle::PM_TitleBarHeight), owner->fontMetrics().height() + 12);
+        frame = QMargins(4, titleBar, 4, 4);
+    }
+    const QSize client = window->testAttribute(Qt::WA_Resized) ? window->size() : window->sizeHint();
+    const QSize frameSize = client.expandedTo(window->minimumSizeHint()).grownBy(frame);
+    const QRect spot = PlaceBeside(outer, frameSize, screen->availableGeometry(), keepClear);
+    window->resize(spot.size().shrunkBy(frame));
+    window->move(spot.topLeft());
 }
 
 } // namespace kc::gui

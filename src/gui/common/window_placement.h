@@ -3,6 +3,8 @@
 #pragma once
 
 #include <QRect>
+
+class QWidget;
 #include <Qt>
 
 namespace kc::gui {
@@ -13,6 +15,10 @@ namespace kc::gui {
 // that covers nothing of keepClear and least of anchor, or else least of keepClear. A window larger than
 // the screen is shrunk to it, so no edge is ever off-screen.
 QRect PlaceBeside(const QRect& anchor, QSize size, const QRect& available, const QRect& keepClear);
+
+// Moves and sizes window (before or after its first show) to the spot PlaceBeside gives beside owner's frame on
+// owner's screen, keeping keepClear (global coordinates) uncovered where it can.
+void PlaceBesideOwner(QWidget* window, QWidget* owner, const QRect& keepClear);
 
 // The flags of a tool window owned by another window: a window of its own that the desktop keeps above its
 // owner. A plain Qt::Window with a parent is not marked as belonging to it on X11 (no WM_TRANSIENT_FOR), so a

@@ -78,6 +78,7 @@ private:
     MainWindow& m_main;
     std::string m_keptFingerprint;
     std::atomic<bool> m_stop{false}; // also read by the walk's thread
+    int m_walkLoginFailures = 0; // sites of the last walk that could not log in (written by the walk's thread)
     bool m_running = false;
     bool m_closed = false;
 
@@ -85,6 +86,7 @@ private:
     QRadioButton* m_checked = nullptr;
     QRadioButton* m_all = nullptr;
     QPushButton* m_deleteArticles = nullptr;
+    QCheckBox* m_forGood = nullptr; // 选择框彻底删除: gone at once, not to a trash where the site has one
     QLineEdit* m_articleFrom = nullptr;
     QLineEdit* m_articleTo = nullptr;
     QPushButton* m_deleteCategories = nullptr;
@@ -111,5 +113,9 @@ private:
 
 // Opens the batch tool window, or brings the open one to the front.
 BatchToolWindow* OpenBatchTool(MainWindow& main);
+
+// The title over a batch operation's result: "全部删除完成！" only when nothing failed; otherwise what failed
+// (failures in unit, sites that could not log in), or that the user stopped it.
+QString BatchResultTitle(const QString& verb, int failures, const QString& unit, int loginFailures, bool stopped);
 
 } // namespace kc::gui

@@ -39,7 +39,7 @@ LogWindow::LogWindow(QWidget* owner)
 
     m_failureButton = new QPushButton(QStringLiteral("查看上次更新失败的原因"), this);
     m_failureButton->setObjectName(QStringLiteral("按钮查看上次更新失败的原因"));
-    m_locateButton = new QPushButton(QStringLiteral("开始采集之后才有日志"), this);
+    m_locateButton = new QPushButton(QStringLiteral("开始更新之后才有日志"), this);
     m_locateButton->setObjectName(QStringLiteral("按钮定位日志"));
 
     auto* layout = new QVBoxLayout(this);

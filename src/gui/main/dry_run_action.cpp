@@ -64,6 +64,7 @@ public:
         }
         // It stops sites of the window's own records, which a dry run does not use.
         m_window.Controls().stopSiteButton->setVisible(false);
+        ShowRunBusy(m_window.Controls(), true);
         m_button->setText(RunningCaption());
     }
     void SaveSettingsIfChanged() override { }
@@ -83,6 +84,7 @@ public:
             c.siteList->SetGreyed(row, false);
         c.stopSiteButton->setVisible(false);
         c.startButton->setText(IdleStartCaption());
+        ShowRunBusy(c, false);
         m_window.ListEditor().SetRecordsInUse(false);
         m_window.ListEditor().ApplyDeferredCommits();
         m_button->setText(IdleCaption());
@@ -101,9 +103,9 @@ DryRunAction::DryRunAction(MainWindow& window)
     MainControls& c = window.Controls();
     m_button = new QPushButton(IdleCaption(), c.runGroup);
     m_button->setObjectName(QStringLiteral("按钮试运行"));
-    m_button->setToolTip(QStringLiteral(
-        "用当前的站点和设置试运行一次：文章发到本机代替各网站的试运行网店，不发到真实网站，不删除文章、不用掉指定标题、"
-        "不改动配置文件；结束后在浏览器中打开报告"));
+    m_button->setToolTip(QStringLiteral("用当前的站点和设置试运行一次：文章发到本机代替各网站的试运行网站（EcShop "
+                                        "网店、WordPress 网站），不发到真实网站，不删除文章、不用掉指定标题、"
+                                        "不改动配置文件；结束后在浏览器中打开报告"));
     // Not a setting: its caption is never saved, restored or counted in the window's fingerprint.
     SetTag(m_button, NoSaveTag());
     // Narrow enough to leave the window its size; it grows into any room the row has.
@@ -168,7 +170,7 @@ void DryRunAction::Toggle()
         return;
     }
     m_window.Log().LogLine(KC_TEXT("试运行报告：") + text::InternalPath(m_lastReport));
-    platform::OpenFile(m_lastReport);
+    OpenPageInBrowser(&m_window, m_lastReport);
 }
 
 } // namespace kc::gui

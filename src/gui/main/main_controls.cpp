@@ -9,7 +9,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -17,12 +16,15 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace kc::gui {
 namespace {
@@ -123,6 +125,21 @@ void BuildTopStrip(QWidget* window, MainControls& c, QVBoxLayout* outer)
     outer->addWidget(c.separator);
 }
 
+// A bar that moves without a measure (the work has no known length), hidden until the work runs; the space it
+// takes stays, so the window does not jump when it shows.
+QProgressBar* BusyBar(QWidget* parent, const char16_t* name)
+{
+    auto* bar = Named(new QProgressBar(parent), name);
+    bar->setRange(0, 0);
+    bar->setTextVisible(false);
+    bar->setMaximumHeight(12);
+    QSizePolicy policy = bar->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    bar->setSizePolicy(policy);
+    bar->setVisible(false);
+    return bar;
+}
+
 QGroupBox* BuildSiteGroup(QWidget* window, MainControls& c)
 {
     auto* grid = Group(window, c.siteGroup, u"分组框网站列表", u"");
@@ -163,12 +180,27 @@ QGroupBox* BuildSiteGroup(QWidget* window, MainControls& c)
         fields->addWidget(Label(g, label), row, 0);
         fields->addWidget(widget, row++, 1);
     };
-    field(u"域名：", c.domain = Edit(g, u"编辑框域名", u"shop.example.com"));
+    // A new run directory's panel holds no shop: the examples are hints, so that none is saved as a site's
+    // domain, password or security code.
+    field(u"域名：", c.domain = Edit(g, u"编辑框域名", u""));
+    c.domain->setPlaceholderText(QStringLiteral("例如 shop.example.com"));
     field(u"用户：", c.user = Edit(g, u"编辑框用户", u"admin"));
-    field(u"密码：", c.password = Edit(g, u"编辑框密码", u"pelno604"));
-    field(u"编码：", c.siteEncoding = Combo(g, u"组合框编码", {u"UTF-8", u"GBK"}));
+    field(u"密码：", c.password = Edit(g, u"编辑框密码", u""));
+    c.password->setPlaceholderText(QStringLiteral("后台管理员的密码；WordPress：登录密码或应用程序密码"));
+    // The kind shares the encoding's row: it decides which of the site's fields mean anything for it.
+    c.backEndKind = Combo(g, u"组合框后台类型", {u"EcShop", u"WordPress"});
+    c.backEndKind->setToolTip(QStringLiteral("网站的类型：EcShop 网店的后台，或 WordPress 网站"));
+    c.siteEncoding = Combo(g, u"组合框编码", {u"UTF-8", u"GBK"});
+    auto* kindRow = new QHBoxLayout;
+    kindRow->setSpacing(3);
+    kindRow->addWidget(c.backEndKind, 1);
+    kindRow->addWidget(Label(g, u"编码："));
+    kindRow->addWidget(c.siteEncoding, 1);
+    fields->addWidget(Label(g, u"类型："), row, 0);
+    fields->addLayout(kindRow, row++, 1);
     field(u"后台：", c.adminDir = Edit(g, u"编辑框后台", u"admin"));
-    field(u"安全码：", c.securityCode = Edit(g, u"编辑框安全码", u"安全码"));
+    field(u"安全码：", c.securityCode = Edit(g, u"编辑框安全码", u""));
+    c.securityCode->setPlaceholderText(QStringLiteral("后台没有设置安全码就留空"));
     c.useHttps = Check(g, u"选择框https", u"使用 HTTPS 发布");
     fields->addWidget(c.useHttps, row++, 1);
     for (QLineEdit* e : {c.domain, c.user, c.password, c.adminDir, c.securityCode})
@@ -260,6 +292,8 @@ QGroupBox* BuildBackEndGroup(QWidget* window, MainControls& c)
     c.uncheckAllCategories = Button(g, u"按钮不选", u"-");
     c.invertCategories = Button(g, u"按钮反选", u"+ -");
     categoryRow->addWidget(c.readCategoriesButton);
+    c.categoryReadBusy = BusyBar(g, u"进度条读取分类");
+    categoryRow->addWidget(c.categoryReadBusy, 1);
     categoryRow->addStretch(1);
     for (QPushButton* b : {c.checkAllCategories, c.uncheckAllCategories, c.invertCategories}) {
         b->setMinimumWidth(30);
@@ -276,8 +310,8 @@ QGroupBox* BuildArticleGroup(QWidget* window, MainControls& c)
     auto* grid = Group(window, c.articleGroup, u"分组框文章选项", u"文章选项");
     QGroupBox* g = c.articleGroup;
 
-    const QString defaultFolder = QDir::toNativeSeparators(QDir::homePath() + S(u"/用于更新的文章所在目录"));
-    c.articleDir = Named(new QLineEdit(defaultFolder, g), u"编辑框文章目录");
+    c.articleDir = Named(new QLineEdit(g), u"编辑框文章目录");
+    c.articleDir->setPlaceholderText(QStringLiteral("用于更新的文章所在目录，点“..”选择"));
     c.chooseDirButton = Button(g, u"按钮选择目录", u"..");
     c.chooseDirButton->setFixedWidth(30);
     c.chooseDirButton->setToolTip(QStringLiteral("单击选择文章目录，右击打开文章目录"));
@@ -455,6 +489,8 @@ QGroupBox* BuildRunGroup(QWidget* window, MainControls& c)
     // In the column after the start button, below the dry run's button, so the window keeps its size.
     grid->addWidget(c.historyButton, 1, kAfterStartColumn);
     grid->addWidget(c.startButton, 0, 5, 2, 1);
+    // Inside the start button, along its lower edge: it takes no room of the window, which keeps its size.
+    c.runBusy = BusyBar(c.startButton, u"进度条站群更新");
     grid->setColumnStretch(4, 1);
     return g;
 }
@@ -511,6 +547,13 @@ QString ShowLogCaption()
 QString HideLogCaption()
 {
     return QStringLiteral("关闭日志");
+}
+
+void ShowRunBusy(MainControls& controls, bool busy)
+{
+    QPushButton* start = controls.startButton;
+    controls.runBusy->setGeometry(6, start->height() - 10, std::max(start->width() - 12, 0), 5);
+    controls.runBusy->setVisible(busy);
 }
 
 bool IsRunActive(const MainControls& controls)

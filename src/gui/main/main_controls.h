@@ -9,6 +9,7 @@ class QFrame;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
 class QRadioButton;
 class QToolButton;
@@ -54,6 +55,7 @@ struct MainControls {
     QPushButton* deleteButton = nullptr; // 按钮删除
     QPushButton* clearButton = nullptr; // 按钮清空
     QPushButton* stopSiteButton = nullptr; // 按钮停止更新
+    QComboBox* backEndKind = nullptr; // 组合框后台类型: "EcShop", "WordPress" (the index is the kind's value)
     QLineEdit* domain = nullptr; // 编辑框域名
     QLineEdit* user = nullptr; // 编辑框用户
     QLineEdit* password = nullptr; // 编辑框密码
@@ -84,6 +86,7 @@ struct MainControls {
     QCheckBox* localiseImages = nullptr; // 选择框图片本地化
     QTreeWidget* categoryTree = nullptr; // 树型框
     QPushButton* readCategoriesButton = nullptr; // 按钮读取分类列表
+    QProgressBar* categoryReadBusy = nullptr; // 进度条读取分类: moves while a read waits for the shop
     QPushButton* checkAllCategories = nullptr; // 按钮全选
     QPushButton* uncheckAllCategories = nullptr; // 按钮不选
     QPushButton* invertCategories = nullptr; // 按钮反选
@@ -144,6 +147,7 @@ struct MainControls {
     QPushButton* logButton = nullptr; // 按钮查看日志
     QPushButton* historyButton = nullptr; // 按钮运行历史: the history dashboard of the run database
     QPushButton* startButton = nullptr; // 按钮开始更新
+    QProgressBar* runBusy = nullptr; // 进度条站群更新: inside the start button, moves while a run (or a dry run) goes
 
     FileDialogControl* exportDialog = nullptr; // 通用对话框导出
     FileDialogControl* importDialog = nullptr; // 通用对话框导入
@@ -158,6 +162,9 @@ QString RunningStartCaption(); // "停止站群更新"
 QString StoppingStartCaption(); // "正在停止中.."
 QString ShowLogCaption(); // "查看日志"
 QString HideLogCaption(); // "关闭日志"
+
+// Shows or hides the busy bar along the start button's lower edge (a run or a dry run goes).
+void ShowRunBusy(MainControls& controls, bool busy);
 
 // A run is in progress exactly while the start button shows anything but its idle caption.
 bool IsRunActive(const MainControls& controls);

@@ -2,18 +2,17 @@
 #include "gui/main/main_window.h"
 
 #include "config/config_store.h"
+#include "config/item_list.h"
 #include "gui/common/check_list_box.h"
 #include "gui/common/list_editor_window.h"
 #include "gui/common/message_box.h"
 #include "gui/common/qt_text.h"
 #include "gui/common/window_placement.h"
 #include "gui/ecshop/batch_tool_window.h"
-#include "gui/log/failure_viewer.h"
 #include "gui/log/log_window.h"
 #include "gui/main/app_icon.h"
 #include "gui/main/dry_run_action.h"
 #include "gui/main/help_text.h"
-#include "gui/main/shutdown_window.h"
 #include "gui/main/worker_priority.h"
 #include "gui/schedule/schedule_window.h"
 #include "gui/services/service_settings_window.h"
@@ -27,9 +26,6 @@
 #include "http/http_client.h"
 #include "platform/desktop.h"
 #include "platform/run_directory.h"
-#include "records/run_database.h"
-#include "run/event_wait.h"
-#include "run/history_dashboard.h"
 #include "run/run_records.h"
 #include "run/update_run.h"
 #include "text/literal.h"
@@ -62,9 +58,6 @@ namespace {
 
 // The access method the HTTP layer reads at each request, from any thread.
 std::atomic<int> g_accessMethod{0};
-
-// The days the "运行历史" dashboard shows, today included.
-constexpr int kDashboardDays = 30;
 
 const std::string& MainSection()
 {
@@ -208,8 +201,14 @@ void MainWindow::ConnectHandlers()
     connect(m_c.scheduleIcon, &QToolButton::clicked, this, openSchedule);
     connect(m_c.serviceLink, &QLabel::linkActivated, this, [this] { OpenServiceSettingsWindow(*this); });
     connect(m_c.serviceIcon, &QToolButton::clicked, this, [this] { OpenServiceSettingsWindow(*this); });
-    connect(m_c.captchaLink, &QLabel::linkActivated, this, [this] { OpenCaptchaSwitchWindow(this, m_store); });
-    connect(m_c.captchaIcon, &QToolButton::clicked, this, [this] { OpenCaptchaSwitchWindow(this, m_store); });
+    // Opened the first time beside the window, off its start and log buttons, as the other tool windows.
+    const auto openCaptcha = [this] {
+        if (!findChild<CaptchaSwitchWindow*>(QString(), Qt::FindDirectChildrenOnly))
+            PlaceBesideThis(new CaptchaSwitchWindow(m_store, this));
+        OpenCaptchaSwitchWindow(this, m_store);
+    };
+    connect(m_c.captchaLink, &QLabel::linkActivated, this, openCaptcha);
+    connect(m_c.captchaIcon, &QToolButton::clicked, this, openCaptcha);
     connect(m_c.logButton, &QPushButton::clicked, this, [this] { ToggleLogWindow(); });
     connect(m_c.historyButton, &QPushButton::clicked, this, [this] { OpenHistoryDashboard(); });
     connect(m_c.startButton, &QPushButton::clicked, this, [this] { ToggleRun(false); });
@@ -259,51 +258,6 @@ void MainWindow::UpdateRunOptions()
     m_host.SetOptions(options);
 }
 
-void MainWindow::ToggleRun(bool calledByTimer)
-{
-    // During a dry run the start button reads as in a run, and stops it.
-    if (m_dryRun->IsActive()) {
-        m_dryRun->RequestStop();
-        return;
-    }
-    if (IsRunActive()) {
-        m_run->ToggleRun(calledByTimer);
-        return;
-    }
-    // No run without the run directory's lock and journal: a second run in the folder, or one that could not
-    // keep its journal, would publish articles twice.
-    auto records = std::make_unique<run::RunRecords>();
-    if (const std::string problem = run::OpenRunRecords(platform::RunDirectory(), "Kestrune Courier window", *records);
-        !problem.empty()) {
-        if (!calledByTimer)
-            ShowMessage(this, QStringLiteral("无法开始站群更新：") + QString::fromUtf8(problem.c_str()));
-        m_log.LogLine(KC_TEXT("无法开始站群更新：") + text::FromUtf8(problem));
-        return;
-    }
-    m_records = std::move(records);
-    m_dryRunFailure.reset(); // the log window now shows this run
-    PrepareKeywordExtractor();
-    m_run->SetJournal(m_records->journal.get(),
-        calledByTimer ? records::StartedBy::kSchedule : records::StartedBy::kWindow, m_records->history.get());
-    m_run->ToggleRun(calledByTimer);
-    m_run->SetJournal(nullptr, records::StartedBy::kWindow);
-    m_records.reset();
-}
-
-services::KeywordExtractor& MainWindow::PrepareKeywordExtractor()
-{
-    // The built-in word list is large: it is indexed once, by the first run (or dry run) that needs it.
-    if (!m_wordListLoaded) {
-        for (const sites::SiteConfig& site : m_sites.sites) {
-            if (site.enabled && site.keywordsMode == 1) {
-                m_wordListLoaded = m_extractor.LoadWordList();
-                break;
-            }
-        }
-    }
-    return m_extractor;
-}
-
 void MainWindow::AutoSave()
 {
     // Never inside a dialog's or a run's own event processing, and never with a message: a panel that does
@@ -316,6 +270,14 @@ void MainWindow::AutoSave()
     if (m_editor->PanelAtRest())
         m_editor->CommitPanelIfChanged(true);
     SaveSettingsIfChanged(false, true, false);
+}
+
+void MainWindow::OpenReadOnly(const QString& holder)
+{
+    m_readOnly = true;
+    m_readOnlyHolder = holder;
+    m_store.SetReadOnly(true);
+    setWindowTitle(MainWindowTitle() + QStringLiteral("（只读）"));
 }
 
 bool MainWindow::IsRunActive() const
@@ -334,6 +296,14 @@ void MainWindow::SaveSettingsIfChanged(bool logLines, bool silent, bool commitPa
     }
     if (!m_settingsDirty)
         return;
+    if (m_readOnly) {
+        // Nothing is written; the user hears it once, not at every periodic save.
+        if (!silent && !m_readOnlyToldUnsaved) {
+            m_readOnlyToldUnsaved = true;
+            ShowMessage(this, QStringLiteral("这个窗口是只读打开的，所做的修改不会保存：") + m_readOnlyHolder);
+        }
+        return;
+    }
     m_settingsDirty = false;
     if (logLines)
         m_log.LogLine(KC_TEXT("正在保存配置中.."));
@@ -350,7 +320,7 @@ void MainWindow::SaveSettingsIfChanged(bool logLines, bool silent, bool commitPa
         // Nothing is lost yet: the next save tries again.
         m_settingsDirty = true;
         if (!silent)
-            ShowMessage(this, QStringLiteral("保存配置失败，请检查软件目录是否可写：\r\n") + ToQString(m_store.Path()));
+            ShowMessage(this, QStringLiteral("保存配置失败，请检查运行目录是否可写：\r\n") + ToQString(m_store.Path()));
         return;
     }
     if (logLines)
@@ -416,25 +386,9 @@ void MainWindow::PlaceLogWindow()
 
 void MainWindow::PlaceBesideThis(QWidget* window)
 {
-    const QScreen* screen = this->screen();
-    if (!screen || !window)
-        return;
-    // A window's frame is not known before its first show; it matches the main window's. Before the window
-    // manager has framed the main window too, a title bar's height is allowed for, so that the lower edge never
-    // ends up below the screen.
-    QMargins frame(geometry().left() - frameGeometry().left(), geometry().top() - frameGeometry().top(),
-        frameGeometry().right() - geometry().right(), frameGeometry().bottom() - geometry().bottom());
-    if (frame.isNull()) {
-        const int titleBar = std::max(style()->pixelMetric(QStyle::PM_TitleBarHeight), fontMetrics().height() + 12);
-        frame = QMargins(4, titleBar, 4, 4);
-    }
-    const QSize client = window->testAttribute(Qt::WA_Resized) ? window->size() : window->sizeHint();
-    const QSize frameSize = client.expandedTo(window->minimumSizeHint()).grownBy(frame);
     const QRect buttons = QRect(m_c.startButton->mapToGlobal(QPoint(0, 0)), m_c.startButton->size())
                               .united(QRect(m_c.logButton->mapToGlobal(QPoint(0, 0)), m_c.logButton->size()));
-    const QRect spot = PlaceBeside(frameGeometry(), frameSize, screen->availableGeometry(), buttons);
-    window->resize(spot.size().shrunkBy(frame));
-    window->move(spot.topLeft());
+    PlaceBesideOwner(window, this, buttons);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)
@@ -445,6 +399,18 @@ void MainWindow::closeEvent(QCloseEvent* event)
     }
     if (IsRunActive()
         && ShowMessage(this, QStringLiteral("当前正在更新中，请问是否还继续退出？"), Buttons::YesNo) == Answer::No) {
+        event->ignore();
+        return;
+    }
+    // An edit the selected site cannot take (a duplicate domain, an emptied password) is not dropped behind the
+    // user's back once the window is gone: the user decides while it is still there to be corrected.
+    const QString problem = m_editor->UncommittablePanel();
+    if (!problem.isEmpty()
+        && ShowMessage(this,
+               QStringLiteral("当前站点的修改无法保存：") + problem
+                   + QStringLiteral("\r\n\r\n点“是”放弃这个修改并退出；点“否”回到窗口，改好后再退出。"),
+               Buttons::YesNo, Icon::Warning)
+            == Answer::No) {
         event->ignore();
         return;
     }
@@ -459,7 +425,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
         delete m_logWindow;
         m_logWindow = nullptr;
     }
-    SaveSettingsIfChanged(false);
+    SaveSettingsIfChanged(false, false, problem.isEmpty());
     m_closing = true;
     event->accept();
     if (m_endProcess)
@@ -524,149 +490,6 @@ void MainWindow::OnFirstActivation()
     ScheduleWindow* schedule = ScheduleWindowOf(*this, true);
     BringToFront(schedule);
     schedule->PressStart();
-}
-
-void MainWindow::ShowLastFailure()
-{
-    QWidget* owner = m_logWindow ? static_cast<QWidget*>(m_logWindow) : this;
-    // The log window shows a dry run: its failures, in its own folder (it writes nothing to the settings).
-    if (m_dryRunFailure) {
-        if (m_dryRunFailure->siteLabel.empty())
-            ShowNoFailure(owner);
-        else
-            ShowFailure(owner, FailureKind::Update, ToQString(m_dryRunFailure->siteLabel), m_dryRunFailure->folder);
-        return;
-    }
-    m_store.SelectSection(KC_TEXT("失败信息"));
-    const QString subject = ToQString(m_store.ReadText(KC_TEXT("更新失败的域名用户")));
-    ShowFailure(owner, FailureKind::Update, subject);
-}
-
-namespace {
-
-// The controls a run disables: those that change the list or the mode.
-std::vector<QWidget*> RunLockedControls(const MainControls& c)
-{
-    return {c.independent, c.synchronous, c.importButton, c.exportButton, c.upButton, c.downButton, c.enableAllButton,
-        c.disableAllButton, c.invertAllButton, c.addButton, c.deleteButton, c.clearButton, c.readCategoriesButton};
-}
-
-} // namespace
-
-void MainWindow::SaveSettingsAtRunStart()
-{
-    // No worker has started yet: edits still go straight into the records the run is about to read.
-    m_editor->SetRecordsInUse(false);
-    SaveSettingsIfChanged(true);
-    m_editor->SetRecordsInUse(true);
-}
-
-void MainWindow::OnRunStarted()
-{
-    m_editor->SetRecordsInUse(true);
-    m_c.startButton->setText(RunningStartCaption());
-    m_c.stopSiteButton->setVisible(true);
-    m_c.stopSiteButton->raise();
-    for (QWidget* control : RunLockedControls(m_c))
-        control->setEnabled(false);
-    // A dry run cannot start beside a real one; during a dry run the button stays, to stop it.
-    if (m_dryRun && !m_dryRun->IsActive())
-        m_dryRun->Button()->setEnabled(false);
-    ShowLogWindow();
-}
-
-void MainWindow::OnRunStopping()
-{
-    m_c.startButton->setText(StoppingStartCaption());
-}
-
-void MainWindow::OnRunEnded(const run::RunSummary& summary, bool calledByTimer)
-{
-    // The run has written its last row: the run directory is free for another run while the messages below wait.
-    if (m_records) {
-        m_run->SetJournal(nullptr, records::StartedBy::kWindow);
-        m_records.reset();
-    }
-    for (QWidget* control : RunLockedControls(m_c))
-        control->setEnabled(true);
-    if (m_dryRun)
-        m_dryRun->Button()->setEnabled(true);
-    for (int row = 0; row < m_c.siteList->count(); ++row)
-        m_c.siteList->SetGreyed(row, false);
-    m_c.stopSiteButton->setVisible(false);
-    m_c.startButton->setText(IdleStartCaption());
-    m_editor->SetRecordsInUse(false);
-    m_editor->ApplyDeferredCommits();
-
-    // After a stopped run too: the user asked for the machine to go down once the run is over.
-    if (m_c.shutDownWhenDone->isChecked()) {
-        ShowShutdownCountdown(this);
-        return;
-    }
-    if (calledByTimer) {
-        if (m_c.logButton->text() == HideLogCaption())
-            ToggleLogWindow();
-        return;
-    }
-    // "总更新了 0 篇" alone would not tell the user that nothing was ticked.
-    const QString reason = summary.noSiteEnabled ? ToQString(run::NoSiteEnabledLine()) + QLatin1Char('\n') : QString();
-    const QString done = reason + QStringLiteral("更新完成！总更新了 ") + QString::number(summary.publishedTotal)
-        + QStringLiteral(" 篇文章，更新耗费 ") + ToQString(summary.duration);
-    if (summary.reportPath.empty()) {
-        ShowMessage(this, done);
-        return;
-    }
-    if (ShowMessage(this, done, Buttons::OkOpen) == Answer::Open)
-        platform::OpenFile(summary.reportPath);
-}
-
-void MainWindow::OpenHistoryDashboard()
-{
-    const std::filesystem::path home = platform::RunDirectory();
-    std::error_code error;
-    if (!std::filesystem::exists(records::RunDatabasePath(home), error)) {
-        ShowMessage(this,
-            QStringLiteral("还没有运行记录：站群更新过一次之后，这里能看到每天发布的文章、失败的原因、各站点的趋势和需"
-                           "要注意的站点。"));
-        return;
-    }
-    // A year of a large site group takes a second or two: made on a thread of its own while the window goes on.
-    const QString caption = m_c.historyButton->text();
-    m_c.historyButton->setEnabled(false);
-    m_c.historyButton->setText(QStringLiteral("正在生成.."));
-    std::atomic<bool> done{false};
-    std::string problem;
-    std::filesystem::path written;
-    std::thread maker([&] {
-        written = run::WriteHistoryDashboard(home, kDashboardDays, problem);
-        done.store(true);
-    });
-    while (!done.load())
-        run::WaitWithEvents(50, &done);
-    maker.join();
-    m_c.historyButton->setText(caption);
-    m_c.historyButton->setEnabled(true);
-    if (written.empty()) {
-        ShowMessage(this, QStringLiteral("运行历史无法生成：") + QString::fromUtf8(problem.c_str()), Buttons::Ok,
-            Icon::Warning);
-        return;
-    }
-    platform::OpenFile(written);
-}
-
-void MainWindow::SetSiteLineEnabled(int site, bool enabled)
-{
-    m_c.siteList->SetGreyed(site - 1, !enabled);
-}
-
-void MainWindow::SetStopButtonEnabled(bool enabled)
-{
-    m_c.stopSiteButton->setEnabled(enabled);
-}
-
-void MainWindow::OnTitlesWrittenBack(int site, const std::string& titles)
-{
-    m_editor->TitlesWrittenBack(site - 1, titles);
 }
 
 } // namespace kc::gui

@@ -8,6 +8,7 @@
 #include "gui/state/control_state.h"
 #include "log/failure_record.h"
 #include "log/run_log.h"
+#include "platform/run_lock.h"
 #include "run/service_rewrite.h"
 #include "services/keyword_extractor.h"
 #include "sites/site_list.h"
@@ -109,6 +110,14 @@ public:
     // The rewrite settings the runs use now.
     run::ServiceRewriter& Rewriter() { return m_rewriter; }
 
+    // The run directory's lock, which the window holds while it is open (gui/main/run_directory_claim.h): its
+    // runs use it instead of taking their own.
+    void HoldRunDirectory(std::unique_ptr<platform::RunLock> lock) { m_directoryLock = std::move(lock); }
+    // Another process holds the run directory (holder: who, as the lock says): the window shows it all, but
+    // saves nothing (each save says so) and starts no run; its title says so.
+    void OpenReadOnly(const QString& holder);
+    bool ReadOnly() const { return m_readOnly; }
+
     // The periodic save's timer (tests fire its timeout instead of waiting a minute).
     QTimer& AutoSaveTimer() { return m_autoSave; }
 
@@ -152,6 +161,10 @@ private:
     bool m_wordListLoaded = false;
     std::unique_ptr<run::UpdateRun> m_run;
     std::unique_ptr<run::RunRecords> m_records; // the run directory's lock and journal, held while a run goes
+    std::unique_ptr<platform::RunLock> m_directoryLock; // held while the window is open (none in most tests)
+    bool m_readOnly = false;
+    QString m_readOnlyHolder;
+    bool m_readOnlyToldUnsaved = false;
     DryRunAction* m_dryRun = nullptr; // the "试运行" button beside the start button; a child of the window
     // The last failure of the dry run the log window shows last; none while it shows a run (or nothing).
     std::optional<log::LastFailure> m_dryRunFailure;
@@ -162,5 +175,9 @@ private:
     bool m_activated = false;
     bool m_closing = false;
 };
+
+// The completion message of a run: what was published, what failed, which sites could not log in or found
+// no article.
+QString CompletionText(const run::RunSummary& summary);
 
 } // namespace kc::gui

@@ -6,6 +6,31 @@
 #include <QTranslator>
 
 namespace kc::gui {
+namespace {
+
+// Qt 6.4 asks for the file types of its file dialog ("Folder", "File", "%1 File", "Drive", "Shortcut") under
+// a context its Chinese catalogue does not have yet; the catalogue has the same words under the file dialog's
+// context, which this translator asks instead.
+class FileTypeTranslator : public QTranslator {
+public:
+    FileTypeTranslator(const QTranslator& catalogue, QObject* parent)
+        : QTranslator(parent)
+        , m_catalogue(catalogue)
+    {
+    }
+    bool isEmpty() const override { return false; }
+    QString translate(const char* context, const char* source, const char* disambiguation, int n) const override
+    {
+        if (qstrcmp(context, "QAbstractFileIconProvider") != 0)
+            return {};
+        return m_catalogue.translate("QFileDialog", source, disambiguation, n);
+    }
+
+private:
+    const QTranslator& m_catalogue;
+};
+
+} // namespace
 
 QLocale QtTextLocale(const QLocale& system)
 {
@@ -24,6 +49,7 @@ bool InstallQtTranslations(QCoreApplication& app)
         return false;
     }
     QCoreApplication::installTranslator(translator);
+    QCoreApplication::installTranslator(new FileTypeTranslator(*translator, &app));
     return true;
 }
 

@@ -54,9 +54,13 @@ ShutdownWindow::ShutdownWindow(QWidget* owner)
     m_stop->setObjectName(QStringLiteral("按钮停止"));
     m_now = new QPushButton(QStringLiteral("立即关机！"), this);
     m_now->setObjectName(QStringLiteral("按钮立即"));
+    m_close = new QPushButton(QStringLiteral("关闭"), this);
+    m_close->setObjectName(QStringLiteral("按钮关闭"));
+    m_close->hide();
     buttons->addStretch(1);
     buttons->addWidget(m_stop);
     buttons->addWidget(m_now);
+    buttons->addWidget(m_close);
     buttons->addStretch(1);
     layout->addLayout(buttons);
 
@@ -70,6 +74,7 @@ ShutdownWindow::ShutdownWindow(QWidget* owner)
         close();
     });
     connect(m_now, &QPushButton::clicked, this, [this] { ShutDownNow(); });
+    connect(m_close, &QPushButton::clicked, this, [this] { close(); });
     m_timer.start();
 }
 
@@ -108,6 +113,12 @@ void ShutdownWindow::ShutDownNow()
             : QStringLiteral("系统的电源管理服务拒绝了关机请求，当前用户可能没有关机的权限。请手动关机，"
                              "或请管理员允许本用户关机。"));
     m_reason->show();
+    // Nothing is counting down and nothing more can be asked of the system: one button closes the window.
+    setWindowTitle(QStringLiteral("更新完毕，系统拒绝关机"));
+    m_stop->hide();
+    m_now->hide();
+    m_close->show();
+    m_close->setFocus();
 }
 
 void ShowShutdownCountdown(QWidget* owner)

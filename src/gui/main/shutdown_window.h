@@ -29,6 +29,7 @@ private:
     QLabel* m_reason = nullptr; // why the system did not power off; hidden until it refuses
     QPushButton* m_stop = nullptr;
     QPushButton* m_now = nullptr;
+    QPushButton* m_close = nullptr; // "关闭": the only button once the system refused
 };
 
 // Opens the countdown modally over owner and returns when it is gone (or, in tests, records it).

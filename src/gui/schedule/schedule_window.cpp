@@ -20,6 +20,7 @@
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -116,10 +117,15 @@ void ScheduleWindow::Build()
     m_clear = Button(this, u"按钮清空", u"清空时间点");
     m_start = Button(this, u"按钮开始任务", u"开始任务");
     m_help = Button(this, u"按钮使用前必看", u"帮助");
-    m_help->setMinimumHeight(2 * m_help->fontMetrics().lineSpacing() + 12);
+    // The task's state has a line of its own: the help button always reads "帮助".
+    m_status = named_widgets::Named(new QLabel(QStringLiteral("任务未开始"), this), u"标签任务状态");
+    m_status->setWordWrap(true);
+    m_status->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m_status->setMinimumHeight(2 * m_status->fontMetrics().lineSpacing() + 4);
     for (QPushButton* button : {m_add, m_modify, m_delete, m_clear})
         buttons->addWidget(button);
     buttons->addStretch(1);
+    buttons->addWidget(m_status);
     buttons->addWidget(m_start);
     buttons->addWidget(m_help);
     middle->addLayout(buttons);
@@ -253,6 +259,9 @@ void ScheduleWindow::SetStartAtLogin(bool on)
 
 void ScheduleWindow::SaveSchedule()
 {
+    // A window opened read-only writes nothing into the run directory.
+    if (m_main.ReadOnly())
+        return;
     schedule::SaveTimePoints(schedule::TimePointFilePath(), Points());
     config::ConfigStore& store = m_main.Store();
     store.SelectSection(Section());
@@ -269,6 +278,7 @@ void ScheduleWindow::PressStart()
     }
     SaveSchedule();
     m_start->setText(TaskRunningCaption());
+    m_status->setText(QStringLiteral("任务运行中"));
     m_timer.start();
 }
 
@@ -276,7 +286,7 @@ void ScheduleWindow::Tick()
 {
     if (m_start->text() != TaskRunningCaption()) {
         m_start->setText(TaskIdleCaption());
-        m_help->setText(QStringLiteral("使用前必看"));
+        m_status->setText(QStringLiteral("任务已停止"));
         m_timer.stop();
     }
     const std::time_t now = schedule::ScheduleNow();
@@ -287,7 +297,7 @@ void ScheduleWindow::Tick()
     // A point that comes while a run is going is passed over, not kept for later.
     if (due.empty() || m_main.IsRunActive())
         return;
-    m_help->setText(QStringLiteral("到点更新\n") + ToQString(points[due.front()].text));
+    m_status->setText(QStringLiteral("到点更新\n") + ToQString(points[due.front()].text));
     QApplication::beep();
     m_main.ToggleRun(true);
 }

@@ -14,6 +14,7 @@
 class QCheckBox;
 class QDateEdit;
 class QLineEdit;
+class QLabel;
 class QPushButton;
 
 namespace kc::gui {
@@ -65,6 +66,7 @@ private:
     QPushButton* m_clear = nullptr;
     QPushButton* m_start = nullptr;
     QPushButton* m_help = nullptr;
+    QLabel* m_status = nullptr; // 标签任务状态: the task's state ("任务运行中", "到点更新" and the point, "任务已停止")
     QCheckBox* m_startAtLogin = nullptr;
     QCheckBox* m_startTask = nullptr;
 };

@@ -1,7 +1,9 @@
 // The tree's handlers keep their rules in the core (ecshop/category_tree.h); here they meet the widget.
 #include "gui/sites/category_tree_handlers.h"
 
+#include "backends/back_ends.h"
 #include "gui/common/check_list_box.h"
+#include "gui/common/message_box.h"
 #include "gui/common/qt_text.h"
 #include "gui/log/failure_viewer.h"
 #include "gui/main/main_controls.h"
@@ -20,11 +22,15 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTimer>
 #include <QTreeWidget>
+
+#include <algorithm>
+#include <map>
 
 namespace kc::gui {
 namespace {
@@ -107,28 +113,62 @@ ecshop::CategoryReadOutcome CategoryTreeHandlers::OnReadButton(bool batch)
     const std::vector<int> kept = ownTree ? ecshop::SplitCategoryIds(m_panel.CategoryIds()) : std::vector<int>();
     const int selected = SelectedTreeIndex(m_c.categoryTree);
 
-    const ecshop::CategoryRead read = ecshop::ReadSiteCategories(site, kept, [button](int attempt) {
-        if (button->text() == StoppingCaption())
-            return false;
-        button->setText(QStringLiteral("重试(") + QString::number(attempt) + QStringLiteral(")读取分类列表"));
-        return true;
-    });
+    // Names of the ticked categories, for the question before ticks of vanished ones are dropped.
+    std::map<int, QString> tickedNames;
+    for (const int id : kept)
+        tickedNames[id] = QStringLiteral("[") + QString::number(id) + QStringLiteral("]");
+    for (const config::TreeItem& item : ReadTreeItems(m_c.categoryTree))
+        if (tickedNames.count(static_cast<int>(item.value)))
+            tickedNames[static_cast<int>(item.value)] = ToQString(item.text);
+    m_lastDropped.clear();
+    ShowBusy(true);
+
+    // The site's own kind reads its categories: a shop's list page, a WordPress site's API.
+    const ecshop::CategoryRead read
+        = backend::ReadSiteCategories(backends::BackEndOf(site), site, kept, [button](int attempt) {
+              if (button->text() == StoppingCaption())
+                  return false;
+              button->setText(QStringLiteral("重试(") + QString::number(attempt) + QStringLiteral(")读取分类列表"));
+              return true;
+          });
+    ShowBusy(false);
 
     const bool stillShown
         = (m_c.siteList->currentRow() == row || row < 0) && sites::SiteLabel(m_panel.SiteFromMainWindow()) == label;
-    if (read.outcome == ecshop::CategoryReadOutcome::Read) {
+    bool replace = read.outcome == ecshop::CategoryReadOutcome::Read;
+    if (replace) {
+        const std::vector<int> ticked = ecshop::CheckedCategoryIds(read.items);
+        QStringList vanished;
+        for (const int id : kept)
+            if (std::find(ticked.begin(), ticked.end(), id) == ticked.end())
+                vanished << tickedNames[id];
+        if (!vanished.isEmpty() && !batch) {
+            replace = ShowMessage(m_window,
+                          QStringLiteral("站点 ") + ToQString(label)
+                              + QStringLiteral(" 新读取的分类列表里已经没有这些勾选过的分类：\r\n")
+                              + vanished.join(QStringLiteral("、"))
+                              + QStringLiteral("\r\n\r\n点“确定”换成新的分类列表，去掉这些勾选；"
+                                               "点“取消”保留原来的分类列表和勾选。"),
+                          Buttons::OkCancel, Icon::Question)
+                == Answer::Ok;
+        }
+        if (replace)
+            m_lastDropped = vanished;
+    }
+    if (replace) {
         // The tree stays with the panel that asked for it, also while the panel shows a new site that is not
         // in the list yet: "添加" then stores it with that site.
         if (stillShown) {
             ShowRead(read.items, selected);
             m_panel.SetTreeOwner(label);
+            m_panel.ForgetWithheld();
         } else {
             m_editor.StoreCategoriesOf(row, label, read.items);
         }
-    } else if (stillShown && !ownTree) {
-        // The tree shown belongs to another shop: kept, it would be stored with this site and a run would
-        // publish into the other shop's category ids.
-        m_panel.ClearCategories();
+    } else if (read.outcome != ecshop::CategoryReadOutcome::Read && stillShown && !ownTree) {
+        // The tree shown belongs to another shop: kept in view, it would be stored with this site and a run
+        // would publish into the other shop's category ids. It goes out of view, but stays that shop's.
+        m_panel.WithholdCategories();
         m_panel.SetTreeOwner(label);
     }
     // A failed read leaves the site's own tree and its marks as they were: the shop may only be down for a
@@ -141,6 +181,11 @@ ecshop::CategoryReadOutcome CategoryTreeHandlers::OnReadButton(bool batch)
     }
     button->setText(IdleCaption());
     return read.outcome;
+}
+
+void CategoryTreeHandlers::ShowBusy(bool busy)
+{
+    m_c.categoryReadBusy->setVisible(busy);
 }
 
 void CategoryTreeHandlers::ShowRead(const std::vector<ecshop::CategoryItem>& items, int selected)
@@ -178,9 +223,9 @@ void CategoryTreeHandlers::OpenSelectedCategory()
     const QTreeWidgetItem* item = m_c.categoryTree->currentItem();
     if (!item)
         return;
-    const std::string domain = text::NormaliseDomain(FromQString(m_c.domain->text()));
-    const std::string url = std::string(m_c.useHttps->isChecked() ? "https" : "http") + "://" + domain
-        + "/article_cat.php?id=" + std::to_string(TreeItemValue(item));
+    // The panel's current values, committed or not: its kind, domain and https choice say where the page is.
+    const sites::SiteConfig site = m_panel.SiteFromMainWindow();
+    const std::string url = backends::BackEndOf(site).CategoryPageAddress(site, static_cast<int>(TreeItemValue(item)));
     platform::OpenUrl(text::ToUtf8(url));
 }
 

@@ -5,6 +5,7 @@
 #include "ecshop/category_tree.h"
 
 #include <QObject>
+#include <QStringList>
 
 class QTreeWidgetItem;
 class QWidget;
@@ -32,6 +33,9 @@ public:
     // Opens the shop's front-end page of the selected category in the default browser.
     void OpenSelectedCategory();
 
+    // The ticked categories (their tree texts) the last read dropped because the shop no longer has them.
+    const QStringList& LastDroppedChecks() const { return m_lastDropped; }
+
     // How long "读取完成" stays (tests shorten it).
     static void SetDoneCaptionMs(int ms);
 
@@ -42,6 +46,8 @@ private:
     void OnCheckChanged(QTreeWidgetItem* item);
     bool OnCheckIndicator(QTreeWidgetItem* item, const QPoint& position) const;
     void ShowRead(const std::vector<ecshop::CategoryItem>& items, int selected);
+    // The busy bar beside the read button, shown while a read waits for the shop.
+    void ShowBusy(bool busy);
 
     MainControls& m_c;
     SitePanel& m_panel;
@@ -50,6 +56,7 @@ private:
     int m_previousIndex = 0; // where a Shift range starts, the same for every site
     bool m_relocking = false; // putting a locked item back changes it too: that change is ours
     QTreeWidgetItem* m_pressedIndicator = nullptr;
+    QStringList m_lastDropped;
 };
 
 } // namespace kc::gui

@@ -1,6 +1,7 @@
 // The site list's handlers: every change goes to the records and the list box together.
 #include "gui/sites/site_list_editor.h"
 
+#include "backends/back_ends.h"
 #include "config/config_store.h"
 #include "ecshop/category_tree.h"
 #include "gui/common/check_list_box.h"
@@ -12,6 +13,7 @@
 #include "gui/sites/site_labels.h"
 #include "gui/sites/site_panel.h"
 #include "text/literal.h"
+#include "text/native_path.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -23,17 +25,9 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <filesystem>
 
 namespace kc::gui {
-namespace {
-
-const std::string& EnabledKey()
-{
-    return KC_TEXT("启用");
-}
-
-} // namespace
-
 SiteListEditor::SiteListEditor(MainControls& controls, SitePanel& panel, sites::SiteList& list,
     config::ConfigStore& store, SiteLabels& labels, bool& settingsDirty, QWidget* window)
     : m_c(controls)
@@ -83,7 +77,27 @@ void SiteListEditor::Connect()
 
 int SiteListEditor::CommitPanel(bool modify, int index, bool silent)
 {
-    const int written = CommitRecord(m_panel.ReadPanel(), modify, index, silent);
+    // What the panel shows stays as typed when it cannot be a site's setting: the user sees the value and why.
+    if (const QString problem = PanelValueProblem(); !problem.isEmpty()) {
+        if (!silent)
+            ShowMessage(m_window, problem, Buttons::Ok, Icon::Warning);
+        return -1;
+    }
+    sites::SiteConfig record = m_panel.ReadPanel();
+    const int target = index < 0 ? m_c.siteList->currentRow() : index;
+    // Only a read that succeeds replaces a site's tree: one that failed for a domain typed over this site
+    // took its tree out of view, and the site keeps it.
+    const bool keepStoredTree = modify && target >= 0 && target < SiteCount() && !m_panel.WithheldFrom().empty()
+        && m_panel.WithheldFrom() == sites::SiteLabel(Record(target));
+    if (keepStoredTree) {
+        const sites::SiteConfig& stored = Record(target);
+        record.categoryData = stored.categoryData;
+        record.categoryIds = stored.categoryIds;
+        record.categorySelected = stored.categorySelected;
+    }
+    const int written = CommitRecord(std::move(record), modify, index, silent);
+    if (written != -1 && keepStoredTree)
+        m_panel.ShowCategoriesOf(Record(target));
     if (written != -1) {
         ForgetEdits();
         // A new site is the panel as it stands: the panel now shows it, unchanged.
@@ -102,33 +116,16 @@ int SiteListEditor::CommitRecord(sites::SiteConfig record, bool modify, int inde
             ShowMessage(m_window, QStringLiteral("请先选定一个站点配置再修改！"));
         return -1;
     }
-    const QString* failure = nullptr;
-    static const QString kNoDomain = QStringLiteral("域名不能为空！");
-    static const QString kNoUser = QStringLiteral("用户不能为空！");
-    static const QString kNoPassword = QStringLiteral("密码不能为空！");
-    if (record.domain.empty())
-        failure = &kNoDomain;
-    else if (record.user.empty())
-        failure = &kNoUser;
-    else if (record.password.empty())
-        failure = &kNoPassword;
-    if (failure) {
+    const QString failure = MissingField(record);
+    if (!failure.isEmpty()) {
         if (!silent)
-            ShowMessage(m_window, *failure);
+            ShowMessage(m_window, failure);
         return -1;
     }
 
     if (!m_c.allowDuplicates->isChecked()) {
         const std::string label = sites::SiteLabel(record);
-        int duplicate = -1;
-        for (int i = 0; i < static_cast<int>(m_list.Count()); ++i) {
-            if (modify && i == index)
-                continue;
-            if (sites::SiteLabel(Record(i)) == label) {
-                duplicate = i;
-                break;
-            }
-        }
+        const int duplicate = DuplicateOf(record, modify ? index : -1);
         if (duplicate >= 0) {
             if (silent)
                 return -1;
@@ -149,6 +146,7 @@ int SiteListEditor::CommitRecord(sites::SiteConfig record, bool modify, int inde
         record.enabled = true;
         m_list.Append(record);
         const int row = m_c.siteList->AddLine(ToQString(sites::SiteLabel(record)), true);
+        ShowKind(row);
         SelectLine(row);
         m_previousSite = row;
         RefreshListCaption();
@@ -163,9 +161,111 @@ int SiteListEditor::CommitRecord(sites::SiteConfig record, bool modify, int inde
         } else {
             m_list.sites[at] = std::move(record);
         }
+        ShowKind(index);
     }
     PublishLabels();
     return m_c.siteList->currentRow();
+}
+
+QString SiteListEditor::MissingField(const sites::SiteConfig& record)
+{
+    if (record.domain.empty())
+        return QStringLiteral("域名不能为空！");
+    if (record.user.empty())
+        return QStringLiteral("用户不能为空！");
+    if (record.password.empty())
+        return QStringLiteral("密码不能为空！");
+    return {};
+}
+
+int SiteListEditor::DuplicateOf(const sites::SiteConfig& record, int except) const
+{
+    const std::string label = sites::SiteLabel(record);
+    for (int i = 0; i < static_cast<int>(m_list.Count()); ++i) {
+        if (i != except && sites::SiteLabel(Record(i)) == label)
+            return i;
+    }
+    return -1;
+}
+
+namespace {
+
+// What is wrong with a typed domain: spaces inside it (NormaliseDomain would quietly join "my shop .com"), no
+// host, or a port that is no port. The scheme and outer slashes are fine: they are taken off.
+QString DomainProblem(const QString& typed)
+{
+    QString domain = typed.trimmed();
+    for (const QString& scheme : {QStringLiteral("http://"), QStringLiteral("https://"), QStringLiteral("//")}) {
+        if (domain.startsWith(scheme, Qt::CaseInsensitive))
+            domain = domain.mid(scheme.size());
+    }
+    while (domain.startsWith(QLatin1Char('/')))
+        domain.remove(0, 1);
+    if (domain.isEmpty())
+        return {}; // an empty domain has its own message
+    const QString quoted = QStringLiteral("域名“") + typed.trimmed() + QStringLiteral("”不对：");
+    for (const QChar c : domain) {
+        if (c.isSpace())
+            return quoted + QStringLiteral("中间不能有空格。");
+    }
+    const QString host = domain.section(QLatin1Char('/'), 0, 0);
+    const qsizetype colon = host.lastIndexOf(QLatin1Char(':'));
+    if (colon == 0)
+        return quoted + QStringLiteral("冒号前面缺少主机名。");
+    if (colon > 0) {
+        bool number = false;
+        const int port = host.mid(colon + 1).toInt(&number);
+        if (!number || port < 1 || port > 65535)
+            return quoted + QStringLiteral("端口必须是 1 到 65535 之间的整数。");
+    }
+    return {};
+}
+
+} // namespace
+
+QString SiteListEditor::PanelValueProblem() const
+{
+    if (QString domain = DomainProblem(m_c.domain->text()); !domain.isEmpty())
+        return domain;
+    // A range whose first bound is above the second is taken either way by the run, but it is not what the
+    // user meant: the two boxes are named, and left as they are.
+    const struct {
+        const char16_t* name;
+        QLineEdit* from;
+        QLineEdit* to;
+    } ranges[] = {
+        {u"关键词个数", m_c.keywordsMin, m_c.keywordsMax},
+        {u"商品ID个数", m_c.goodsMin, m_c.goodsMax},
+        {u"摘要字数", m_c.descMin, m_c.descMax},
+        {u"每篇间隔秒", m_c.intervalMin, m_c.intervalMax},
+        {u"正文插入关键词次数", m_c.bodyInsertMin, m_c.bodyInsertMax},
+        {u"尾部插入次数", m_c.tailInsertMin, m_c.tailInsertMax},
+    };
+    for (const auto& range : ranges) {
+        if (!range.from->isEnabled() || !range.to->isEnabled())
+            continue;
+        const double from = config::ParseNumber(FromQString(range.from->text()));
+        const double to = config::ParseNumber(FromQString(range.to->text()));
+        if (from > to)
+            return QString::fromUtf16(range.name) + QStringLiteral("的范围不对：") + range.from->text()
+                + QStringLiteral(" 到 ") + range.to->text() + QStringLiteral("，前一个数不能大于后一个数。");
+    }
+    return {};
+}
+
+QString SiteListEditor::UncommittablePanel() const
+{
+    const int selected = m_c.siteList->currentRow();
+    if (selected < 0 || m_panel.PanelFingerprint() == m_panelFingerprint)
+        return {};
+    if (QString problem = PanelValueProblem(); !problem.isEmpty())
+        return problem;
+    const sites::SiteConfig record = m_panel.ReadPanel();
+    if (QString missing = MissingField(record); !missing.isEmpty())
+        return missing;
+    if (!m_c.allowDuplicates->isChecked() && DuplicateOf(record, selected) >= 0)
+        return QStringLiteral("网站列表中已存在相同的‘域名(用户名)’：") + ToQString(sites::SiteLabel(record));
+    return {};
 }
 
 void SiteListEditor::CommitPanelIfChanged(bool silent)
@@ -197,6 +297,9 @@ void SiteListEditor::OnIdentityEdited()
     sites::SiteConfig panel = m_panel.ReadPanel();
     if (sites::SiteLabel(panel) == sites::SiteLabel(record)) {
         m_identityLeft = false; // typed back: the panel names its site again
+        // A failed read meanwhile took this site's tree out of view: it is the site's own again.
+        if (m_panel.WithheldFrom() == sites::SiteLabel(record))
+            m_panel.ShowCategoriesOf(record);
         return;
     }
     if (m_identityLeft)
@@ -255,191 +358,17 @@ void SiteListEditor::OnSiteSelected(bool force)
     ForgetEdits();
 }
 
-void SiteListEditor::AddSite()
-{
-    CommitPanel(false, -1, false);
-}
-
-void SiteListEditor::DeleteSite()
-{
-    const int selected = m_c.siteList->currentRow();
-    if (selected < 0) {
-        ShowMessage(m_window, QStringLiteral("请先选定一个站点配置再删除！"));
-        return;
-    }
-    m_previousSite = -1;
-    {
-        const QSignalBlocker blocker(m_c.siteList);
-        delete m_c.siteList->takeItem(selected);
-    }
-    m_list.sites.erase(m_list.sites.begin() + selected);
-    m_list.lines.erase(m_list.lines.begin() + selected);
-    m_deferred.clear();
-    const int count = m_c.siteList->count();
-    SelectLine(selected < count ? selected : count - 1);
-    OnSiteSelected(false);
-    RefreshListCaption();
-    PublishLabels();
-}
-
-void SiteListEditor::ClearSites()
-{
-    if (ShowMessage(m_window, QStringLiteral("确实要清空所有站点配置吗？"), Buttons::OkCancel) != Answer::Ok)
-        return;
-    {
-        const QSignalBlocker blocker(m_c.siteList);
-        m_c.siteList->clear();
-    }
-    m_list.sites.clear();
-    m_list.lines.clear();
-    m_deferred.clear();
-    // The panel keeps what it shows, but no longer belongs to a site that could take its edits.
-    m_previousSite = -1;
-    m_lastClicked = 0;
-    RefreshListCaption();
-    PublishLabels();
-}
-
-void SiteListEditor::MoveSiteUp()
-{
-    const int selected = m_c.siteList->currentRow();
-    if (selected < 0) {
-        ShowMessage(m_window, QStringLiteral("请选中一个网站配置再向上移动"));
-        return;
-    }
-    if (selected == 0)
-        return;
-    CommitPanelIfChanged();
-    std::swap(m_list.sites[static_cast<size_t>(selected)], m_list.sites[static_cast<size_t>(selected - 1)]);
-    SetLineFromRecord(selected);
-    SetLineFromRecord(selected - 1);
-    SelectLine(selected - 1);
-    // The panel still shows the moved site, now on the line above.
-    m_previousSite = selected - 1;
-    m_lastClicked = selected - 1;
-    PublishLabels();
-}
-
-void SiteListEditor::MoveSiteDown()
-{
-    const int selected = m_c.siteList->currentRow();
-    if (selected < 0) {
-        ShowMessage(m_window, QStringLiteral("请选中一个网站配置再向下移动"));
-        return;
-    }
-    if (selected + 1 >= m_c.siteList->count())
-        return;
-    CommitPanelIfChanged();
-    std::swap(m_list.sites[static_cast<size_t>(selected)], m_list.sites[static_cast<size_t>(selected + 1)]);
-    SetLineFromRecord(selected);
-    SetLineFromRecord(selected + 1);
-    SelectLine(selected + 1);
-    m_previousSite = selected + 1;
-    m_lastClicked = selected + 1;
-    PublishLabels();
-}
-
-void SiteListEditor::SetAllEnabled(EnableMode mode)
-{
-    if (IsRunActive(m_c))
-        return;
-    for (int row = 0; row < m_c.siteList->count(); ++row) {
-        const bool checked = mode == EnableMode::CheckAll ? true
-            : mode == EnableMode::UncheckAll              ? false
-                                                          : !m_c.siteList->IsChecked(row);
-        m_c.siteList->SetChecked(row, checked);
-        PersistEnabled(row);
-    }
-}
-
-void SiteListEditor::OnSiteCheckChanged(int row)
-{
-    if (row < 0 || row >= m_c.siteList->count())
-        return;
-    if (IsRunActive(m_c)) {
-        m_c.siteList->SetChecked(row, m_list.sites[static_cast<size_t>(row)].enabled);
-        return;
-    }
-    PersistEnabled(row);
-}
-
-void SiteListEditor::StopSelectedSite()
-{
-    const int selected = m_c.siteList->currentRow();
-    if (selected < 0) {
-        m_c.stopSiteButton->setEnabled(false);
-        return;
-    }
-    sites::SiteConfig& site = m_list.sites[static_cast<size_t>(selected)];
-    if (!site.enabled || site.ended)
-        return;
-    if (m_stopRequester)
-        m_stopRequester(selected);
-    else
-        sites::SetSiteStopRequested(site, true);
-}
-
-void SiteListEditor::PersistEnabled(int index)
-{
-    if (index < 0 || index >= static_cast<int>(m_list.Count()))
-        return;
-    const bool checked = m_c.siteList->IsChecked(index);
-    m_list.sites[static_cast<size_t>(index)].enabled = checked;
-    m_list.lines[static_cast<size_t>(index)].checked = checked;
-    if (auto deferred = m_deferred.find(index); deferred != m_deferred.end())
-        deferred->second.enabled = checked;
-    m_store.SelectSection(sites::SiteSection(index + 1));
-    m_store.WriteBool(EnabledKey(), checked);
-}
-
 void SiteListEditor::RefreshListCaption()
 {
     m_c.siteGroup->setTitle(QStringLiteral("EcShop网站列表(") + QString::number(m_c.siteList->count())
         + QStringLiteral(")  单击A站点，按住Shift键再单击B站点，可以A到B连续打勾"));
 }
 
-void SiteListEditor::ExportSites()
-{
-    const std::optional<QString> path = m_c.exportDialog->Show();
-    if (!path)
-        return;
-    bool written = false;
-    {
-        config::ConfigStore file;
-        // A file another program holds, or one that cannot be written, keeps nothing of the export: the user
-        // is told so instead of being told it succeeded.
-        written = file.Open(FromQString(*path), config::OpenMode::HeldOpen);
-        m_list.selectedLine = m_c.siteList->currentRow();
-        written = sites::SaveSites(file, m_list) && written;
-    }
-    if (!written) {
-        ShowMessage(m_window,
-            QStringLiteral("导出站点配置失败：") + *path
-                + QStringLiteral("\r\n\r\n文件无法写入：它可能正被其他程序使用，或者没有写入权限。"),
-            Buttons::Ok, Icon::Warning);
-        return;
-    }
-    ShowMessage(
-        m_window, QStringLiteral("导出站点配置成功：") + *path + QStringLiteral("\r\n\r\n下次你可以重新导入进来！"));
-}
-
-void SiteListEditor::ImportSites()
-{
-    const std::optional<QString> path = m_c.importDialog->Show();
-    if (!path)
-        return;
-    CommitPanelIfChanged();
-    config::ConfigStore file;
-    file.Open(FromQString(*path), config::OpenMode::HeldOpen);
-    sites::LoadSites(file, m_list);
-    ShowNewLines();
-}
-
 void SiteListEditor::ShowNewLines()
 {
     m_c.siteList->setUpdatesEnabled(false);
     for (size_t i = static_cast<size_t>(m_c.siteList->count()); i < m_list.lines.size(); ++i)
-        m_c.siteList->AddLine(ToQString(m_list.lines[i].text), m_list.lines[i].checked);
+        ShowKind(m_c.siteList->AddLine(ToQString(m_list.lines[i].text), m_list.lines[i].checked));
     m_c.siteList->setUpdatesEnabled(true);
     RefreshListCaption();
     PublishLabels();
@@ -519,6 +448,7 @@ void SiteListEditor::ChangeRecord(int index, const std::function<void(sites::Sit
     } else {
         change(m_list.sites[static_cast<size_t>(index)]);
     }
+    ShowKind(index);
     m_settingsDirty = true;
 }
 
@@ -550,6 +480,14 @@ void SiteListEditor::SetLineFromRecord(int index)
     m_list.lines[static_cast<size_t>(index)] = {sites::SiteLabel(site), site.enabled};
     m_c.siteList->SetText(index, ToQString(m_list.lines[static_cast<size_t>(index)].text));
     m_c.siteList->SetChecked(index, site.enabled);
+    ShowKind(index);
+}
+
+void SiteListEditor::ShowKind(int row)
+{
+    // Beside the label, which stays the site's name everywhere (the log, the records, the duplicate check).
+    if (row >= 0 && row < SiteCount())
+        m_c.siteList->SetBadge(row, ToQString(backend::KindCaption(backends::KindOf(Record(row)))));
 }
 
 void SiteListEditor::PublishLabels()

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <QPointer>
+#include <QString>
 
 class QLineEdit;
 class QWidget;
@@ -43,6 +44,12 @@ public:
     int CommitPanel(bool modify, int index = -1, bool silent = false);
     // silent: a panel that fails the checks stays uncommitted without a message.
     void CommitPanelIfChanged(bool silent = false);
+    // Why the panel's changes cannot go into the selected site (a missing domain, user or password, or the
+    // label of another site), or empty text when they can or nothing changed.
+    QString UncommittablePanel() const;
+    // Why a value the panel shows cannot be a setting (a domain with spaces inside or a port that is no port, a
+    // range whose first bound is above the second), or empty text. A commit refuses such a panel.
+    QString PanelValueProblem() const;
     // Whether the panel holds a state its site may take without the user asking (the periodic save): it shows
     // the selected site under that site's own domain and user, and no field of it is being typed in (a field
     // counts as typed in from its first edit until the focus moves to another control).
@@ -97,6 +104,10 @@ public:
     void RememberPanel();
 
 private:
+    // The first of domain, user and password that is empty, as the message that says so; empty text when none.
+    static QString MissingField(const sites::SiteConfig& record);
+    // The line of another site (not except) with record's label, or -1.
+    int DuplicateOf(const sites::SiteConfig& record, int except) const;
     int CommitRecord(sites::SiteConfig record, bool modify, int index, bool silent);
     // The panel's domain or user was typed in. When they no longer name the site shown, the user has left that
     // site for a new one: what the panel holds for that site goes into it, under its own domain and user.
@@ -104,6 +115,8 @@ private:
     // The panel counts as just shown or committed: no field is being typed in, and it names its site.
     void ForgetEdits();
     void SetLineFromRecord(int index);
+    // The line's badge names the kind of its site (as Record has it).
+    void ShowKind(int row);
     void PublishLabels();
     bool ShiftHeld() const;
 

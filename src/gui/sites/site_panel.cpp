@@ -1,6 +1,7 @@
 // The binding of panel controls to site fields, the enabling rules and the article folder button.
 #include "gui/sites/site_panel.h"
 
+#include "backends/back_ends.h"
 #include "config/config_store.h"
 #include "gui/common/check_list_box.h"
 #include "gui/common/control_tag.h"
@@ -17,8 +18,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
@@ -60,6 +63,18 @@ void SetTagText(QPushButton* button, std::string_view text)
     SetTag(button, ToQString(text));
 }
 
+// The property that keeps a control's own tooltip while a rule of the site's kind shows its reason instead.
+constexpr const char* kOwnToolTip = "kcOwnToolTip";
+
+// A control the site's kind has a use for keeps its own tooltip; one it has none for says why (the caller disables
+// it).
+void SayWhyNot(QWidget* control, bool usable, const QString& why)
+{
+    if (!control->property(kOwnToolTip).isValid())
+        control->setProperty(kOwnToolTip, control->toolTip());
+    control->setToolTip(usable ? control->property(kOwnToolTip).toString() : why);
+}
+
 } // namespace
 
 QString PanelNumberText(int32_t value)
@@ -85,7 +100,7 @@ void SitePanel::Connect()
     for (QCheckBox* box : {m_c.randomAttributes, m_c.bodyInsert, m_c.bodyInsertFromTags, m_c.tailInsert,
              m_c.titleInsert, m_c.customTitles})
         QObject::connect(box, &QCheckBox::toggled, m_window, [this] { ApplyEnablingRules(); });
-    for (QComboBox* combo : {m_c.keywordsMode, m_c.goodsMode})
+    for (QComboBox* combo : {m_c.keywordsMode, m_c.goodsMode, m_c.backEndKind})
         QObject::connect(combo, &QComboBox::currentIndexChanged, m_window, [this] { ApplyEnablingRules(); });
     QObject::connect(m_c.tailBlocks, &QCheckBox::toggled, m_window, [this] { UpdateTailBlockMode(); });
     QObject::connect(m_c.globalQuotaEnabled, &QCheckBox::toggled, m_window, [this] { UpdateGlobalQuota(); });
@@ -98,6 +113,7 @@ void SitePanel::Connect()
 sites::SiteConfig SitePanel::ReadPanel() const
 {
     sites::SiteConfig site;
+    site.backEndKind = std::max(0, Index(m_c.backEndKind));
     site.domain = text::NormaliseDomain(FromQString(m_c.domain->text()));
     site.user = FromQString(m_c.user->text());
     site.password = FromQString(m_c.password->text());
@@ -165,6 +181,8 @@ sites::SiteConfig SitePanel::ReadPanel() const
 
 void SitePanel::ShowSite(const sites::SiteConfig& site)
 {
+    // A value that names no kind is served as a shop, and shown so.
+    SetIndex(m_c.backEndKind, backend::KindValue(backends::KindOf(site)));
     m_c.domain->setText(ToQString(site.domain));
     m_c.user->setText(ToQString(site.user));
     m_c.password->setText(ToQString(site.password));
@@ -190,10 +208,7 @@ void SitePanel::ShowSite(const sites::SiteConfig& site)
     m_c.uploadThumb->setChecked(site.uploadThumb);
     m_c.extractThumb->setChecked(site.extractThumb);
     m_c.localiseImages->setChecked(site.localiseImages);
-    WriteTreeItems(m_c.categoryTree, config::SplitTreeItems(site.categoryData));
-    SelectTreeIndex(m_c.categoryTree, site.categorySelected);
-    m_idsWithoutTree = site.categoryIds;
-    m_treeOwner = sites::SiteLabel(site);
+    ShowCategoriesOf(site);
     m_c.articleDir->setText(ToQString(site.articleDir));
     SetIndex(m_c.fileEncoding, site.fileEncoding);
     m_c.fileFilter->setText(ToQString(site.fileFilter));
@@ -233,6 +248,7 @@ sites::SiteConfig SitePanel::SiteFromMainWindow() const
 {
     const sites::SiteConfig panel = ReadPanel();
     sites::SiteConfig site;
+    site.backEndKind = panel.backEndKind;
     site.domain = panel.domain;
     site.adminDir = panel.adminDir;
     site.user = panel.user;
@@ -262,6 +278,22 @@ void SitePanel::ClearCategories()
     m_idsWithoutTree.clear();
 }
 
+void SitePanel::ShowCategoriesOf(const sites::SiteConfig& site)
+{
+    WriteTreeItems(m_c.categoryTree, config::SplitTreeItems(site.categoryData));
+    SelectTreeIndex(m_c.categoryTree, site.categorySelected);
+    m_idsWithoutTree = site.categoryIds;
+    m_treeOwner = sites::SiteLabel(site);
+    m_withheldFrom.clear();
+}
+
+void SitePanel::WithholdCategories()
+{
+    if (m_withheldFrom.empty())
+        m_withheldFrom = m_treeOwner;
+    ClearCategories();
+}
+
 std::string SitePanel::PanelFingerprint() const
 {
     WalkOptions options;
@@ -271,10 +303,19 @@ std::string SitePanel::PanelFingerprint() const
 
 void SitePanel::ApplyEnablingRules()
 {
+    // What the site's kind can do with each setting: a control it has no use for is disabled and says why.
+    const backend::SiteKind kind
+        = backend::KindOfValue(std::max(0, Index(m_c.backEndKind))).value_or(backend::SiteKind::kEcShop);
+    const backend::Abilities& can = backends::BackEndOfKind(kind).Can();
+    const QString sites = ToQString(backend::KindCaption(kind)) + QStringLiteral(" 网站");
+
     const bool randomAttributes = m_c.randomAttributes->isChecked();
-    for (QWidget* w :
-        {static_cast<QWidget*>(m_c.top), static_cast<QWidget*>(m_c.recommend), static_cast<QWidget*>(m_c.featured)})
-        w->setEnabled(!randomAttributes);
+    m_c.top->setEnabled(!randomAttributes);
+    for (QCheckBox* box : {m_c.recommend, m_c.featured}) {
+        box->setEnabled(!randomAttributes && can.recommendAndFeatured);
+        SayWhyNot(box, can.recommendAndFeatured,
+            sites + QStringLiteral("的文章没有“推荐”和“精选”，只有“置顶”会发送；勾选照样保存，但不会发送"));
+    }
 
     const int keywordsMode = m_c.keywordsMode->currentIndex();
     m_c.keywordsButton->setEnabled(keywordsMode == 0);
@@ -282,10 +323,38 @@ void SitePanel::ApplyEnablingRules()
     m_c.keywordsMin->setEnabled(keywordCounts);
     m_c.keywordsMax->setEnabled(keywordCounts);
 
-    const bool goods = m_c.goodsMode->currentIndex() == 0;
-    m_c.goodsButton->setEnabled(goods);
-    m_c.goodsMin->setEnabled(goods);
-    m_c.goodsMax->setEnabled(goods);
+    const bool goods = m_c.goodsMode->currentIndex() == 0 && can.goodsLinks;
+    const QString noGoods = sites + QStringLiteral("的文章没有关联商品：商品ID照样保存，但不会发送");
+    m_c.goodsMode->setEnabled(can.goodsLinks);
+    SayWhyNot(m_c.goodsMode, can.goodsLinks, noGoods);
+    for (QWidget* control : std::initializer_list<QWidget*>{m_c.goodsButton, m_c.goodsMin, m_c.goodsMax}) {
+        control->setEnabled(goods);
+        SayWhyNot(control, can.goodsLinks, noGoods);
+    }
+
+    m_c.authorsButton->setEnabled(can.authorText);
+    SayWhyNot(m_c.authorsButton, can.authorText,
+        sites + QStringLiteral("的文章没有作者文字（文章的作者是登录的用户）：作者列表照样保存，但不会发送"));
+    m_c.adminDir->setEnabled(can.adminDir);
+    SayWhyNot(
+        m_c.adminDir, can.adminDir, sites + QStringLiteral("没有后台目录：程序从网站地址找到它的接口，这一项不用填"));
+    m_c.securityCode->setEnabled(can.securityCode);
+    SayWhyNot(m_c.securityCode, can.securityCode, sites + QStringLiteral("的登录没有安全码，这一项不用填"));
+    m_c.siteEncoding->setEnabled(can.siteEncoding);
+    SayWhyNot(m_c.siteEncoding, can.siteEncoding, sites + QStringLiteral("的接口总是 UTF-8，不用选编码"));
+    // The window's own access method and the captcha tool go with the site shown: they mean something only for a
+    // kind that has them, and a site of another kind shown again gives them back.
+    m_c.accessMethod->setEnabled(can.accessMethods);
+    SayWhyNot(m_c.accessMethod, can.accessMethods,
+        sites
+            + QStringLiteral("不分访问方式（它的请求总用自己的会话）；访问方式对其他站点照样起作用，"
+                             "选中其他类型的站点时可以修改"));
+    for (QWidget* control : std::initializer_list<QWidget*>{m_c.captchaLink, m_c.captchaIcon}) {
+        control->setEnabled(can.captchaSwitch);
+        SayWhyNot(control, can.captchaSwitch,
+            QStringLiteral("关闭验证码改的是网店服务器上的后台文件，") + sites
+                + QStringLiteral("的登录没有这个验证码；选中其他类型的站点时可以打开"));
+    }
 
     const bool body = m_c.bodyInsert->isChecked();
     const bool ownBodyList = body && !m_c.bodyInsertFromTags->isChecked();

@@ -43,6 +43,15 @@ public:
     void SetTreeOwner(std::string label) { m_treeOwner = std::move(label); }
     // Empties the tree and the ids the panel stands for: the panel then holds no category at all.
     void ClearCategories();
+    // Shows the category tree, ticks and selected item of site, as the panel's own (the tree's owner is site).
+    void ShowCategoriesOf(const sites::SiteConfig& site);
+    // A failed read for a site typed over the panel takes the tree of the site shown before out of view (it is
+    // not the typed site's), without giving it up: that site keeps its stored tree when the panel goes into
+    // it again, and the panel shows it again when its domain and user are typed back. Cleared when a site is
+    // shown or a read succeeds.
+    void WithholdCategories();
+    const std::string& WithheldFrom() const { return m_withheldFrom; }
+    void ForgetWithheld() { m_withheldFrom.clear(); }
 
     void ApplyEnablingRules();
     void UpdateTailBlockMode();
@@ -58,6 +67,7 @@ private:
     QWidget* m_window;
     std::string m_idsWithoutTree;
     std::string m_treeOwner;
+    std::string m_withheldFrom; // the site (label) whose tree a failed read took out of view
 };
 
 // The decimal text in which the panel shows a number: integers plainly, intervals in their shortest

@@ -68,16 +68,20 @@ void PinyinWindow::Build()
     m_lettersOnly = Check(this, u"选择框清除非字母", u"清除非字母");
     m_keepSpaces = Check(this, u"选择框保留空格", u"保留空格");
     m_keepLineBreaks = Check(this, u"选择框保留换行", u"保留换行");
+    m_firstReading = Check(this, u"选择框逐字读音", u"逐字读音");
+    m_firstReading->setToolTip(QStringLiteral("不按词组判断多音字，每个字都读它的第一个读音，和以前的版本一样"
+                                              "（例如 重庆 → zhong qing，不打勾时是 chong qing）"));
     int column = 0;
     for (QRadioButton* radio : {m_firstCapital, m_eachCapital, m_upper, m_lower})
         options->addWidget(radio, 0, column++);
     column = 0;
     for (QCheckBox* box : {m_initials, m_lettersOnly, m_keepSpaces, m_keepLineBreaks})
         options->addWidget(box, 1, column++);
+    options->addWidget(m_firstReading, 0, 4);
     m_convert = Button(this, u"按钮转换拼音", u"转换拼音");
     m_convert->setMinimumWidth(96);
-    options->addWidget(m_convert, 0, 4, 2, 1);
-    options->setColumnStretch(5, 1);
+    options->addWidget(m_convert, 0, 5, 2, 1);
+    options->setColumnStretch(6, 1);
     outer->addLayout(options);
 
     auto* resultRow = new QHBoxLayout;
@@ -98,7 +102,7 @@ void PinyinWindow::Build()
 
 std::vector<QWidget*> PinyinWindow::StoredControls() const
 {
-    return {m_lower, m_upper, m_eachCapital, m_firstCapital, m_initials, m_keepSpaces, m_lettersOnly};
+    return {m_lower, m_upper, m_eachCapital, m_firstCapital, m_initials, m_keepSpaces, m_lettersOnly, m_firstReading};
 }
 
 void PinyinWindow::ApplyEnablingRule()
@@ -128,8 +132,8 @@ void PinyinWindow::Convert()
     // A long text lets window events run while it converts; the button waits meanwhile.
     m_converting = true;
     m_convert->setEnabled(false);
-    std::string result
-        = tools::ToPinyin(FromQStringLines(m_input->toPlainText()), CaseMode(), m_initials->isChecked(), " ");
+    std::string result = tools::ToPinyin(FromQStringLines(m_input->toPlainText()), CaseMode(), m_initials->isChecked(),
+        " ", m_firstReading->isChecked() ? tools::PinyinRule::kFirstReading : tools::PinyinRule::kByPhrase);
     if (m_lettersOnly->isChecked())
         result = tools::KeepLettersOnly(result, m_keepSpaces->isChecked(), m_keepLineBreaks->isChecked());
     m_result->setPlainText(ToQStringLines(result));

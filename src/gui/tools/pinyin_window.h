@@ -36,7 +36,7 @@ protected:
 
 private:
     void Build();
-    // The seven stored controls, in the order they are restored.
+    // The stored controls, in the order they are restored.
     std::vector<QWidget*> StoredControls() const;
 
     config::ConfigStore& m_store;
@@ -50,6 +50,7 @@ private:
     QCheckBox* m_lettersOnly = nullptr;
     QCheckBox* m_keepSpaces = nullptr;
     QCheckBox* m_keepLineBreaks = nullptr;
+    QCheckBox* m_firstReading = nullptr;
     QPushButton* m_convert = nullptr;
     QPlainTextEdit* m_result = nullptr;
     QPushButton* m_copy = nullptr;

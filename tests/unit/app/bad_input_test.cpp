@@ -46,10 +46,16 @@ protected:
         ASSERT_EQ(::mkfifo((FifoHome() / "Kestrune Courier.ini").c_str(), 0600), 0);
         fs::create_directories(FolderHome() / "Kestrune Courier.ini");
         ASSERT_TRUE(kc::test::WriteFileBytes(m_dir.File("blank.txt"), "news|k\r\n   |no name\r\n"));
+        fs::create_directories(GarbageHome());
+        std::string garbage;
+        for (int i = 0; i < 512; ++i)
+            garbage += static_cast<char>((i * 7919 + 13) % 251 + 1);
+        ASSERT_TRUE(kc::test::WriteFileBytes(GarbageHome() / "时间点.计划任务", garbage));
     }
     fs::path Home() const { return m_dir.Path() / "home"; }
     fs::path FifoHome() const { return m_dir.Path() / "fifo-home"; }
     fs::path FolderHome() const { return m_dir.Path() / "folder-home"; }
+    fs::path GarbageHome() const { return m_dir.Path() / "garbage-home"; }
 
     kc::test::TempDir m_dir;
 };
@@ -85,6 +91,20 @@ TEST_F(BadInput, EachIsOneLineAndStatusTwo)
         // A category without a name is refused before any site is asked.
         {{"batch", "create-categories", "--home", home, "--from-file", blank},
             "line 2 of '" + blank + "' has no category name"},
+        // A count range the wrong way round is a slip, not a range.
+        {{"batch", "create-categories", "--home", home, "--category", "x", "--mode", "different", "--count", "9-1"},
+            "--count: '9-1' is not a range FROM-TO: 9 is larger than 1"},
+        // Options that say opposite things are refused, not settled by which came last.
+        {{"run", "--home", home, "--independent", "--synchronous"},
+            "--independent and --synchronous cannot be given together"},
+        {{"run", "--home", home, "--no-retry", "--retry"}, "--retry and --no-retry cannot be given together"},
+        {{"run", "--dry-run", "--home", home, "--images", "--no-images"},
+            "--images and --no-images cannot be given together"},
+        {{"history", "--home", home, "--days", "3", "--since", "2024-01-01"},
+            "--days and --since cannot be given together"},
+        // A time point file of binary garbage would run nothing, for good, without a word.
+        {{"schedule", "--home", GarbageHome().string(), "--list"}, "cannot be read as one: it holds binary data"},
+        {{"schedule", "--home", GarbageHome().string()}, "cannot be read as one: it holds binary data"},
     };
     for (const Case& c : cases) {
         std::string command;

@@ -4,6 +4,7 @@
 #include "config/item_list.h"
 #include "ecshop/category_tree.h"
 #include "ecshop/sandbox/sandbox_shop.h"
+#include "platform/run_lock.h"
 #include "sites/site_list.h"
 #include "support/courier_process.h"
 #include "support/temp_dir.h"
@@ -11,6 +12,7 @@
 #include "text/native_path.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <memory>
@@ -107,6 +109,32 @@ TEST_F(CategoriesCommand, ReadsTheCheckedSitesAndNamesTheOneThatFailed)
     EXPECT_FALSE(saved.sites[1].categoryData.empty());
     EXPECT_TRUE(saved.sites[2].categoryData.empty());
     EXPECT_TRUE(saved.sites[3].categoryData.empty());
+}
+
+// A shop's category name that would retitle and clear the terminal is printed escaped.
+TEST_F(CategoriesCommand, ControlCharactersOfAShopsNamesAreShownNotActedOn)
+{
+    m_shops[1]->AddCategory(FromUtf8("分类\x1b]0;pwned\x07\x1b[2J"));
+    Courier courier({"categories", "--home", m_home.Path().string(), "--site", "2", "--print"});
+    EXPECT_EQ(courier.Wait(), 0) << courier.err;
+    EXPECT_NE(courier.out.find(" 分类\\u001b]0;pwned\\u0007\\u001b[2J\n"), std::string::npos) << courier.out;
+    EXPECT_EQ(courier.out.find('\x1b'), std::string::npos);
+}
+
+// While a window has the run directory open, the command changes nothing and says which process has it.
+TEST_F(CategoriesCommand, AWindowOnTheRunDirectoryKeepsItOut)
+{
+    std::string problem;
+    auto window = kc::platform::LockRunDirectory(m_home.Path(), "Kestrune Courier 窗口", problem);
+    ASSERT_TRUE(window) << problem;
+    const std::string before = kc::test::ReadFileBytes(m_home.Path() / "Kestrune Courier.ini");
+    Courier courier({"categories", "--home", m_home.Path().string(), "--site", "2", "--check-all"});
+    EXPECT_EQ(courier.Wait(), 2);
+    EXPECT_NE(
+        courier.err.find("正被另一个进程使用（进程 " + std::to_string(::getpid()) + "，Kestrune Courier 窗口，自 "),
+        std::string::npos)
+        << courier.err;
+    EXPECT_EQ(kc::test::ReadFileBytes(m_home.Path() / "Kestrune Courier.ini"), before);
 }
 
 TEST_F(CategoriesCommand, CheckAllOnOneSite)

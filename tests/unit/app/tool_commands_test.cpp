@@ -119,6 +119,9 @@ TEST(PinyinCommand, ConvertsTheTextOrStandardInput)
         {{"-"}, "中国", 0, "zhong guo"}, {{"--letters-only", "--keep-newlines"}, "中国1\n人", 0, "zhongguo\nren"},
         {{}, "", 0, ""}, {{"--case", "title", "中"}, {}, 2, ""}, {{"--keep-spaces", "中"}, {}, 2, ""},
         {{"中", "国"}, {}, 2, ""}, {{"--bold", "中"}, {}, 2, ""},
+        // Words read polyphones, traditional characters read as simplified; --first-reading reads as before.
+        {{"重庆银行 繁體字"}, {}, 0, "chong qing yin hang   fan ti zi\n"},
+        {{"--first-reading", "重庆银行"}, {}, 0, "zhong qing yin xing\n"},
         {{}, "\xD6\xD0\xB9\xFA", 2, ""}, // GBK bytes, not UTF-8
     };
     for (const PinyinCase& c : cases) {

@@ -5,11 +5,13 @@
 #include "articles_test_support.h"
 #include "sites/site_config.h"
 #include "text/char_helpers.h"
+#include "text/literal.h"
 #include "text/markers.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <set>
 
 namespace {
@@ -48,13 +50,18 @@ INSTANTIATE_TEST_SUITE_P(Table, InsertWordsEveryPosition,
         EveryPositionCase{"AfterEveryCharacter", "中\r\n𠀀文", true, "中K\r\nK𠀀K文K"},
         // Inside a tag a position goes to the nearer edge, to the end on a tie; "<" itself is inside, ">" is not.
         EveryPositionCase{"TagEdges", "中<1234567>文", true, "中KKKKK<1234567>KKKKK文K"},
-        EveryPositionCase{"TagsUnprotected", "中<12>文", false, "中K<K1K2K>K文K"},
+        EveryPositionCase{"TagsUnprotected", "中<12>文", false, "中K<K12KK>K文K"},
         // Inside or after an English word a position goes to the nearer space (the later one on a tie) and the
         // word takes a space.
         EveryPositionCase{"EnglishWord", "hello world", true, "hello K K K K K K K K K K K world"},
         EveryPositionCase{"NearerSpaceLaterOnATie", "a bcd e", true, "a K K K bcd K K K K e"},
         EveryPositionCase{"UpperCaseIsEnglishToo", "AB CD", true, "AB K K K K K CD"},
-        EveryPositionCase{"EnglishWithoutAnySpaceKeepsItsPosition", "ab", true, "aK bK "},
+        // No space to go to: the position goes to the nearer end of the word (the later one on a tie), and
+        // never between the letters or digits of a word or number written among Chinese characters.
+        EveryPositionCase{"EnglishWithoutAnySpaceGoesToTheWordsEnd", "ab", true, "abK K "},
+        EveryPositionCase{"WordAtTheStart", "GBK字", true, "K GBKK K 字K"},
+        EveryPositionCase{"NumberAmongChinese", "第2312号", true, "第KK2312KKK号K"},
+        EveryPositionCase{"DecimalAndThousands", "价1.5元1,000", true, "价KK1.5KK元KKK1,000KKK"},
         // A space found inside a tag moves out of it again, without the space.
         EveryPositionCase{"EnglishInsideATag", "中<a b>文", true, "中KK<a b>KKKK文K"},
         EveryPositionCase{"EnglishInsideAnUnprotectedTag", "中<a b>文", false, "中K<Ka K K K b>K文K"}),
@@ -83,6 +90,32 @@ TEST(InsertWords, DistinctPositionsInOrderNeverInsideACharacter)
         ASSERT_NE(result.front(), '[');
     }
     EXPECT_GT(results.size(), 50u);
+}
+
+// Keywords among Chinese text that holds a word, a model number and a price: wherever they are drawn, none lands
+// between two letters or digits of them.
+TEST(InsertWords, NeverSplitsAWordOrNumberAmongChineseText)
+{
+    const std::string text = G("繁體字GBK編碼，型号A7X2300元，约3.5公斤");
+    const std::vector<std::string> words{"@1@", "@2@", "@3@"};
+    const auto alnum = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; };
+    for (uint32_t seed = 1; seed <= 300; ++seed) {
+        std::mt19937 random(seed);
+        // Read back as UTF-8, where an ASCII byte is always a character of its own.
+        std::string result = kc::text::ToUtf8(InsertWords(text, words, {}, 0, true, random));
+        for (const std::string& word : words) {
+            const size_t at = result.find(word);
+            ASSERT_NE(at, std::string::npos) << seed;
+            size_t end = at + word.size();
+            if (end < result.size() && result[end] == ' ')
+                ++end; // the space a keyword next to a letter takes
+            if (at > 0 && end < result.size()) {
+                EXPECT_FALSE(alnum(result[at - 1]) && alnum(result[end])) << seed << ": " << result;
+            }
+            result.erase(at, end - at);
+        }
+        EXPECT_EQ(result, kc::text::ToUtf8(text)) << seed;
+    }
 }
 
 TEST(InsertWords, CountsOfInsertions)

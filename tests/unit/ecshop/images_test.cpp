@@ -8,12 +8,17 @@
 
 #include <atomic>
 #include <cctype>
+#include <chrono>
 #include <optional>
 
 namespace {
 
 using namespace kc::ecshop;
 using namespace kc::ecshop::testing;
+
+// Small pictures as their servers send them: the signature of their kind, then bytes.
+const std::string kJpeg("\xFF\xD8\xFF\xE0\0\x10JFIF AAAA", 14);
+const std::string kPng("\x89PNG\r\n\x1A\n\0\0\0\rIHDR BBBB", 21);
 
 // The picture bytes of an upload form with a random 8-character .jpg name; nullopt for another form.
 std::optional<std::string> PictureOfUploadForm(const std::string& body)
@@ -139,9 +144,10 @@ TEST(UploadImage, DownloadsThePictureAndPostsItToTheConnector)
     ASSERT_TRUE(image) << post.body;
     EXPECT_EQ(*image, gif);
 
-    // A picture that cannot be fetched is still sent, empty; the shop's answer decides.
-    EXPECT_EQ(UploadImage(pictures.Url("/gone.gif"), site, allowance), shop.BaseUrl() + "/images/upload/Image/k.jpg");
-    EXPECT_EQ(PictureOfUploadForm(shop.LastRequest().body), std::optional<std::string>(""));
+    // A picture that cannot be fetched is not sent at all.
+    shop.ClearRequests();
+    EXPECT_EQ(UploadImage(pictures.Url("/gone.gif"), site, allowance), "");
+    EXPECT_EQ(shop.RequestCount(), 0u);
 
     // Without the allowance the same address is no public one: nothing is fetched, nothing uploaded, and the
     // line says which address was refused.
@@ -151,7 +157,7 @@ TEST(UploadImage, DownloadsThePictureAndPostsItToTheConnector)
     EXPECT_EQ(UploadImage(pictures.Url("/p.gif"), site, PicturePolicy(), &problem), "");
     EXPECT_EQ(pictures.RequestCount(), 0u);
     EXPECT_EQ(shop.RequestCount(), 0u);
-    EXPECT_NE(problem.find(U("图片未下载：拒绝连接 127.0.0.9（本机回环地址")), std::string::npos) << problem;
+    EXPECT_NE(problem.find(U("图片未上传（拒绝连接 127.0.0.9（本机回环地址")), std::string::npos) << problem;
 }
 
 TEST(DurationText, UnitsFromMillisecondsToYears)
@@ -172,8 +178,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_pictures.IsRunning());
-        m_pictures.On("/a.jpg", kc::test::FakeAnswer::Text("AAAA"));
-        m_pictures.On("/b.png", kc::test::FakeAnswer::Text("BBBB"));
+        m_pictures.On("/a.jpg", kc::test::FakeAnswer::Text(kJpeg).WithHeader("Content-Type", "image/jpeg"));
+        m_pictures.On("/b.png", kc::test::FakeAnswer::Text(kPng));
         ASSERT_TRUE(m_shop.Start());
         m_site = SiteFor(m_shop);
         ASSERT_TRUE(Login(m_site));
@@ -207,9 +213,9 @@ TEST_F(LocaliseImagesTest, RemotePicturesAreUploadedAndEveryOccurrenceRewritten)
     EXPECT_EQ(counts.successes, 3);
     const std::vector<SandboxUpload> uploads = m_shop.Uploads();
     ASSERT_EQ(uploads.size(), 3u);
-    EXPECT_EQ(uploads[0].bytes, "AAAA");
-    EXPECT_EQ(uploads[1].bytes, "BBBB");
-    EXPECT_EQ(uploads[2].bytes, "AAAA");
+    EXPECT_EQ(uploads[0].bytes, kJpeg);
+    EXPECT_EQ(uploads[1].bytes, kPng);
+    EXPECT_EQ(uploads[2].bytes, kJpeg);
     EXPECT_EQ(body,
         "<p><img src=\"" + Copy(0) + "\" /></p><p>" + Copy(0) + "</p><img src='" + Copy(1) + "'><img src=\"/own.jpg\">"
             + "<img src=\"" + Copy(0) + "\" />");
@@ -280,8 +286,64 @@ TEST_F(LocaliseImagesTest, ARefusedPictureFailsAloneWithOneLineNamingItsAddress)
     EXPECT_TRUE(m_shop.Uploads().empty());
     const std::vector<std::string> lines = m_log.Lines();
     ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(lines[1].find("2|" + U("图片未下载：拒绝连接 127.0.0.9（本机回环地址")), 0u) << lines[1];
-    EXPECT_NE(lines[1].find(inner), std::string::npos) << lines[1];
+    EXPECT_EQ(lines[1].find("2|" + U("图片未上传（拒绝连接 127.0.0.9（本机回环地址")), 0u) << lines[1];
+    EXPECT_NE(lines[1].find(inner + U("，文章：标题")), std::string::npos) << lines[1];
+}
+
+// A picture that did not arrive whole is not uploaded: one line names why, the article and the picture's address
+// as the article gives it (a redirect's target is not what the user can find in the article).
+TEST_F(LocaliseImagesTest, APictureThatDidNotArriveWholeIsNotUploaded)
+{
+    kc::test::FakeHttpServer elsewhere{"127.0.0.10"};
+    ASSERT_TRUE(elsewhere.IsRunning());
+    elsewhere.On("/x.jpg", kc::test::FakeAnswer::Text(kJpeg));
+    m_pictures.On("/error.jpg",
+        kc::test::FakeAnswer::Text("<html><body>Not Found</body></html>", 404).WithHeader("Content-Type", "text/html"));
+    m_pictures.On("/slow.jpg", kc::test::FakeAnswer::Text(kJpeg).WithDelay(std::chrono::milliseconds(2500)));
+    kc::test::FakeAnswer cut = kc::test::FakeAnswer::Text(kJpeg + std::string(4000, 'z')).WithCutBody();
+    m_pictures.On("/short.jpg", cut);
+    m_pictures.On("/empty.jpg", kc::test::FakeAnswer::Text("").WithHeader("Content-Type", "image/jpeg"));
+    m_pictures.On("/claims-png.png", kc::test::FakeAnswer::Text(kJpeg).WithHeader("Content-Type", "image/png"));
+    m_pictures.On("/page.jpg", kc::test::FakeAnswer::Text("<html>login first</html>"));
+    m_pictures.On("/moved.jpg", kc::test::FakeAnswer::Text("", 302).WithHeader("Location", elsewhere.Url("/x.jpg")));
+    m_pictures.On("/good.jpg", kc::test::FakeAnswer::Text(kJpeg).WithHeader("Content-Type", "image/jpeg"));
+    struct Case {
+        const char* path;
+        const char* why; // the start of the reason in the line; empty: uploaded
+    };
+    const Case cases[] = {
+        {"/error.jpg", "下载到的内容不是图片（网站说是 text/html）"},
+        {"/slow.jpg", "网站太慢，超时没有返回"},
+        {"/short.jpg", ""}, // a cut answer: curl names the cut in its own words, checked below
+        {"/empty.jpg", "下载到 0 字节"},
+        {"/claims-png.png", "下载到的内容不是网站所说的 image/png 图片"},
+        {"/page.jpg", "下载到的内容不是图片"},
+        {"/moved.jpg", "拒绝连接 127.0.0.10（本机回环地址"},
+        {"/good.jpg", nullptr},
+    };
+    kc::http::ContentPolicy quick = m_allowance;
+    quick.timeout = std::chrono::milliseconds(1000);
+    for (const Case& c : cases) {
+        LogCapture log;
+        const std::string address = m_pictures.Url(c.path);
+        std::string body = "<img src=\"" + address + "\">";
+        const size_t uploadsBefore = m_shop.Uploads().size();
+        const LocaliseCounts counts = LocaliseImages(body, m_site, 1, U("标题"), log.Log(), nullptr, &quick);
+        const std::vector<std::string> lines = log.Lines();
+        if (c.why == nullptr) {
+            EXPECT_EQ(counts.successes, 1) << c.path;
+            EXPECT_EQ(m_shop.Uploads().size(), uploadsBefore + 1) << c.path;
+            EXPECT_EQ(lines.size(), 2u) << c.path;
+            continue;
+        }
+        EXPECT_EQ(counts.successes, 0) << c.path;
+        EXPECT_EQ(m_shop.Uploads().size(), uploadsBefore) << c.path;
+        EXPECT_EQ(body, "<img src=\"" + address + "\">") << c.path;
+        ASSERT_EQ(lines.size(), 3u) << c.path;
+        EXPECT_EQ(lines[1].find("1|" + U("图片未上传（") + U(c.why)), 0u) << lines[1];
+        EXPECT_NE(lines[1].find(U("）：") + address + U("，文章：标题")), std::string::npos) << lines[1];
+    }
+    EXPECT_EQ(elsewhere.RequestCount(), 0u);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "client_test_helpers.h"
 #include "ecshop/back_end_address.h"
 #include "ecshop/login.h"
+#include "log/failure_record.h"
 
 #include <gtest/gtest.h>
 
@@ -116,15 +117,16 @@ TEST(Login, FailurePageOfUtf8ShopIsGbkWithGb2312Charset)
     const std::string expected
         = U("<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\" />"
             "<meta charset=\"gb2312\"><title>系统信息</title></head><body>您输入的帐号信息不正确。</body></html>");
-    EXPECT_EQ(written, expected);
+    // The shop's answer follows the line that keeps a browser from running any of it.
+    EXPECT_EQ(written, kc::log::FailurePage(expected));
 
     // A later failure replaces the page; a success leaves it alone.
     server.On("/admin/privilege.php", Page("second"));
     EXPECT_FALSE(Login(site));
-    EXPECT_EQ(kc::test::ReadFileBytes(LoginFailurePagePath()), "second");
+    EXPECT_EQ(kc::test::ReadFileBytes(LoginFailurePagePath()), kc::log::FailurePage("second"));
     server.On("/admin/privilege.php", Page("<title>ECSHOP 管理中心</title>"));
     EXPECT_TRUE(Login(site));
-    EXPECT_EQ(kc::test::ReadFileBytes(LoginFailurePagePath()), "second");
+    EXPECT_EQ(kc::test::ReadFileBytes(LoginFailurePagePath()), kc::log::FailurePage("second"));
 }
 
 TEST(Login, UnreachableShopFailsAndItsPageSaysWhyAndWhere)
@@ -138,6 +140,14 @@ TEST(Login, UnreachableShopFailsAndItsPageSaysWhyAndWhere)
     const std::string page = kc::test::ReadFileBytes(LoginFailurePagePath());
     EXPECT_NE(page.find(U("无法连接到网站")), std::string::npos);
     EXPECT_NE(page.find("http://127.0.0.1:1/"), std::string::npos);
+    // Those are the program's own words around the user's address, which is escaped: a domain typed as
+    // '"><script>…' shows as text.
+    site = SiteAt("http://127.0.0.1:1");
+    site.domain = "127.0.0.1:1/\"><script>alert(1)</script>";
+    EXPECT_FALSE(Login(site));
+    const std::string escaped = kc::test::ReadFileBytes(LoginFailurePagePath());
+    EXPECT_TRUE(escaped.starts_with(kc::log::FailurePageHeader())) << escaped;
+    EXPECT_EQ(escaped.find("<script>"), std::string::npos) << escaped;
 }
 
 struct SandboxLoginCase {

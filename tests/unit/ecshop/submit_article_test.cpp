@@ -532,16 +532,22 @@ TEST(ReadSubmissionAnswer, OnlyTheShopsWholeMessagePageIsARefusal)
     }
 }
 
-TEST(MakeDescription, BodyTextWithoutTagsAddressesAndWhiteSpace)
+TEST(MakeDescription, BodyTextWithoutTagsAndAddressesWithWordsApart)
 {
     const std::string body = U("<p>第一段 http://www.a.com/x?y=1 文字</p>\r\n<p>Second\tpart &amp; more</p>");
+    const std::string english
+        = U("<p>A week of travel</p>\r\n<p>fits into   one carry-on bag.</p><p>第二段\r\n文字</p>");
     struct Case {
+        const std::string& body;
         int length;
         const char* expected;
     };
-    for (const Case& c : {Case{0, ""}, Case{-3, ""}, Case{1, "第"}, Case{5, "第一段文字"}, Case{8, "第一段文字Sec"},
-             Case{50, "第一段文字Secondpart&more"}})
-        EXPECT_EQ(MakeDescription(body, c.length), U(c.expected)) << c.length;
+    for (const Case& c : {Case{body, 0, ""}, Case{body, -3, ""}, Case{body, 1, "第"}, Case{body, 5, "第一段文字"},
+             Case{body, 6, "第一段文字"}, Case{body, 8, "第一段文字 Se"},
+             Case{body, 50, "第一段文字 Second part & more"},
+             Case{english, 100, "A week of travel fits into one carry-on bag. 第二段文字"},
+             Case{english, 12, "A week of tr"}})
+        EXPECT_EQ(MakeDescription(c.body, c.length), U(c.expected)) << c.length;
 }
 
 // Sites that link goods and submit at the same time: each article gets its own goods and no other's,

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -67,11 +68,35 @@ TEST_F(ArticleAddressFilesTest, OneFilePerSiteNamedAtItsFirstAddress)
     EXPECT_EQ(kc::test::ReadFileBytes(path), firstRun) << "the first file is left as it was";
 }
 
-TEST_F(ArticleAddressFilesTest, AFolderThatCannotBeCreatedFailsTheAppend)
+TEST_F(ArticleAddressFilesTest, AFileThatCannotBeWrittenIsSaidOnce)
 {
     kc::test::WriteFileBytes(Folder(), "in the way");
     kc::log::ArticleAddressFiles files;
+    std::vector<std::string> said;
+    files.SetProblemReporter([&said](const std::string& line) { said.push_back(line); });
     EXPECT_FALSE(files.Append("a(b)", "http://a/1"));
+    EXPECT_FALSE(files.Append("a(b)", "http://a/2"));
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_NE(said[0].find("a(b) "), std::string::npos) << said[0];
+}
+
+// A site whose label is longer than a file name can be (a 300-character domain) still gets its file, named
+// within the limit and still told apart from another long one.
+TEST_F(ArticleAddressFilesTest, ALongLabelStillGetsItsFile)
+{
+    kc::log::ArticleAddressFiles files;
+    const std::string first = std::string(300, 'd') + ".com(admin)";
+    const std::string second = std::string(300, 'd') + ".net(admin)";
+    EXPECT_TRUE(files.Append(first, "http://a/1", At(7, 8, 9)));
+    EXPECT_TRUE(files.Append(second, "http://b/1", At(7, 8, 9)));
+    const auto one = files.FileOf(first);
+    const auto two = files.FileOf(second);
+    EXPECT_NE(one, two);
+    for (const auto& path : {one, two}) {
+        EXPECT_LE(path.filename().native().size(), 200u) << path;
+        EXPECT_TRUE(path.filename().native().ends_with(" 2019-03-05 07-08-09.txt")) << path;
+    }
+    EXPECT_EQ(kc::test::ReadFileBytes(one), "http://a/1\r\n");
 }
 
 TEST_F(ArticleAddressFilesTest, SitesAppendingAtOnceKeepEveryLineWholeAndInOrder)

@@ -97,7 +97,7 @@ TEST_F(RunLogTest, WritesFileLinesAndRows)
     int clears = 0;
     log.SetView({[&] { ++clears; }, [&](const kc::log::LogRow& row) { rows.push_back(row); }});
     log.SetSiteLabels([](int site) { return site == 2 ? std::string("shop.example(admin)") : std::string(); });
-    EXPECT_EQ(log.LocateCaption(), FromUtf8("开始采集之后才有日志"));
+    EXPECT_EQ(log.LocateCaption(), FromUtf8("开始更新之后才有日志"));
 
     log.OpenRunLog(LocalTime(2019, 3, 5, 7, 8, 9));
     const auto file = m_dir.Path() / "日志" / "2019-03-05 07-08-09.txt";

@@ -22,9 +22,8 @@ TEST(RunLock, ASecondRunIsRefusedWithTheHolderNamed)
     EXPECT_TRUE(problem.empty());
 
     EXPECT_FALSE(LockRunDirectory(dir.Path(), "Kestrune Courier window", problem));
-    EXPECT_NE(problem.find("another run is going in '" + dir.Path().string() + "'"), std::string::npos) << problem;
-    EXPECT_NE(
-        problem.find("process " + std::to_string(::getpid()) + ", kestrune-courier run, since "), std::string::npos)
+    EXPECT_NE(problem.find("运行目录“" + dir.Path().string() + "”正被另一个进程使用"), std::string::npos) << problem;
+    EXPECT_NE(problem.find("（进程 " + std::to_string(::getpid()) + "，kestrune-courier run，自 "), std::string::npos)
         << problem;
     EXPECT_EQ(problem.find('\n'), std::string::npos);
 
@@ -52,7 +51,7 @@ TEST(RunLock, AKilledHolderLeavesNothingInTheWay)
     ASSERT_EQ(byte, 'y');
     std::string problem;
     EXPECT_FALSE(LockRunDirectory(dir.Path(), "test", problem));
-    EXPECT_NE(problem.find("process " + std::to_string(child)), std::string::npos) << problem;
+    EXPECT_NE(problem.find("进程 " + std::to_string(child)), std::string::npos) << problem;
 
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);

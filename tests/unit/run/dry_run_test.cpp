@@ -5,6 +5,7 @@
 
 #include "config/item_list.h"
 #include "ecshop/category_tree.h"
+#include "ecshop/sandbox/ecshop_stand_in.h"
 #include "ecshop/sandbox/sandbox_shop.h"
 #include "http/http_client.h"
 #include "log/run_log.h"
@@ -15,6 +16,7 @@
 #include "support/temp_dir.h"
 #include "text/literal.h"
 #include "text/native_path.h"
+#include "wordpress/sandbox/wp_stand_in.h"
 
 #include <gtest/gtest.h>
 
@@ -28,6 +30,17 @@ namespace {
 using kc::run::testing::RecordingHost;
 using kc::run::testing::U;
 namespace fs = std::filesystem;
+
+// The sandbox shop that stands in for an EcShop site.
+const kc::ecshop::EcShopStandIn& StandInOf(const kc::run::DryRun& dry, int site)
+{
+    return dynamic_cast<const kc::ecshop::EcShopStandIn&>(*dry.ShopOf(site)->standIn);
+}
+
+const kc::ecshop::SandboxShop& ShopOf(const kc::run::DryRun& dry, int site)
+{
+    return StandInOf(dry, site).Shop();
+}
 
 // Every file under a folder with its bytes, the output folder left out.
 std::map<fs::path, std::string> Snapshot(const fs::path& root, const fs::path& skip)
@@ -179,25 +192,25 @@ TEST_F(DryRunTest, PublishesToStandInsAndChangesNothingOfTheUsers)
     EXPECT_EQ(dry.LeftOut()[0].site, 6);
     EXPECT_EQ(dry.ShopOf(2), dry.ShopOf(3));
     EXPECT_EQ(dry.ShopOf(6), nullptr);
-    EXPECT_EQ(dry.ShopOf(5)->adminDir, "a/admin");
+    EXPECT_EQ(StandInOf(dry, 5).Options().adminDir, "a/admin");
 
     // What arrived: site 1 used its titles (GBK shop), site 2 its inline titles (UTF-8 shop, reached over
     // https), site 3 and 4 nothing.
     const auto titles = [&](int site) {
         std::set<std::string> received;
-        for (const auto& article : dry.ShopOf(site)->shop->Articles()) {
+        for (const auto& article : ShopOf(dry, site).Articles()) {
             if (article.addedBy == m_list.sites[static_cast<size_t>(site - 1)].user)
                 received.insert(article.title);
         }
         return received;
     };
-    EXPECT_EQ(dry.ShopOf(1)->shop->Options().encoding, kc::ecshop::SandboxEncoding::kGbk);
+    EXPECT_EQ(ShopOf(dry, 1).Options().encoding, kc::ecshop::SandboxEncoding::kGbk);
     EXPECT_EQ(titles(1), (std::set<std::string>{U("指定标题一"), U("指定标题二")}));
     EXPECT_EQ(titles(2), (std::set<std::string>{U("行内标题甲"), U("行内标题乙")}));
-    EXPECT_TRUE(dry.ShopOf(4)->shop->Articles().empty());
-    EXPECT_EQ(dry.ShopOf(7)->shop->Articles().size(), 2u);
+    EXPECT_TRUE(ShopOf(dry, 4).Articles().empty());
+    EXPECT_EQ(ShopOf(dry, 7).Articles().size(), 2u);
     EXPECT_FALSE(dry.ShopOf(7)->treeFromSettings);
-    for (const auto& article : dry.ShopOf(1)->shop->Articles())
+    for (const auto& article : ShopOf(dry, 1).Articles())
         EXPECT_EQ(article.categoryId, 12);
     EXPECT_EQ(dry.Sites().sites[0].publishedCount, 2);
 
@@ -251,7 +264,7 @@ TEST_F(DryRunTest, RemotePicturesAreMadeInTheProcessUnlessImagesAreAskedFor)
 {
     const fs::path folder = m_dir.Path() / "images";
     fs::create_directories(folder);
-    m_real.On("/picture.png", kc::test::FakeAnswer::Text("REAL"));
+    m_real.On("/picture.png", kc::test::FakeAnswer::Text(std::string("\x89PNG\r\n\x1A\nREAL", 12)));
     const std::string image = "http://127.0.0.1:" + std::to_string(m_real.Port()) + "/picture.png";
     kc::test::WriteFileBytes(folder / "a.htm", "<html><body><p>text</p><img src=\"" + image + "\"></body></html>");
     kc::sites::SiteList list;
@@ -275,9 +288,10 @@ TEST_F(DryRunTest, RemotePicturesAreMadeInTheProcessUnlessImagesAreAskedFor)
         // By default nothing leaves loopback: a PNG made in the process stands in, and is uploaded.
         {"default", false, "", 0, "\x89PNG", "用本机生成的同类型图片代替"},
         // Asked for, the real picture is fetched under the rules of a run: loopback is no public address ...
-        {"images", true, "", 0, "", "图片未下载：拒绝连接 127.0.0.1"},
+        {"images", true, "", 0, "", "图片未上传（拒绝连接 127.0.0.1"},
         // ... unless the settings allow its network.
-        {"images, allowed", true, "127.0.0.1/32", 1, "REAL", "试运行从真实地址下载文章中的远程图片"},
+        {"images, allowed", true, "127.0.0.1/32", 1, std::string("\x89PNG\r\n\x1A\nREAL", 12),
+            "试运行从真实地址下载文章中的远程图片"},
     };
     for (const Case& c : cases) {
         m_real.ClearRequests();
@@ -291,7 +305,7 @@ TEST_F(DryRunTest, RemotePicturesAreMadeInTheProcessUnlessImagesAreAskedFor)
         EXPECT_EQ(m_real.RequestCount(), c.realRequests) << c.name;
         EXPECT_TRUE(dry.Refused().empty()) << c.name;
         EXPECT_EQ(dry.StandInPictures(), c.images ? 0u : 1u) << c.name;
-        const std::vector<kc::ecshop::SandboxUpload> uploads = dry.ShopOf(1)->shop->Uploads();
+        const std::vector<kc::ecshop::SandboxUpload> uploads = ShopOf(dry, 1).Uploads();
         if (c.uploaded.empty()) {
             EXPECT_TRUE(uploads.empty()) << c.name;
         } else {
@@ -337,8 +351,8 @@ TEST_F(DryRunTest, ShopsOnOneHostFailAsTheRealRunWouldUnderAccessMethodOne)
         ASSERT_TRUE(dry.StartShops(error)) << error;
         ASSERT_EQ(dry.Shops().size(), 2u);
         ASSERT_TRUE(dry.Run());
-        EXPECT_EQ(dry.ShopOf(1)->shop->Articles().size(), 2u) << c.accessMethod;
-        EXPECT_EQ(dry.ShopOf(2)->shop->Articles().size(), 2u) << c.accessMethod;
+        EXPECT_EQ(ShopOf(dry, 1).Articles().size(), 2u) << c.accessMethod;
+        EXPECT_EQ(ShopOf(dry, 2).Articles().size(), 2u) << c.accessMethod;
         EXPECT_EQ(Logged(U("网站的登录已失效，重新登录")), c.warned) << c.accessMethod;
         // The dry run says so before it starts, and the report with it.
         EXPECT_EQ(dry.Warnings().size(), c.warned ? 1u : 0u);
@@ -348,6 +362,82 @@ TEST_F(DryRunTest, ShopsOnOneHostFailAsTheRealRunWouldUnderAccessMethodOne)
             EXPECT_NE(kc::run::DryRunReportPage(dry).find("访问方式1 按主机保存登录 Cookie"), std::string::npos);
         }
     }
+}
+
+TEST_F(DryRunTest, WordPressSitesGetAWordPressStandInAndTheReportShowsEachPost)
+{
+    const fs::path folder = m_dir.Path() / "posts";
+    fs::create_directories(folder);
+    kc::test::WriteFileBytes(folder / "a.htm",
+        "<html><body><p>茶园春季养护，松土宜浅不宜深。</p><img "
+        "src=\"http://pictures.invalid/cover.png\"></body></html>");
+    kc::sites::SiteList list;
+    // An EcShop shop, and two WordPress sites: over https (an application password works there) and over http
+    // (only the login password); a WordPress site on the shop's address cannot be stood in for beside it.
+    kc::sites::SiteConfig shop = m_list.sites[1];
+    shop.useHttps = false;
+    shop.customTitles = false;
+    list.Append(shop);
+    const auto blog = [&](const std::string& domain, bool https) {
+        kc::sites::SiteConfig site = shop;
+        site.domain = domain;
+        site.useHttps = https;
+        site.backEndKind = 1;
+        site.articleDir = kc::text::InternalPath(folder);
+        site.fileFilter = "*.htm";
+        site.keywordsSource = U("茶园\r\n松土");
+        site.keywordsMin = 2;
+        site.keywordsMax = 2;
+        site.top = true;
+        site.extractThumb = true;
+        site.descMin = 8;
+        site.descMax = 8;
+        return site;
+    };
+    list.Append(blog("blog.invalid", true));
+    list.Append(blog("plain.invalid", false));
+    list.Append(blog("shop.invalid", false));
+
+    kc::run::DryRun dry(list, m_log, m_host, nullptr, {m_output, false});
+    std::string error;
+    ASSERT_TRUE(dry.StartShops(error)) << error;
+    ASSERT_TRUE(dry.Run());
+    ASSERT_EQ(dry.Shops().size(), 3u);
+    ASSERT_EQ(dry.LeftOut().size(), 1u);
+    EXPECT_EQ(dry.LeftOut()[0].site, 4);
+    EXPECT_NE(dry.LeftOut()[0].reason.find(U("后台类型不同")), std::string::npos);
+    EXPECT_EQ(dry.ShopOf(1)->kind, kc::backend::SiteKind::kEcShop);
+
+    struct Blog {
+        int site;
+        const char* via;
+    };
+    for (const Blog& b : {Blog{2, "rest"}, Blog{3, "xml-rpc"}}) {
+        ASSERT_EQ(dry.ShopOf(b.site)->kind, kc::backend::SiteKind::kWordPress);
+        const auto& standIn = dynamic_cast<const kc::wordpress::WpStandIn&>(*dry.ShopOf(b.site)->standIn);
+        const std::vector<kc::wordpress::WpSandboxPost> posts = standIn.Site().Posts();
+        ASSERT_EQ(posts.size(), 1u) << b.site;
+        const kc::wordpress::WpSandboxPost& post = posts[0];
+        EXPECT_EQ(post.via, b.via);
+        EXPECT_EQ(post.status, "publish");
+        EXPECT_EQ(post.categories, std::vector<int>{12});
+        EXPECT_EQ(post.tags.size(), 2u);
+        EXPECT_TRUE(post.sticky);
+        EXPECT_FALSE(post.excerpt.empty());
+        ASSERT_EQ(standIn.Site().Media().size(), 1u) << b.site;
+        EXPECT_EQ(post.featuredMedia, standIn.Site().Media()[0].id);
+        // The links are the real site's, whatever address the stand-in listens on.
+        EXPECT_TRUE(post.link.starts_with(b.site == 2 ? "https://blog.invalid/" : "http://plain.invalid/"))
+            << post.link;
+    }
+    EXPECT_EQ(dry.Sites().sites[1].publishedCount, 1);
+
+    const std::string page = kc::run::DryRunReportPage(dry);
+    for (const char* part : {"标签", "茶园", "摘要", "置顶", "新闻 [12]", "特色图片", "data:image/png;base64,",
+             "https://blog.invalid/?p=", "试运行 WordPress 网站", "可用应用程序密码", "只能用登录密码", "后台类型不同"})
+        EXPECT_NE(page.find(part), std::string::npos) << part;
+    EXPECT_TRUE(Logged(U("试运行 WordPress 网站")));
+    EXPECT_EQ(dry.RefusedCount(), 0u);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 // lose none of an unpublished one, and list every published address.
 #include "config/atomic_file.h"
 #include "config/config_store.h"
+#include "ecshop/article_address.h"
 #include "ecshop/sandbox/sandbox_shop.h"
 #include "http/http_client.h"
 #include "log/run_log.h"
@@ -14,7 +15,6 @@
 #include "records/journal.h"
 #include "records/run_database.h"
 #include "records/sqlite_db.h"
-#include "run/article_address.h"
 #include "run/headless_host.h"
 #include "run/run_records.h"
 #include "run/update_run.h"
@@ -294,7 +294,7 @@ protected:
                 ++titles[article.title];
                 const size_t at = article.content.find("token-");
                 ++tokens[article.content.substr(at, article.content.find("-end", at) + 4 - at)];
-                const std::string address = ArticleAddressOfId(
+                const std::string address = ecshop::ArticleAddressOfId(
                     m_shops[i]->Options().host + ":" + std::to_string(m_shops[i]->Port()), false, article.id);
                 EXPECT_TRUE(addresses.contains(address)) << context << "address not listed: " << address;
             }

@@ -19,7 +19,7 @@
 namespace kc::run::testing {
 namespace {
 
-using ecshop::ArticlePresence;
+using backend::ArticlePresence;
 
 TEST(DecideRecovery, FromTheShopsListAndTheRequestsAge)
 {

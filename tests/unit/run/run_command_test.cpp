@@ -137,12 +137,53 @@ TEST_F(RunCommandHome, OneRunAtATimeInARunDirectory)
         first.ReadUntil([](const std::string& out) { return out.find("已成功更新 1 篇") != std::string::npos; }));
     Courier second({"run", "--home", m_home.Path().string()});
     EXPECT_EQ(second.Wait(), 2);
-    EXPECT_NE(second.err.find("another run is going in '" + m_home.Path().string() + "' (process "), std::string::npos)
+    EXPECT_NE(second.err.find("运行目录“" + m_home.Path().string() + "”正被另一个进程使用（进程 "), std::string::npos)
         << second.err;
-    EXPECT_NE(second.err.find("kestrune-courier run, since "), std::string::npos) << second.err;
+    EXPECT_NE(second.err.find("，kestrune-courier run，自 "), std::string::npos) << second.err;
     EXPECT_EQ(std::count(second.err.begin(), second.err.end(), '\n'), 1) << second.err;
     first.Signal(SIGTERM);
     EXPECT_EQ(first.Wait(), 130);
+}
+
+// The commands that change the settings wait their turn behind a run: refused with the run named, and what each
+// saved is there after both.
+TEST_F(RunCommandHome, SettingsCommandsDuringARunAreRefusedAndNothingIsLost)
+{
+    WriteHome(40, 0.05f);
+    const std::filesystem::path settings = m_home.Path() / "Kestrune Courier.ini";
+    Courier run({"run", "--home", m_home.Path().string(), "--access-method", "2"});
+    ASSERT_TRUE(run.ReadUntil([](const std::string& out) { return out.find("已成功更新 1 篇") != std::string::npos; }));
+    const std::string lines = (m_home.Path() / "lines.txt").string();
+    ASSERT_TRUE(kc::test::WriteFileBytes(lines, "new.example|u|p\r\n"));
+    const std::vector<std::vector<std::string>> writers = {
+        {"categories", "--home", m_home.Path().string(), "--all", "--check-all"},
+        {"batch", "read-categories", "--home", m_home.Path().string(), "--all", "--check-all"},
+        {"batch", "copy-settings", "--home", m_home.Path().string(), "--all", "--yes"},
+        {"batch", "import-sites", "--home", m_home.Path().string(), "--lines", lines},
+    };
+    for (const auto& args : writers) {
+        Courier refused(args);
+        EXPECT_EQ(refused.Wait(), 2) << args[0] << " " << args[1];
+        EXPECT_NE(
+            refused.err.find("运行目录“" + m_home.Path().string() + "”正被另一个进程使用（进程 "), std::string::npos)
+            << refused.err;
+        EXPECT_NE(refused.err.find("kestrune-courier run"), std::string::npos) << refused.err;
+        EXPECT_EQ(std::count(refused.err.begin(), refused.err.end(), '\n'), 1) << refused.err;
+    }
+    run.Signal(SIGTERM);
+    EXPECT_EQ(run.Wait(), 130);
+    // The run's last save holds its titles; the refused commands wrote nothing meanwhile.
+    const std::string titles = SavedTitles();
+    EXPECT_EQ(titles.find(FromUtf8("标题1\r\n")), std::string::npos);
+
+    // Once the run has ended, the categories command writes, and the run's titles stay as the run left them.
+    Courier categories({"categories", "--home", m_home.Path().string(), "--all", "--check-all"});
+    EXPECT_EQ(categories.Wait(), 0) << categories.err;
+    kc::config::ConfigStore store;
+    store.Open(kc::text::InternalPath(settings), kc::config::OpenMode::InMemory);
+    store.SelectSection(kc::sites::SiteSection(1));
+    EXPECT_NE(store.ReadText(FromUtf8("分类ID")), "4");
+    EXPECT_EQ(store.ReadText(FromUtf8("指定标题数据")), titles);
 }
 
 TEST_F(RunCommandHome, ADamagedJournalStopsTheRunUntilTheUserResetsIt)

@@ -133,7 +133,8 @@ TEST_P(SearchEngines, WithoutAKeyFileIndexNowSaysWhatToPutWhereAndPushesNothing)
     h.store.WriteText(U("编辑框IndexNowKey"), "another-key-1");
     h.Run();
     EXPECT_TRUE(fake.IndexNowRequests().empty());
-    EXPECT_EQ(h.CountStartingWith(1, U("IndexNow 的密钥文件不对：请把只含密钥的文件 another-key-1.txt")), 1);
+    EXPECT_EQ(
+        h.CountStartingWith(1, U("IndexNow 的密钥文件不对：请把名为“密钥.txt”、只含密钥的文件（密钥 ano…-1，")), 1);
     EXPECT_EQ(Sorted(fake.BaiduTaken()), Published());
 }
 

@@ -5,6 +5,7 @@
 #include "sites/site_config.h"
 #include "support/fake_http_server.h"
 #include "support/fake_push_services.h"
+#include "text/literal.h"
 
 #include <gtest/gtest.h>
 
@@ -161,7 +162,10 @@ TEST(CheckIndexNowKeyFile, TheFileMustBeThereAndHoldTheKey)
         const std::string problem = CheckIndexNowKeyFile(site.BaseUrl(), key);
         EXPECT_FALSE(problem.empty()) << key;
     }
-    EXPECT_NE(CheckIndexNowKeyFile(site.BaseUrl(), "missing-key").find("missing-key.txt"), std::string::npos);
+    // The line names the file, but shows the key shortened: it is a secret like the others.
+    const std::string line = CheckIndexNowKeyFile(site.BaseUrl(), "missing-key");
+    EXPECT_NE(line.find(site.BaseUrl() + "/mis" + kc::text::FromUtf8("…") + "ey.txt"), std::string::npos) << line;
+    EXPECT_EQ(line.find("missing-key"), std::string::npos) << line;
 }
 
 } // namespace

@@ -57,4 +57,25 @@ TEST(TextCleaner, RemoveAllWhitespace)
     EXPECT_EQ(cleaner.RemoveAllWhitespace(""), "");
 }
 
+// Words keep one space between them; Chinese text keeps none, also across its line breaks.
+TEST(TextCleaner, CollapseWhitespace)
+{
+    const TextCleaner cleaner;
+    const struct {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"A week of  travel\tfits\r\n\r\ninto one carry-on bag.", "A week of travel fits into one carry-on bag."},
+        {"  leading and trailing \r\n", "leading and trailing"},
+        {"中文\r\n\r\n段落　之间 没有 空格", "中文段落之间没有空格"},
+        {"用 iPhone 15 拍摄", "用 iPhone 15 拍摄"},
+        {"价格\t 100 元", "价格 100 元"},
+        {"English\r\n中文", "English 中文"},
+        {" \t\r\n　", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(cleaner.CollapseWhitespace(G(c.text)), G(c.expected)) << c.text;
+}
+
 } // namespace

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace kc::run {
+namespace kc::ecshop {
 
 // The address the back end pushes ("push_zzbaidu('" … "'"), else the link of the answer's "查看文档" anchor,
 // made absolute against page, the address the answer came from (a later release links "../article.php?id=N" from
@@ -15,4 +15,4 @@ std::string ArticleAddressFromAnswer(std::string_view answer, std::string_view p
 // The front-end address of the article with that id (found in the shop's list when no answer told it).
 std::string ArticleAddressOfId(std::string_view domain, bool useHttps, int id);
 
-} // namespace kc::run
+} // namespace kc::ecshop

@@ -1,12 +1,12 @@
 // Reading an article's address out of a submission answer.
-#include "run/article_address.h"
+#include "ecshop/article_address.h"
 
 #include "http/web_address.h"
 #include "text/html_reader.h"
 #include "text/literal.h"
 #include "text/markers.h"
 
-namespace kc::run {
+namespace kc::ecshop {
 namespace {
 
 // The href of the anchor that ends with ">查看文档</a>": the last "<a" before that text.
@@ -50,4 +50,4 @@ std::string ArticleAddressOfId(std::string_view domain, bool useHttps, int id)
         + "/article.php?id=" + std::to_string(id);
 }
 
-} // namespace kc::run
+} // namespace kc::ecshop

@@ -1,11 +1,11 @@
 // Reading the published address out of a submission answer.
-#include "run/article_address.h"
+#include "ecshop/article_address.h"
 
 #include "text/literal.h"
 
 #include <gtest/gtest.h>
 
-namespace kc::run {
+namespace kc::ecshop {
 namespace {
 
 TEST(ArticleAddressFromAnswer, PushScriptFirstThenTheViewLinkMadeAbsolute)
@@ -44,4 +44,4 @@ TEST(ArticleAddressFromAnswer, PushScriptFirstThenTheViewLinkMadeAbsolute)
 }
 
 } // namespace
-} // namespace kc::run
+} // namespace kc::ecshop

@@ -1,0 +1,65 @@
+// A stand-in for a site: a server of the site's kind on loopback that answers the back end as the site would (a
+// dry run sends the site's requests there) and tells what it received, in the words the dry run's report shows.
+#pragma once
+
+#include "backend/back_end_types.h"
+
+#include <string>
+#include <vector>
+
+namespace kc::sites {
+struct SiteConfig;
+} // namespace kc::sites
+
+namespace kc::backend {
+
+// One thing the site made of an article, as the report shows it.
+struct ReceivedField {
+    std::string caption; // internal text
+    std::string value; // internal text
+    bool picture = false; // value is the address of a picture the site holds (a featured image): shown as one
+};
+
+// One article as a stand-in holds it.
+struct ReceivedArticle {
+    int id = 0;
+    std::string title; // internal text, as the site keeps it
+    // What the site made of the article, in the order shown: its category, keywords or tags, description or
+    // excerpt, …
+    std::vector<ReceivedField> fields;
+    std::string body; // internal text, the HTML the site keeps
+    std::string addedBy; // the user whose login sent it
+};
+
+// A picture a stand-in holds, by the path it serves it under ("/images/upload/Image/a.jpg").
+struct ReceivedPicture {
+    std::string path;
+    std::string type; // "image/jpeg"
+    std::string bytes;
+};
+
+class StandIn {
+public:
+    virtual ~StandIn() = default;
+
+    // A site the stand-in answers for, with the categories it is to hold (the site's stored tree, or what its
+    // checked ids make). The first site sets it up; a later one on the same address adds its user, whose password
+    // is the first one given for that user (another is refused, as the real site would), and its categories.
+    // Before Start.
+    virtual void AddSite(const sites::SiteConfig& site, const std::vector<CategoryItem>& categories) = 0;
+    // Starts it on 127.0.0.1 (any free port); false when it cannot.
+    virtual bool Start() = 0;
+    virtual void Stop() = 0;
+    virtual int Port() const = 0;
+    virtual std::string Url() const = 0; // "http://127.0.0.1:PORT"
+    // Where the back end is reached on it (the report's column), and what it is, beside its address (internal text:
+    // "试运行网店，后台目录 admin，UTF-8").
+    virtual std::string BackEndAddress() const = 0;
+    virtual std::string Description() const = 0;
+
+    // What it received, after Start.
+    virtual std::vector<ReceivedArticle> Articles() const = 0;
+    virtual std::vector<ReceivedPicture> Pictures() const = 0;
+};
+
+} // namespace kc::backend
