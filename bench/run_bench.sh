@@ -23,9 +23,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Starts the sandbox shop in a process of its own and sets port.
+# Starts the sandbox shop in a process of its own (the arguments are demo-shop's options) and sets port.
 start_shop() {
-    "$courier" demo-shop >"$work/shop.out" 2>&1 &
+    "$courier" demo-shop "$@" >"$work/shop.out" 2>&1 &
     shop_pid=$!
     for _ in $(seq 100); do
         grep -q "Admin:" "$work/shop.out" 2>/dev/null && break
@@ -41,7 +41,8 @@ stop_shop() {
 
 "$bench" compare --sites 50 --articles 20 --concurrency 10 --trials 3
 echo
-start_shop
+# Answers that name the article, as the in-process shop gives them: the engine and the loops make the same exchanges.
+start_shop --article-answer address
 "$bench" compare --sites 50 --articles 20 --concurrency 10 --trials 3 --domain "127.0.0.1:$port"
 stop_shop
 

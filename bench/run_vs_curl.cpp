@@ -2,8 +2,9 @@
 // the same exchanges, and the making of large run directories for the memory measurement.
 //
 //   kc_run_bench compare [--sites 50] [--articles 20] [--concurrency 10] [--trials 3] [--domain 127.0.0.1:PORT]
-//                        [--only curl|client|method2|method1] [--answer-ms N] [--journal on|off]
+//                        [--only curl|client|method2|method1] [--answer-ms N] [--journal durable|normal|off]
 //   kc_run_bench exchanges [--sites 2] [--articles 3]
+//   kc_run_bench fsync [--trials 300]
 //   kc_run_bench make-home --home DIR --domain 127.0.0.1:PORT [--sites 1000] [--articles 2] [--concurrency 10]
 //                          [--custom-titles on|off]
 //
@@ -20,6 +21,7 @@
 #include "http/http_client.h"
 #include "log/run_log.h"
 #include "platform/run_directory.h"
+#include "records/run_database.h"
 #include "run/headless_host.h"
 #include "run/run_records.h"
 #include "run/update_run.h"
@@ -29,6 +31,7 @@
 #include "text/text_encoding.h"
 
 #include <curl/curl.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -57,7 +60,9 @@ struct Settings {
     std::string domain; // make-home: the shop's address; compare: an outside shop instead of one in-process
     std::string only; // compare: one side alone ("curl", "client", "method2", "method1"), for a profiler
     int answerMs = 0; // compare: the in-process shop answers each request after this many milliseconds
-    bool journal = true; // compare: the engine writes the run database as every run does (--journal off: what it costs)
+    // compare: the engine writes the run database as every run does, each commit synced ("durable", also "on");
+    // "normal": commits only handed to the system (what the syncs cost); "off": no run database (what it costs)
+    std::string journal = "durable";
     bool customTitles = false; // make-home: each site publishes under titles of its own list, used ones deleted
 };
 
@@ -67,6 +72,9 @@ struct Measure {
     double wall = 0;
     double cpu = 0;
     int published = 0;
+    uint64_t commits = 0; // the engine's commits to its run database
+    uint64_t syncs = 0; // and the syncs of its log by its group commits
+    double syncMs = 0; // the time they took
     std::vector<kc::ecshop::SandboxRequest> requests; // what the in-process shop received
 };
 
@@ -165,6 +173,10 @@ public:
             return;
         }
         kc::ecshop::SandboxOptions options;
+        // An added article's answer names it, as a later release's does: the engine then learns its address from
+        // the answer, as the loops ignore it, and both sides make the same exchanges (a 2.7.3 answer costs the
+        // engine a look at the shop's list per article).
+        options.articleAnswer = kc::ecshop::SandboxArticleAnswer::kWithAddress;
         // A back end's own time per answer, as a PHP shop spends it, modelled by a delay on every request.
         if (settings.answerMs > 0) {
             options.faults.delayShare = 1;
@@ -238,8 +250,18 @@ Measure EngineRun(
         std::fprintf(stderr, "kc_run_bench: %s\n", problem.c_str());
         std::exit(2);
     }
-    if (settings.journal)
+    // Commits handed to the system only, not synced: what a run cost before its journal survived a power cut.
+    if (settings.journal == "normal"
+        && !records.database.Open(
+            kc::records::RunDatabasePath(recordsHome.Path()), 3000, kc::records::Durability::kProcessCrash)) {
+        std::fprintf(stderr, "kc_run_bench: %s\n", records.database.Message().c_str());
+        std::exit(2);
+    }
+    if (settings.journal != "off")
         update.SetJournal(records.journal.get(), kc::records::StartedBy::kCommand, records.history.get());
+    const uint64_t commitsBefore = records.database.Commits();
+    const uint64_t syncsBefore = records.database.Syncs();
+    const auto syncTimeBefore = records.database.SyncTime();
 
     Measure measure;
     ProfilerCommand("enable");
@@ -250,6 +272,9 @@ Measure EngineRun(
     measure.cpu = ProcessCpuSeconds() - cpu;
     ProfilerCommand("disable");
     measure.published = update.LastSummary().publishedTotal;
+    measure.commits = records.database.Commits() - commitsBefore;
+    measure.syncs = records.database.Syncs() - syncsBefore;
+    measure.syncMs = std::chrono::duration<double, std::milli>(records.database.SyncTime() - syncTimeBefore).count();
     measure.requests = shop.Requests();
     kc::http::SetAccessMethodProvider({});
     std::filesystem::remove_all(home);
@@ -382,7 +407,11 @@ Measure ClientRun(const Settings& settings, const std::string& run)
 
 void Print(int trial, const char* side, const Measure& m)
 {
-    std::printf("  trial %d  %-28s wall %.3f s  cpu %.3f s  (%d published)\n", trial, side, m.wall, m.cpu, m.published);
+    std::printf("  trial %d  %-28s wall %.3f s  cpu %.3f s  (%d published", trial, side, m.wall, m.cpu, m.published);
+    if (m.commits > 0)
+        std::printf(", %llu commits, %llu syncs of %.2f ms", static_cast<unsigned long long>(m.commits),
+            static_cast<unsigned long long>(m.syncs), m.syncs > 0 ? m.syncMs / static_cast<double>(m.syncs) : 0.0);
+    std::printf(")\n");
 }
 
 // The trials of one side. Runs this short are easily disturbed by anything else on the machine, so both
@@ -423,6 +452,10 @@ int Compare(const Settings& settings)
                                 : ("the shop at " + settings.domain + " (cpu: the client alone)").c_str());
     if (settings.answerMs > 0)
         std::printf("the shop takes %d ms over every answer\n", settings.answerMs);
+    std::printf("the engine's journal: %s\n",
+        settings.journal == "off"          ? "off"
+            : settings.journal == "normal" ? "commits handed to the system, not synced"
+                                           : "every commit synced to the disk");
     const int expected = settings.sites * settings.articles;
     Series curl{"libcurl loop", {}};
     Series client{"loop on the HTTP client", {}};
@@ -459,6 +492,17 @@ int Compare(const Settings& settings)
             std::printf("; ratio to libcurl: best %.3f, median %.3f",
                 series->Best(&Measure::wall) / curl.Best(&Measure::wall),
                 series->Median(&Measure::wall) / curl.Median(&Measure::wall));
+        std::vector<double> commits;
+        std::vector<double> syncs;
+        std::vector<double> syncMs;
+        for (const Measure& m : series->trials) {
+            commits.push_back(static_cast<double>(m.commits));
+            syncs.push_back(static_cast<double>(m.syncs));
+            syncMs.push_back(m.syncs > 0 ? m.syncMs / static_cast<double>(m.syncs) : 0.0);
+        }
+        if (Series::Median(commits) > 0)
+            std::printf("; %.0f commits, %.0f syncs of %.2f ms (medians)", Series::Median(commits),
+                Series::Median(syncs), Series::Median(syncMs));
         std::printf("\n");
     }
     if (!complete)
@@ -513,6 +557,58 @@ int Exchanges(Settings settings)
     return 0;
 }
 
+// How long a sync to the disk takes in the temporary folder: a 4 KiB block overwritten in a file (a commit of the
+// run database's log, which writes over blocks its file has), a line added to a file (an address file), and a
+// folder after a file was made and removed in it. Mean, median and the 90th percentile of trials each.
+int Fsync(const Settings& settings)
+{
+    const std::filesystem::path folder
+        = std::filesystem::temp_directory_path() / ("kc-run-bench-fsync-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const auto report = [](const char* what, std::vector<double> ms) {
+        std::sort(ms.begin(), ms.end());
+        double sum = 0;
+        for (const double value : ms)
+            sum += value;
+        std::printf("%-40s mean %.3f ms, median %.3f ms, 90%% %.3f ms (%zu)\n", what,
+            sum / static_cast<double>(ms.size()), ms[ms.size() / 2], ms[ms.size() * 9 / 10], ms.size());
+    };
+    const auto timed = [](const auto& sync) {
+        const auto start = Clock::now();
+        sync();
+        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    };
+    std::vector<double> overwrite;
+    std::vector<double> append;
+    std::vector<double> names;
+    const std::string block(4096, 'x');
+    const int log = ::open((folder / "log").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+    for (int i = 0; i < 64; ++i)
+        (void)!::write(log, block.data(), block.size());
+    ::fsync(log);
+    const int lines = ::open((folder / "lines").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    for (int i = 0; i < settings.trials; ++i) {
+        (void)!::pwrite(log, block.data(), block.size(), static_cast<off_t>((i % 64) * 4096));
+        overwrite.push_back(timed([log] { ::fdatasync(log); }));
+        (void)!::write(lines, "http://shop.example/article.php?id=1\r\n", 38);
+        append.push_back(timed([lines] { ::fsync(lines); }));
+        const std::filesystem::path made = folder / ("made" + std::to_string(i));
+        ::close(::open(made.c_str(), O_WRONLY | O_CREAT, 0600));
+        ::unlink(made.c_str());
+        names.push_back(timed([dir] { ::fsync(dir); }));
+    }
+    ::close(log);
+    ::close(lines);
+    ::close(dir);
+    std::filesystem::remove_all(folder);
+    std::printf("syncs in %s\n", std::filesystem::temp_directory_path().c_str());
+    report("a 4 KiB block overwritten (a commit)", overwrite);
+    report("a line added (an address file)", append);
+    report("a folder (a file made and removed)", names);
+    return 0;
+}
+
 // A run directory of many sites on one shop (for `kestrune-courier run --home DIR`).
 int MakeHome(const Settings& settings)
 {
@@ -549,7 +645,7 @@ int main(int argc, char** argv)
 {
     if (argc < 2) {
         std::fputs(
-            "usage: kc_run_bench compare|exchanges|make-home [options] (see the source's first lines)\n", stderr);
+            "usage: kc_run_bench compare|exchanges|make-home|fsync [options] (see the source's first lines)\n", stderr);
         return 2;
     }
     const std::string mode = argv[1];
@@ -571,8 +667,8 @@ int main(int argc, char** argv)
             settings.domain = value;
         else if (name == "--answer-ms")
             settings.answerMs = std::atoi(value.c_str());
-        else if (name == "--journal" && (value == "on" || value == "off"))
-            settings.journal = value == "on";
+        else if (name == "--journal" && (value == "durable" || value == "on" || value == "normal" || value == "off"))
+            settings.journal = value == "on" ? "durable" : value;
         else if (name == "--custom-titles" && (value == "on" || value == "off"))
             settings.customTitles = value == "on";
         else if (name == "--only" && (value == "curl" || value == "client" || value == "method2" || value == "method1"))
@@ -592,6 +688,11 @@ int main(int argc, char** argv)
         return Compare(settings);
     if (mode == "make-home")
         return MakeHome(settings);
+    if (mode == "fsync") {
+        if (argc == 2)
+            settings.trials = 300;
+        return Fsync(settings);
+    }
     if (mode == "exchanges") {
         if (argc == 2) {
             settings.sites = 2;

@@ -81,6 +81,20 @@ void Define(CommandLine& line, ecshop::SandboxOptions& options)
         "gbk or utf-8 (default utf-8)");
     line.OptionsBack().choices = {"gbk", "utf-8"};
     line.Value(
+        "--article-answer", "A", ValueKind::kChoice,
+        [&options](const std::string& value) -> std::string {
+            if (value == "2.7.3")
+                options.articleAnswer = ecshop::SandboxArticleAnswer::kPlain;
+            else if (value == "address")
+                options.articleAnswer = ecshop::SandboxArticleAnswer::kWithAddress;
+            else
+                return "'" + value + "' is not 2.7.3 or address";
+            return {};
+        },
+        "the answer to an added article: 2.7.3 (names no article; default) or address (a later release's, with its "
+        "address)");
+    line.OptionsBack().choices = {"2.7.3", "address"};
+    line.Value(
         "--admin-dir", "DIR", ValueKind::kText,
         [&options](const std::string& value) -> std::string {
             std::string dir = value;

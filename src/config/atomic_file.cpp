@@ -1,6 +1,8 @@
 // Crash-safe whole-file writes: temporary file, flush to disk, rename over; flock for exclusive holders.
 #include "config/atomic_file.h"
 
+#include "platform/file_writes.h"
+
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -31,29 +33,17 @@ bool FaultAt(std::string_view stage)
     return hook && hook(stage);
 }
 
+// The writes, flushes and renames go through the platform's file layer, which a test can record to replay a
+// power cut at any instant.
 bool WriteAll(int fd, const char* data, size_t size)
 {
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += written;
-        size -= static_cast<size_t>(written);
-    }
-    return true;
+    return platform::WriteAll(fd, std::string_view(data, size));
 }
 
 // Makes the rename itself durable; a failure here is not reported because the new content is already in place.
 void SyncFolder(const std::filesystem::path& folder)
 {
-    const int dirFd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
+    platform::SyncFolder(folder);
 }
 
 // True when fd is still the file that path names (a writer may have renamed a new file over it).
@@ -78,7 +68,8 @@ int CreateTemporaryBeside(const std::filesystem::path& path, std::filesystem::pa
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         temp = path.parent_path()
             / (TempPrefix(path) + std::to_string(::getpid()) + "." + std::to_string(g_tempCounter++));
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        // Owner-only while it is made: the file it replaces may be private.
+        fd = platform::OpenFile(temp, O_WRONLY | O_CREAT | O_EXCL, 0600);
         if (fd < 0 && errno != EEXIST)
             break;
     }
@@ -283,8 +274,8 @@ bool WriteFileAtomically(const std::filesystem::path& target, std::string_view b
         return false;
     }
     auto fail = [&] {
-        ::close(fd);
-        ::unlink(temp.c_str());
+        platform::CloseFile(fd);
+        platform::RemoveFile(temp);
         releaseProbe();
         return false;
     };
@@ -307,11 +298,11 @@ bool WriteFileAtomically(const std::filesystem::path& target, std::string_view b
     } else {
         ::fchmod(fd, static_cast<mode_t>(newFileMode & ~CurrentUmask() & 07777));
     }
-    if (FaultAt("sync") || (flush && ::fsync(fd) != 0))
+    if (FaultAt("sync") || (flush && !platform::SyncFile(fd)))
         return fail();
     if (beforeRename && !beforeRename())
         return fail();
-    if (FaultAt("rename") || ::rename(temp.c_str(), path.c_str()) != 0)
+    if (FaultAt("rename") || !platform::RenameFile(temp, path))
         return fail();
     if (flush)
         SyncFolder(folder);
@@ -321,7 +312,7 @@ bool WriteFileAtomically(const std::filesystem::path& target, std::string_view b
         Unlock(*heldFd);
         *heldFd = fd;
     } else {
-        ::close(fd);
+        platform::CloseFile(fd);
     }
     return true;
 }
@@ -409,7 +400,7 @@ ReplaceResult ReplaceUnlessChanged(const std::filesystem::path& path, std::strin
         return finish(ReplaceOutcome::kFailed);
     struct stat ours { };
     auto dropTemp = [&](ReplaceOutcome outcome) {
-        ::close(fd);
+        platform::CloseFile(fd);
         ::unlink(temp.c_str());
         return finish(outcome);
     };
@@ -439,7 +430,7 @@ ReplaceResult ReplaceUnlessChanged(const std::filesystem::path& path, std::strin
         // No exchange on this file system: the rename alone, after the same checks.
         if (::rename(temp.c_str(), path.c_str()) != 0)
             return dropTemp(ReplaceOutcome::kFailed);
-        ::close(fd);
+        platform::CloseFile(fd);
         SyncFolder(folder);
         return finish(ReplaceOutcome::kReplaced);
     }
@@ -451,12 +442,12 @@ ReplaceResult ReplaceUnlessChanged(const std::filesystem::path& path, std::strin
         && displaced.st_ino == before.st_ino;
     if (sameOld && StillHolds(oldFd, expected)) {
         ::unlink(temp.c_str());
-        ::close(fd);
+        platform::CloseFile(fd);
         SyncFolder(folder);
         return finish(ReplaceOutcome::kReplaced);
     }
     // Another writer got in between the last look and the swap: its version goes back to path, and ours goes.
-    ::close(fd);
+    platform::CloseFile(fd);
     if (!Exchange(temp, path)) {
         ::rename(temp.c_str(), path.c_str());
     } else {

@@ -3,7 +3,7 @@
 
 #include "log/file_name_cleaning.h"
 #include "log/format_time.h"
-#include "platform/private_files.h"
+#include "platform/file_writes.h"
 #include "platform/run_directory.h"
 #include "text/char_helpers.h"
 #include "text/literal.h"
@@ -23,8 +23,9 @@ bool ArticleAddressFiles::Append(
     auto it = m_files.find(siteLabel);
     if (it == m_files.end()) {
         const std::filesystem::path folder = platform::RunOutputDirectory() / text::NativePath(KC_TEXT("文章地址"));
-        std::error_code ignored;
-        platform::CreatePrivateFolders(folder, ignored);
+        // Owner-only: the addresses may be private.
+        platform::CreateFolders(folder, 0700);
+        m_folder = folder;
         it = m_files.try_emplace(std::string(siteLabel)).first;
         Entry& entry = it->second;
         entry.path = folder
@@ -60,6 +61,33 @@ std::filesystem::path ArticleAddressFiles::FileOf(std::string_view siteLabel) co
     std::lock_guard lock(m_mutex);
     const auto it = m_files.find(siteLabel);
     return it == m_files.end() ? std::filesystem::path() : it->second.path;
+}
+
+bool ArticleAddressFiles::Sync(std::string_view siteLabel)
+{
+    std::unique_lock lock(m_mutex);
+    const auto it = m_files.find(siteLabel);
+    if (it == m_files.end())
+        return true;
+    const std::filesystem::path folder = m_folder;
+    Entry& entry = it->second;
+    const std::lock_guard entryLock(entry.mutex);
+    lock.unlock();
+    // The folder may be new, and the file in it: both names are synced with the lines.
+    return entry.file.Sync() && platform::SyncFolder(folder) && platform::SyncFolder(folder.parent_path());
+}
+
+bool ArticleAddressFiles::SyncAll()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_files.empty())
+        return true;
+    bool ok = true;
+    for (auto& [label, entry] : m_files) {
+        const std::lock_guard entryLock(entry.mutex);
+        ok = entry.file.Sync() && ok;
+    }
+    return platform::SyncFolder(m_folder) && platform::SyncFolder(m_folder.parent_path()) && ok;
 }
 
 void ArticleAddressFiles::CloseAll()

@@ -34,6 +34,10 @@ public:
     void SetProblemReporter(ProblemReporter reporter);
     // The file of a site in this run (empty before its first address).
     std::filesystem::path FileOf(std::string_view siteLabel) const;
+    // Makes the site's lines durable (they survive a power cut): its file, and the names of the file and its
+    // folder. True when the site has no file. SyncAll does it for every site's file.
+    bool Sync(std::string_view siteLabel);
+    bool SyncAll();
     // Closes every file of the run; the next address of a site starts a new file.
     void CloseAll();
 
@@ -47,6 +51,7 @@ private:
     };
     mutable std::mutex m_mutex; // the map; taken before an entry's lock, never while one is held
     std::map<std::string, Entry, std::less<>> m_files;
+    std::filesystem::path m_folder; // where the files of the run are
     ProblemReporter m_reporter;
 };
 

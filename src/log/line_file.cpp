@@ -1,12 +1,12 @@
 // Writing a file's lines with one gathering write each.
 #include "log/line_file.h"
 
+#include "platform/file_writes.h"
+
 #include <fcntl.h>
 #include <sys/uio.h>
-#include <unistd.h>
 
 #include <array>
-#include <cerrno>
 #include <utility>
 
 namespace kc::log {
@@ -35,15 +35,19 @@ bool LineFile::Open(const std::filesystem::path& path)
     Close();
     // Appending: two runs started in the same second share a name, and the second must not wipe the first.
     // The lines hold shops' answers: a new file is its owner's alone, whatever the umask.
-    m_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    m_fd = platform::OpenFile(path, O_WRONLY | O_CREAT | O_APPEND, 0600);
     return m_fd >= 0;
 }
 
 void LineFile::Close()
 {
-    if (m_fd >= 0)
-        ::close(m_fd);
+    platform::CloseFile(m_fd);
     m_fd = -1;
+}
+
+bool LineFile::Sync()
+{
+    return m_fd >= 0 && platform::SyncFile(m_fd);
 }
 
 bool LineFile::WriteLine(std::initializer_list<std::string_view> pieces)
@@ -61,27 +65,7 @@ bool LineFile::WriteLine(std::initializer_list<std::string_view> pieces)
     }
     // A write cut short (a full disk, a signal) goes on where it stopped, so a line is never half there
     // while the next one follows.
-    size_t first = 0;
-    while (first < count) {
-        const ssize_t wrote = ::writev(m_fd, parts.data() + first, static_cast<int>(count - first));
-        if (wrote < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (wrote == 0)
-            return false;
-        auto left = static_cast<size_t>(wrote);
-        while (first < count && left >= parts[first].iov_len) {
-            left -= parts[first].iov_len;
-            ++first;
-        }
-        if (first < count) {
-            parts[first].iov_base = static_cast<char*>(parts[first].iov_base) + left;
-            parts[first].iov_len -= left;
-        }
-    }
-    return true;
+    return platform::WriteAll(m_fd, parts.data(), static_cast<int>(count));
 }
 
 } // namespace kc::log

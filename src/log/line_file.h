@@ -28,6 +28,9 @@ public:
     // Writes the pieces one after another as one line (the caller's pieces carry its line break). False when
     // the file is not open or the system took less than the whole line.
     bool WriteLine(std::initializer_list<std::string_view> pieces);
+    // Makes the lines written so far durable (they survive a power cut); false when the file is not open or the
+    // disk refused.
+    bool Sync();
 
 private:
     int m_fd = -1;

@@ -1,6 +1,8 @@
 // Creating files and folders for secrets with owner-only modes, and telling when a file is open to others.
 #include "platform/private_files.h"
 
+#include "platform/file_writes.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -17,12 +19,13 @@ bool CreatePrivateFile(const std::filesystem::path& path, std::string* error)
         return false;
     };
     // O_EXCL: an existing file (or a link planted in its place) is never opened for writing here.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, kPrivateFileMode);
+    // Through the file layer: a test that replays a power cut must see the file made.
+    const int fd = OpenFile(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, kPrivateFileMode);
     if (fd >= 0) {
         // The umask can only take bits away; this makes the mode exactly 0600 even under an odd one.
         const bool ok = ::fchmod(fd, kPrivateFileMode) == 0;
         const int chmodErrno = errno;
-        ::close(fd);
+        CloseFile(fd);
         return ok ? true : fail(std::strerror(chmodErrno));
     }
     const int openErrno = errno;

@@ -87,6 +87,20 @@ bool History::SiteEnded(int64_t runId, std::string_view domain, std::string_view
     return true;
 }
 
+bool History::SiteAddressFile(int64_t runId, std::string_view domain, std::string_view user, std::string_view path)
+{
+    const std::lock_guard lock(m_database.Mutex());
+    const int64_t site = m_database.SiteId(domain, user);
+    if (site == 0)
+        return false;
+    m_database.Defer([&database = m_database, runId, site, path = std::string(path)] {
+        Statement& update = database.Cached("UPDATE site_runs SET address_file = ? WHERE run_id = ? AND site_id = ?");
+        update.Bind(1, path).Bind(2, runId).Bind(3, site);
+        return update.Run();
+    });
+    return true;
+}
+
 int History::RetentionDays()
 {
     const std::lock_guard lock(m_database.Mutex());

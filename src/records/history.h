@@ -38,6 +38,9 @@ public:
     // article (negative: none measured).
     bool SiteEnded(int64_t runId, std::string_view domain, std::string_view user, int64_t published, int64_t failed,
         int64_t answerMs, int64_t nowMs);
+    // The file the site's addresses of the run go to, made at its first address; deferred, like the outcomes, so
+    // it is in the file before the first of them.
+    bool SiteAddressFile(int64_t runId, std::string_view domain, std::string_view user, std::string_view path);
 
     int RetentionDays();
     bool SetRetentionDays(int days);

@@ -39,6 +39,7 @@ struct AttemptStart {
     std::string customTitle; // the custom title taken for it (empty: none)
     std::string titleFile; // the custom title's list file; empty with a custom title: the site's own list
     bool deleteAfter = false; // the file is deleted once published
+    std::string sourceIdentity; // with deleteAfter: what tells the file from a later one of the same name
     bool deleteCustomTitle = false; // the custom title leaves its list once published
     int64_t timeoutMs = 90000; // how long the submission's request may take
 };
@@ -50,6 +51,26 @@ struct AttemptEnd {
     std::string reason; // a failure's short reason: the shop's own words, or what went wrong
     std::string reasonGroup; // the reason without what is particular to the article, for totals by reason
     std::string recordPath; // the failure record kept of the shop's answer
+};
+
+// A file a run published and was to delete, with its identity when it was sent.
+struct PublishedFile {
+    std::string path;
+    std::string identity;
+};
+
+// A site's address file of a run, and the addresses of the articles the run published there, in order.
+struct AddressFile {
+    std::string path;
+    std::vector<std::string> addresses;
+};
+
+// What a run that never reached its end may have left undone on the disk after a power cut: the files it deleted
+// and the lines it wrote to its address files are durable only once the run has ended.
+struct RunFiles {
+    int64_t runId = 0;
+    std::vector<PublishedFile> deleted;
+    std::vector<AddressFile> addressFiles;
 };
 
 // An attempt that a later run has to settle: no outcome, or unsettled.
@@ -73,22 +94,32 @@ public:
     // A new run (mode: 1 independent, 2 synchronous; options: a line naming the options in force); its id, or
     // 0 when it could not be written.
     int64_t StartRun(StartedBy startedBy, int64_t nowMs, int mode = 0, std::string_view options = {});
-    bool EndRun(int64_t runId, RunEnd end, int64_t published, int64_t failed, int64_t nowMs);
+    // filesDurable: the run's deletions and address lines have been synced to the disk, so no later run need
+    // make sure of them (RunFilesToSettle).
+    bool EndRun(int64_t runId, RunEnd end, int64_t published, int64_t failed, int64_t nowMs, bool filesDurable = false);
     // The path of the run's report, once written.
     bool SetRunReport(int64_t runId, std::string_view path);
 
-    // Written and committed before the submission: the attempt's id, or 0 when it could not be written (the
-    // article must then not be submitted).
+    // Written and on the disk before the submission (a group commit shared with the other sites' attempts of the
+    // moment): the attempt's id, or 0 when it could not be written (the article must then not be submitted).
     int64_t BeginAttempt(int64_t runId, const AttemptStart& attempt, int64_t nowMs);
     // The attempt's request goes out again (a retry, or after long picture uploads): a later run waits for the
-    // request's time-out from this moment before it trusts a shop that does not hold the article.
+    // request's time-out from this moment before it trusts a shop that does not hold the article. On the disk
+    // when it returns, as BeginAttempt.
     bool MarkSent(int64_t attemptId, int64_t nowMs);
     // Completes the attempt, and counts it in its site's totals of the day (published, or failed by reason). The
-    // write waits for the next commit (the next attempt's, EndRun's or Flush): an outcome lost with the process
-    // only leaves its attempt open for the next run to settle.
+    // write waits for the next commit (the next attempt's of any site, EndRun's or Flush): an outcome lost with the
+    // process or the power only leaves its attempt open for the next run to settle.
     bool Finish(int64_t attemptId, const AttemptEnd& end, int64_t nowMs);
-    // Writes the deferred outcomes and history rows now.
+    // Writes the deferred outcomes and history rows now (in the next group commit), on the disk when it returns.
     bool Flush();
+
+    // The runs other than excludedRunId that never marked their files durable (killed, or cut off by a power
+    // cut), oldest first, with what each published: the files to delete and the address lines to write. A dry
+    // run's are left out (it deletes nothing and its folder is its own).
+    std::vector<RunFiles> RunFilesToSettle(int64_t excludedRunId);
+    // The run's files are durable now: no later run looks at them again.
+    bool MarkFilesSettled(int64_t runId);
 
     // Every attempt without an outcome or left unsettled, oldest first, except those of the run excluded.
     std::vector<OpenAttempt> OpenAttempts(int64_t excludedRunId = 0);

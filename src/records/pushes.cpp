@@ -19,6 +19,8 @@ std::vector<PublishedAddress> AddressesToPush(
     RunDatabase& database, std::string_view domain, std::string_view user, Engine engine, int64_t sinceMs, bool all)
 {
     const std::lock_guard lock(database.Mutex());
+    // The results that wait for the next commit count: an address taken a moment ago is not offered again.
+    database.Flush();
     const int64_t site = database.SiteId(domain, user);
     Statement& select = database.Cached(
         "SELECT a.id, a.address FROM attempts a WHERE a.site_id = ? AND a.started_at >= ? AND a.outcome IN (1, 5) "
@@ -35,21 +37,26 @@ std::vector<PublishedAddress> AddressesToPush(
 bool RecordPush(
     RunDatabase& database, int64_t attemptId, Engine engine, int state, std::string_view reason, int64_t nowMs)
 {
-    const std::lock_guard lock(database.Mutex());
-    Statement& insert
-        = database.Cached("INSERT OR REPLACE INTO pushes(attempt_id, engine, state, reason, at) VALUES(?, ?, ?, ?, ?)");
-    insert.Bind(1, attemptId).Bind(2, static_cast<int64_t>(engine)).Bind(3, int64_t{state});
-    if (reason.empty())
-        insert.BindNull(4);
-    else
-        insert.Bind(4, reason);
-    insert.Bind(5, nowMs);
-    return insert.Run();
+    // Rides with the next commit, as the outcomes do: every commit is synced, and a result lost with the process
+    // only has its address offered to the engine once more.
+    database.Defer([&database, attemptId, engine, state, reason = std::string(reason), nowMs] {
+        Statement& insert = database.Cached(
+            "INSERT OR REPLACE INTO pushes(attempt_id, engine, state, reason, at) VALUES(?, ?, ?, ?, ?)");
+        insert.Bind(1, attemptId).Bind(2, static_cast<int64_t>(engine)).Bind(3, int64_t{state});
+        if (reason.empty())
+            insert.BindNull(4);
+        else
+            insert.Bind(4, reason);
+        insert.Bind(5, nowMs);
+        return insert.Run();
+    });
+    return true;
 }
 
 PushCounts CountPushes(RunDatabase& database, std::string_view domain, std::string_view user, Engine engine)
 {
     const std::lock_guard lock(database.Mutex());
+    database.Flush();
     const int64_t site = database.SiteId(domain, user);
     Statement& select = database.Cached(
         "SELECT count(*), sum(EXISTS (SELECT 1 FROM pushes p WHERE p.attempt_id = a.id AND p.engine = ? AND "

@@ -28,7 +28,8 @@ struct PublishedAddress {
 std::vector<PublishedAddress> AddressesToPush(RunDatabase& database, std::string_view domain, std::string_view user,
     Engine engine, int64_t sinceMs, bool all = false);
 
-// Keeps one address's push result, replacing an earlier one of the engine.
+// Keeps one address's push result, replacing an earlier one of the engine; written with the next commit (the reads
+// below write what waits first).
 bool RecordPush(
     RunDatabase& database, int64_t attemptId, Engine engine, int state, std::string_view reason, int64_t nowMs);
 

@@ -1,10 +1,12 @@
 // Opening, creating and bringing forward the run database.
 #include "records/run_database.h"
 
+#include "platform/file_writes.h"
 #include "platform/private_files.h"
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -122,10 +124,9 @@ CREATE TABLE sitemaps(
 ) WITHOUT ROWID;
 )sql";
 
-// Deferred writes done together in one commit.
-constexpr size_t kDeferredBatch = 32;
-// Log pages after which the checkpointer copies the log into the file (about 16 MB).
-constexpr int kCheckpointPages = 4000;
+// Log pages after which the checkpointer copies the log into the file (about 4 MB): the log then starts again from
+// its beginning, so it stays within this much and every commit writes over blocks the file already has.
+constexpr int kCheckpointPages = 1000;
 
 // Layout 4: the attempts on their way live in a small table of their own, so that the commit before every
 // submission writes one page of it (and nothing of the big table and its indexes); a finished attempt moves to
@@ -150,6 +151,20 @@ INSERT INTO inflight SELECT id, run_id, site_id, started_at, sent_at, timeout_ms
     custom_title, title_file, flags, outcome FROM attempts WHERE outcome IS NULL OR outcome = 4;
 DELETE FROM attempts WHERE outcome IS NULL OR outcome = 4;
 DROP INDEX attempts_unsettled;
+)sql";
+
+// Layout 5: what a run leaves on the disk besides the database, so that the next run can finish it after a power
+// cut. Deletions after publishing and address lines are not synced one by one (that would cost a sync of the disk
+// per article); a run syncs them at its end and then marks its files settled. A run that never got there has its
+// published files deleted again (when still there and unchanged: the file's identity, kept with the attempt) and
+// its address files completed (the path of each, kept with its site's row) by the next run. first_attempt: the
+// lowest id the run's attempts can have, so that they are found without reading older ones.
+constexpr const char* kLayout5 = R"sql(
+ALTER TABLE runs ADD COLUMN files_settled INTEGER NOT NULL DEFAULT 1;
+ALTER TABLE runs ADD COLUMN first_attempt INTEGER;
+ALTER TABLE site_runs ADD COLUMN address_file BLOB;
+ALTER TABLE inflight ADD COLUMN source_identity BLOB;
+ALTER TABLE attempts ADD COLUMN source_identity BLOB;
 )sql";
 
 bool IsDamage(int code)
@@ -187,17 +202,24 @@ bool RunDatabase::Fail(OpenProblem problem, const std::string& message)
     return false;
 }
 
-bool RunDatabase::Open(const std::filesystem::path& path, int busyWaitMs)
+bool RunDatabase::Open(const std::filesystem::path& path, int busyWaitMs, Durability durability)
 {
     Close();
     m_path = path;
     m_problem = OpenProblem::kNone;
     m_message.clear();
+    m_durability = durability;
     // Created by us with owner-only access: it names every shop and user. SQLite's own log files take the
     // database file's mode.
+    std::error_code missing;
+    const bool existed = std::filesystem::exists(path, missing);
     std::string error;
     if (!platform::CreatePrivateFile(path, &error))
         return Fail(OpenProblem::kCannotOpen, "the run database: " + error);
+    // A new file's name reaches the disk before anything is committed in it: SQLite syncs the folder of the log
+    // files it makes, not of the database file, and a power cut would otherwise take the whole journal with it.
+    if (!existed)
+        platform::SyncFolder(path.parent_path());
     if (!m_db.Open(path, false))
         return Fail(OpenProblem::kCannotOpen, "cannot open the run database " + Quoted(path) + ": " + m_db.LastError());
     sqlite3_busy_timeout(m_db.Handle(), busyWaitMs);
@@ -231,10 +253,14 @@ bool RunDatabase::CreateOrMigrate()
         return Fail(OpenProblem::kNotWritable,
             "cannot write the run database " + Quoted(m_path) + " (its write-ahead log cannot be made)");
     mode = Statement();
+    // NORMAL: a commit hands the log to the system; the group commit syncs it itself, outside the database's lock
+    // (MakeDurable), so that commits are written while a sync is on its way and share the next. Checkpoints sync
+    // the log and the file either way.
     if (!m_db.Exec("PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON; PRAGMA journal_size_limit=67108864"))
         return failure("set up");
     // The log file stays between runs: a run then writes over blocks the file has, instead of growing a new file
-    // page by page, which costs the file system more than the writes (journal_size_limit keeps it at 64 MB).
+    // page by page. A commit that grows the file costs its sync a commit of the file system's own journal, several
+    // times what a sync of blocks written over costs (journal_size_limit keeps it at 64 MB; Close keeps its size).
     int persist = 1;
     sqlite3_file_control(m_db.Handle(), "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
 
@@ -262,6 +288,8 @@ bool RunDatabase::CreateOrMigrate()
         ok = m_db.Exec(kLayout3);
     if (ok && layout < 4)
         ok = m_db.Exec(kLayout4);
+    if (ok && layout < 5)
+        ok = m_db.Exec(kLayout5);
     if (ok && layout < kRunDatabaseLayout)
         ok = m_db.Exec("PRAGMA user_version=" + std::to_string(kRunDatabaseLayout));
     // A row is written at every open: a database that cannot take one is refused here, not at the first article.
@@ -272,8 +300,22 @@ bool RunDatabase::CreateOrMigrate()
     // Attempt ids come from here: the two tables share them, and only the run holding the run lock adds any.
     Statement last = m_db.Prepare("SELECT max(coalesce((SELECT max(id) FROM attempts), 0), "
                                   "coalesce((SELECT max(id) FROM inflight), 0))");
-    m_lastAttemptId = last.Step() ? last.Int(0) : 0;
+    m_lastAttemptId.store(last.Step() ? last.Int(0) : 0);
     last = Statement();
+    if (m_durability == Durability::kPowerCut) {
+        // The log exists now (the test write went into it), and stays: a descriptor of its own syncs it, and its
+        // name is made durable here, as SQLite does only at its first sync of it.
+        std::filesystem::path log = m_path;
+        log += "-wal";
+        m_logFd = platform::OpenFile(log, O_RDONLY, 0);
+        if (m_logFd < 0 || !platform::SyncFolder(m_path.parent_path())) {
+            // Without one SQLite syncs every commit under the lock itself.
+            platform::CloseFile(m_logFd);
+            m_logFd = -1;
+            if (!m_db.Exec("PRAGMA synchronous=FULL"))
+                return failure("set up");
+        }
+    }
     StartCheckpointer();
     return true;
 }
@@ -285,9 +327,10 @@ RunDatabase::~RunDatabase()
 
 int RunDatabase::OnWalCommit(void* self, sqlite3*, const char*, int pages)
 {
-    // Called inside a commit, the lock held: only wakes the checkpointer.
+    // Called inside a commit, the lock held: counts it and wakes the checkpointer.
+    auto* database = static_cast<RunDatabase*>(self);
+    database->m_commits.fetch_add(1, std::memory_order_relaxed);
     if (pages >= kCheckpointPages) {
-        auto* database = static_cast<RunDatabase*>(self);
         {
             const std::lock_guard lock(database->m_checkpointMutex);
             database->m_checkpointWanted = true;
@@ -316,8 +359,16 @@ void RunDatabase::StartCheckpointer()
                 return;
             m_checkpointWanted = false;
             lock.unlock();
-            if (own.IsOpen() || own.Open(path, false)) {
+            // A connection that has read nothing yet does not know the file is in WAL mode: its checkpoint would do
+            // nothing.
+            if (own.IsOpen() || (own.Open(path, false) && own.Exec("SELECT count(*) FROM sqlite_master"))) {
                 sqlite3_busy_timeout(own.Handle(), 1000);
+                // The log only starts again from its beginning once everything in it is copied, which a copy that
+                // commits keep adding to never reaches: most of it is copied beside the commits, the little they
+                // added meanwhile with the commits held off. The sites wait for that once per kCheckpointPages
+                // pages, not a grown log's dearer sync at every commit.
+                sqlite3_wal_checkpoint_v2(own.Handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+                const std::lock_guard writes(m_mutex);
                 sqlite3_wal_checkpoint_v2(own.Handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
             }
             lock.lock();
@@ -349,18 +400,23 @@ bool RunDatabase::Transaction(const std::function<bool()>& body)
 
 void RunDatabase::Defer(std::function<bool()> write)
 {
+    const std::lock_guard lock(m_deferredMutex);
     m_deferred.push_back(std::move(write));
-    // A batch at a time: many rows to one commit, which writes each page they share once.
-    if (m_deferred.size() >= kDeferredBatch)
-        Flush();
+}
+
+std::vector<std::function<bool()>> RunDatabase::TakeDeferred()
+{
+    std::vector<std::function<bool()>> writes;
+    const std::lock_guard lock(m_deferredMutex);
+    writes.swap(m_deferred);
+    return writes;
 }
 
 bool RunDatabase::Flush()
 {
-    if (m_deferred.empty())
+    const std::vector<std::function<bool()>> writes = TakeDeferred();
+    if (writes.empty())
         return true;
-    std::vector<std::function<bool()>> writes;
-    writes.swap(m_deferred);
     return Transaction([&writes] {
         for (const auto& write : writes) {
             if (!write())
@@ -370,16 +426,110 @@ bool RunDatabase::Flush()
     });
 }
 
-bool RunDatabase::TransactionWithDeferred(const std::function<bool()>& body)
+bool RunDatabase::CommitInGroup(std::function<bool()> write)
 {
-    std::vector<std::function<bool()>> writes;
-    writes.swap(m_deferred);
-    return Transaction([&writes, &body] {
-        for (const auto& write : writes) {
+    GroupWrite mine;
+    mine.write = std::move(write);
+    std::unique_lock lock(m_groupMutex);
+    m_groupQueue.push_back(&mine);
+    // No commit on its way: this thread makes the next one. Otherwise it waits until its write is done, or until
+    // the commit before hands the next one to it.
+    if (!m_groupCommitting) {
+        m_groupCommitting = true;
+        mine.lead = true;
+    }
+    while (!mine.done && !mine.lead)
+        mine.wake.wait(lock);
+    if (mine.done)
+        return mine.ok;
+    // Every write queued until now (its own among them) goes into this commit; those that arrive meanwhile wait
+    // for it and then go together into the one after.
+    std::vector<GroupWrite*> group;
+    group.swap(m_groupQueue);
+    lock.unlock();
+    bool wrote = false;
+    bool ok = CommitGroup(group, wrote);
+    lock.lock();
+    uint64_t written = 0;
+    if (ok && wrote) {
+        const std::lock_guard syncs(m_syncMutex);
+        written = ++m_writtenSeq;
+    }
+    // Each waiting thread is woken once: to make the next commit, or when its write is on the disk. The next commit
+    // is written while this one waits for the log's sync, and shares it when it is written before the sync begins.
+    if (m_groupQueue.empty()) {
+        m_groupCommitting = false;
+    } else {
+        m_groupQueue.front()->lead = true;
+        m_groupQueue.front()->wake.notify_one();
+    }
+    if (ok && wrote) {
+        lock.unlock();
+        ok = MakeDurable(written);
+        lock.lock();
+    }
+    // Woken under the lock, as a finished write's thread goes (and its GroupWrite with it) only once the lock is free.
+    for (GroupWrite* queued : group) {
+        queued->ok = ok;
+        queued->done = true;
+        if (queued != &mine)
+            queued->wake.notify_one();
+    }
+    return mine.ok;
+}
+
+bool RunDatabase::MakeDurable(uint64_t written)
+{
+    if (m_logFd < 0)
+        return true;
+    // One sync on its way at a time, and each covers every commit written before it began: the commits written
+    // while one is on its way wait for it and then reach the disk together with the next.
+    std::unique_lock lock(m_syncMutex);
+    while (m_syncedSeq < written) {
+        if (m_syncing) {
+            m_syncDone.wait(lock);
+            continue;
+        }
+        m_syncing = true;
+        const uint64_t target = m_writtenSeq;
+        lock.unlock();
+        const auto started = std::chrono::steady_clock::now();
+        const bool ok = platform::SyncFile(m_logFd);
+        m_syncs.fetch_add(1, std::memory_order_relaxed);
+        m_syncNanos.fetch_add(
+            static_cast<uint64_t>((std::chrono::steady_clock::now() - started).count()), std::memory_order_relaxed);
+        lock.lock();
+        m_syncing = false;
+        if (ok)
+            m_syncedSeq = std::max(m_syncedSeq, target);
+        m_syncDone.notify_all();
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+bool RunDatabase::CommitGroup(const std::vector<GroupWrite*>& group, bool& wrote)
+{
+    const std::lock_guard lock(m_mutex);
+    const std::vector<std::function<bool()>> deferred = TakeDeferred();
+    bool any = !deferred.empty();
+    for (const GroupWrite* queued : group)
+        any = any || static_cast<bool>(queued->write);
+    if (!any)
+        return true;
+    wrote = true;
+    // What was deferred first: an outcome deferred before a site's next attempt is committed with it.
+    return Transaction([&] {
+        for (const auto& write : deferred) {
             if (!write())
                 return false;
         }
-        return body();
+        for (const GroupWrite* queued : group) {
+            if (queued->write && !queued->write())
+                return false;
+        }
+        return true;
     });
 }
 
@@ -389,11 +539,16 @@ void RunDatabase::Close()
     if (m_db.IsOpen()) {
         const std::lock_guard lock(m_mutex);
         Flush();
+        // The last connection's close copies the log into the file and would cut the log to nothing under a size
+        // limit: without one it keeps its blocks for the next run to write over.
+        m_db.Exec("PRAGMA journal_size_limit=-1");
     }
     // Statements first: a connection with statements left is only closed once they are gone.
     m_statements.clear();
     m_siteIds.clear();
     m_db.Close();
+    platform::CloseFile(m_logFd);
+    m_logFd = -1;
 }
 
 int64_t RunDatabase::SiteId(std::string_view domain, std::string_view user)

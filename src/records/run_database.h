@@ -4,6 +4,8 @@
 
 #include "records/sqlite_db.h"
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
@@ -33,17 +35,29 @@ enum class OpenProblem {
 };
 
 // The layout this program writes; a database of a later layout is refused, an earlier one brought forward.
-inline constexpr int kRunDatabaseLayout = 4;
+inline constexpr int kRunDatabaseLayout = 5;
 
-// One open database, shared by every thread of a run: each operation takes the database's lock for one short
-// transaction, so sites never wait on each other's writes for longer than one row takes. Writes that need not
-// reach the file at once (an attempt's outcome, the history's rows) are deferred into the next transaction, so
-// an article costs one commit, not three.
+// How far a commit has got when it returns.
+enum class Durability {
+    kPowerCut, // on the disk (the log synced): it survives a power cut. What every run uses.
+    kProcessCrash, // with the operating system: it survives the process's death, not a power cut; for measuring
+                   // what the syncs cost
+};
+
+// One open database, shared by every thread of a run. The commits that must be on the disk before a request
+// leaves (a new attempt, a new time for one) go through one group commit: one writer at a time, the writes of
+// every site that arrive while a commit is being written made together by the next one, and one sync of the log
+// on its way at a time, outside the database's lock, for every commit written before it began. So the sites
+// whose attempts arrive while a sync is on its way share the next one: one sync per round, not per article. Writes that
+// need not reach the file at once (an attempt's outcome, the history's rows) are deferred and ride with the next commit
+// the run makes anyway, so an article costs a share of one commit, not three.
 //
-// Durability: write-ahead log with synchronous=NORMAL. A commit has reached the operating system when it
-// returns, so a process killed at any instant (SIGKILL, out of memory) loses nothing committed; a power cut
-// may lose the commits since the last checkpoint of the log (the file itself stays consistent). Checkpoints run
-// on a thread of their own once the log has grown, so no writer waits for their flushes to the disk.
+// Durability: write-ahead log. A group commit is on the disk when CommitInGroup returns (and with it every commit
+// written before it), so neither a process killed at any instant (SIGKILL, out of memory) nor a power cut loses
+// it, and the file stays consistent; other commits (a run's start, the history's own) reach the disk with the
+// next group commit or checkpoint. A thread of its own copies the log into the file once it holds about 4 MB
+// (the commits wait for the last part of that copy), so the log starts again from its beginning and every commit writes
+// over blocks the log file already has: such a sync costs a fraction of one that grows the file.
 class RunDatabase {
 public:
     RunDatabase() = default;
@@ -53,7 +67,7 @@ public:
     // Opens the database at path, creating it (mode 0600) with its tables when missing and bringing an earlier
     // layout forward. On failure: false, Problem() tells what kind and Message() says it in one line.
     // busyWaitMs: how long to wait for another connection's lock before calling the database locked.
-    bool Open(const std::filesystem::path& path, int busyWaitMs = 3000);
+    bool Open(const std::filesystem::path& path, int busyWaitMs = 3000, Durability durability = Durability::kPowerCut);
     void Close();
     bool IsOpen() const { return m_db.IsOpen(); }
 
@@ -74,16 +88,23 @@ public:
     // Runs body in one transaction. False, with nothing of it written, when a statement failed. The caller holds the
     // lock.
     bool Transaction(const std::function<bool()>& body);
-    // A write that may wait (lost only with the process, which a later run makes good for): done with others in one
-    // transaction once a batch has gathered, or at Flush. The caller holds the lock.
+    // A write that may wait (lost only with the process or the power, which a later run makes good for): it rides
+    // with the next commit (CommitInGroup, Flush), in the order deferred. Any thread, with or without the lock.
     void Defer(std::function<bool()> write);
     // Writes what was deferred, in a transaction of its own. The caller holds the lock.
     bool Flush();
-    // Runs what was deferred and then body in one transaction: the commit a write must make anyway carries what
-    // waited, so nothing waits longer than until the next such commit. The caller holds the lock.
-    bool TransactionWithDeferred(const std::function<bool()>& body);
-    // A new attempt's id (the caller holds the lock).
+    // Runs write (none: only what was deferred) in the next group commit and returns once that commit is on the
+    // disk. Every thread's writes that arrive while a commit is being written go into the next one together, after
+    // what was deferred until then: one transaction and one sync for all. False when the commit failed (nothing of
+    // it written) or its sync did. The caller must not hold the lock.
+    bool CommitInGroup(std::function<bool()> write = {});
+    // A new attempt's id, and the last one handed out (any thread).
     int64_t NextAttemptId() { return ++m_lastAttemptId; }
+    int64_t LastAttemptId() const { return m_lastAttemptId.load(); }
+    // The commits this connection made so far, the syncs of the log the group commits made, and the time they took.
+    uint64_t Commits() const { return m_commits.load(); }
+    uint64_t Syncs() const { return m_syncs.load(); }
+    std::chrono::nanoseconds SyncTime() const { return std::chrono::nanoseconds(m_syncNanos.load()); }
 
     ~RunDatabase();
 
@@ -95,10 +116,41 @@ private:
     void StopCheckpointer();
     static int OnWalCommit(void* self, struct sqlite3* db, const char* name, int pages);
 
+    // One write waiting for its group's commit (guarded by m_groupMutex).
+    struct GroupWrite {
+        std::function<bool()> write;
+        std::condition_variable wake;
+        bool done = false;
+        bool ok = false;
+        bool lead = false; // its thread makes the next commit
+    };
+    // The group's transaction; wrote false when there was nothing to write.
+    bool CommitGroup(const std::vector<GroupWrite*>& group, bool& wrote);
+    // Returns once the commit numbered written (of those this connection wrote, in order) is on the disk: it syncs
+    // the log, or waits for a sync on its way and then syncs again if that one began before the commit was written.
+    // Nothing when SQLite syncs the log itself, or a commit need not reach the disk.
+    bool MakeDurable(uint64_t written);
+    std::vector<std::function<bool()>> TakeDeferred();
+
     SqliteDb m_db;
     std::mutex m_mutex;
+    std::mutex m_deferredMutex; // the deferred writes alone: a site's outcome never waits for a commit's sync
     std::vector<std::function<bool()>> m_deferred;
-    int64_t m_lastAttemptId = 0;
+    // The group commit: the writes waiting for the next commit, and whether a thread is making one now.
+    std::mutex m_groupMutex;
+    std::vector<GroupWrite*> m_groupQueue;
+    bool m_groupCommitting = false;
+    std::atomic<int64_t> m_lastAttemptId{0};
+    std::atomic<uint64_t> m_commits{0};
+    std::atomic<uint64_t> m_syncs{0};
+    std::atomic<uint64_t> m_syncNanos{0};
+    int m_logFd = -1; // the log, for the group commit's syncs (-1: SQLite syncs it, or none need be)
+    // The syncs of the log: commits written (numbered in order) and on the disk, and whether a sync is on its way.
+    std::mutex m_syncMutex;
+    std::condition_variable m_syncDone;
+    uint64_t m_writtenSeq = 0;
+    uint64_t m_syncedSeq = 0;
+    bool m_syncing = false;
     // The checkpointer: a connection of its own on a thread of its own, woken when the log has grown.
     std::thread m_checkpointer;
     std::mutex m_checkpointMutex;
@@ -109,6 +161,7 @@ private:
     std::map<std::pair<std::string, std::string>, int64_t> m_siteIds;
     std::filesystem::path m_path;
     OpenProblem m_problem = OpenProblem::kNone;
+    Durability m_durability = Durability::kPowerCut;
     std::string m_message;
 };
 

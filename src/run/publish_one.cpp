@@ -113,7 +113,7 @@ std::string Succeeded(RunState& run, sites::SiteConfig& site, int n, const artic
 {
     const std::string address = LearnAddress(run, site, n, title, known);
     if (!address.empty())
-        run.addresses.Append(run.Label(n), address);
+        RecordAddress(run, n, address);
     run.Outcome(n).published += 1;
     run.Outcome(n).addressesUnknown += address.empty() ? 1 : 0;
     site.publishedCount += 1;
@@ -123,10 +123,8 @@ std::string Succeeded(RunState& run, sites::SiteConfig& site, int n, const artic
         KC_TEXT("已成功更新 ") + std::to_string(site.publishedCount) + KC_TEXT(" 篇文章") + CategoryPart(site) + title,
         n);
     // A dry run leaves the file where it is; within the run it stays marked used, as deleted.
-    if (site.deleteAfter && !run.dryRun) {
-        std::error_code ignored;
-        std::filesystem::remove(text::NativePath(article.path), ignored);
-    }
+    if (site.deleteAfter && !run.dryRun)
+        RemovePublishedFile(run, article.path);
     UseUpCustomTitle(run, site, n, article);
     const RunOptions options = run.host.Options();
     const int64_t limit = options.globalQuotaEnabled ? config::TextToInt(options.globalQuota) : site.articleQuota;

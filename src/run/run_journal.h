@@ -41,6 +41,28 @@ RecoveryStep DecideRecovery(backend::ArticlePresence presence, int64_t nowMs, in
 records::AttemptStart AttemptOf(
     const sites::SiteConfig& site, const articles::Article& article, const std::string& title);
 
+// What tells the file at path from a later file of the same name (its size and modification time); empty when it
+// cannot be read.
+std::string FileIdentityOf(const std::string& path);
+
+// Writes a published article's address into site n's address file of the run. The site's first address of the
+// run also names its file to the run database, so that the next run can complete the file after a power cut.
+void RecordAddress(RunState& run, int n, const std::string& address);
+
+// Deletes a published article's file (path in internal text). The deletion is made durable at the end of the run
+// (MakeRunFilesDurable), not one by one: until then the next run makes sure of it from the journal.
+void RemovePublishedFile(RunState& run, const std::string& path);
+
+// At the end of a run: syncs its address files and the folders of the files it deleted. True when they are all on
+// the disk, and the run may count its files settled.
+bool MakeRunFilesDurable(RunState& run);
+
+// At the start of a run, before any site: makes good what earlier runs that never reached their end may have
+// left undone on the disk (a power cut takes back deletions and address lines that were not synced yet). A file
+// they published is deleted again when it is still there and unchanged; an address missing from its file is
+// written again; once synced, those runs count as settled. Nothing without a journal.
+void SettleFilesOfCutRuns(RunState& run);
+
 // At the start of a run, before any site: reads the attempts earlier runs left open and holds their files and
 // custom titles back from every site until they are settled. Nothing without a journal.
 void HoldBackOpenAttempts(RunState& run);

@@ -19,6 +19,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -103,6 +104,10 @@ struct RunState {
     // One composer per site (index n - 1), used only by the thread that works on that site.
     std::vector<std::unique_ptr<articles::ArticleComposer>> composers;
     log::ArticleAddressFiles addresses;
+    // The folders of the files deleted after publishing, synced at the end of the run (with the address files) so
+    // that the run can mark its files durable.
+    std::mutex deletedFoldersMutex;
+    std::set<std::string> deletedFolders;
     // The site labels as they were at the start, so that lines written by workers never read a record the
     // window may be editing.
     std::vector<std::string> labels;

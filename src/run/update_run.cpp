@@ -221,10 +221,12 @@ void UpdateRun::StartPhase(int& stoppedAt)
             run.history->ApplyRetention(records::NowMs());
         run.runId = run.journal->StartRun(
             run.startedBy, records::NowMs(), run.independent ? 1 : 2, OptionsText(run.host.Options()));
-        if (run.runId < 1)
+        if (run.runId < 1) {
             StopForJournal(run, 0);
-        else
+        } else {
+            SettleFilesOfCutRuns(run);
             HoldBackOpenAttempts(run);
+        }
     }
     // Otherwise the run would end with "总更新了 0 篇" and no word why.
     bool anyEnabled = false;
@@ -368,8 +370,11 @@ void UpdateRun::WriteSummary()
             platform::RunOutputDirectory() / text::NativePath(KC_TEXT("更新报告")), KC_TEXT("更新报告"));
     }
     if (run.journal != nullptr && run.runId >= 1) {
+        // The run's deletions and address lines reach the disk before its end does: a run that ended needs no
+        // later one to make sure of them.
+        const bool filesDurable = MakeRunFilesDurable(run);
         run.journal->EndRun(run.runId, m_summary.stopped ? records::RunEnd::kStopped : records::RunEnd::kCompleted,
-            m_summary.publishedTotal, m_summary.failedTotal, records::NowMs());
+            m_summary.publishedTotal, m_summary.failedTotal, records::NowMs(), filesDurable);
         if (!m_summary.reportPath.empty())
             run.journal->SetRunReport(run.runId, text::InternalPath(m_summary.reportPath));
         run.runId = 0;

@@ -135,6 +135,7 @@ void SandboxShop::Impl::SubmitArticle(Call& call, bool update)
     form.fields = call.form;
     form.files = std::move(files);
     form.addedBy = SessionUser(call.request);
+    form.arrival = call.arrival;
     const int updateId = update ? kc::text::LeadingInt(Param(call, "id")) : 0;
     const std::string title = form.title;
     if (title.empty()) {

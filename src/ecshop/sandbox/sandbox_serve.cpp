@@ -82,6 +82,7 @@ void SandboxShop::Impl::CutShort(httplib::Response& response)
 
 void SandboxShop::Impl::Handle(const httplib::Request& request, httplib::Response& response)
 {
+    const uint64_t arrival = options.arrivalClock ? options.arrivalClock() : 0;
     ++inProgress;
     struct Done {
         std::atomic<int>& count;
@@ -138,7 +139,7 @@ void SandboxShop::Impl::Handle(const httplib::Request& request, httplib::Respons
     if (fault == "delay")
         server.Wait(drawn.delayMs);
 
-    Call call{request, response, {}, {}, {}, {}, false};
+    Call call{request, arrival, response, {}, {}, {}, {}, false};
     const size_t question = request.target.find('?');
     call.path = SandboxPercentDecode(std::string_view(request.target).substr(0, question), false);
     if (question != std::string::npos)

@@ -472,6 +472,21 @@ size_t SandboxShop::ArticleCount() const
     return m_impl->articles.size();
 }
 
+void SandboxShop::ReplaceArticles(std::vector<SandboxArticle> articles)
+{
+    const std::lock_guard lock(m_impl->mutex);
+    m_impl->articles.clear();
+    m_impl->articlesByCategory.clear();
+    m_impl->titleIndex.clear();
+    m_impl->nextArticleId = 1;
+    for (SandboxArticle& article : articles) {
+        m_impl->nextArticleId = std::max(m_impl->nextArticleId, article.id + 1);
+        m_impl->IndexArticle(article);
+        const int id = article.id;
+        m_impl->articles[id] = std::move(article);
+    }
+}
+
 std::vector<SandboxCategory> SandboxShop::Categories() const
 {
     const std::lock_guard lock(m_impl->mutex);

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -74,6 +75,9 @@ struct SandboxOptions {
     // After every this many added articles all sessions end, as when a 2.7.3 shop's database restarts (it keeps
     // its sessions in a MEMORY table): the next back-end page of every session is the login form. 0: never.
     int endSessionsEvery = 0;
+    // Read once as each request arrives (a test's clock of events); the article the request adds keeps the reading
+    // (SandboxArticle::arrival), which tells whether its request had left the client before a given instant.
+    std::function<uint64_t()> arrivalClock;
 };
 
 // A file part of a received multipart form (filename= present, possibly empty).
@@ -105,6 +109,7 @@ struct SandboxArticle {
     std::vector<SandboxFilePart> files;
     int updates = 0; // accepted act=update forms
     std::string addedBy; // the administrator whose session added it (empty for the seed data)
+    uint64_t arrival = 0; // SandboxOptions::arrivalClock as the request that added it arrived (0 without one)
     // The text fields above hold what the shop's database kept: a GBK shop stores a character outside GBK, sent
     // as GB18030 bytes 95 32 82 36, as "?2?6"; a UTF-8 shop (MySQL's three-byte utf8) stores a character beyond
     // the Basic Multilingual Plane as "????". fields holds the form as it arrived.
@@ -181,6 +186,9 @@ public:
     // One article by id; nullopt when there is none.
     std::optional<SandboxArticle> Article(int id) const;
     size_t ArticleCount() const;
+    // Replaces every article with these (ids as given; later ones are numbered above the highest), as a test puts
+    // a shop back into the state it had at some instant.
+    void ReplaceArticles(std::vector<SandboxArticle> articles);
 
     // Adds a category of the given type (SandboxCategoryType) under parentId (0: top level) and
     // returns its new id; 0 when the name is empty, the parent does not exist or the id asked for is

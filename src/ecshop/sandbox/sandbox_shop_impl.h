@@ -44,6 +44,7 @@ const std::vector<SandboxLink>& SandboxBackLinks();
 // One request, decoded once, before any lock is taken.
 struct SandboxCall {
     const httplib::Request& request;
+    uint64_t arrival; // the arrival clock's reading
     httplib::Response& response;
     std::string path; // percent-decoded bytes
     std::vector<SandboxFormField> query; // decoded, values in internal text

@@ -9,7 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <set>
+#include <string>
+#include <thread>
 #include <tuple>
+#include <vector>
 
 namespace kc::records {
 namespace {
@@ -146,6 +152,88 @@ TEST_F(JournalTest, AKilledRunsOutcomesReachTheFileWithTheNextAttemptAndItsCount
     // A run that ended keeps the totals it wrote: a later finding does not move them.
     ASSERT_TRUE(journal.EndRun(next, RunEnd::kCompleted, 0, 0, 300000));
     EXPECT_EQ(countsOnDisk(next), std::make_tuple(int64_t{0}, int64_t{0}, int64_t{0}));
+}
+
+// Attempts of many sites at once share commits: those that arrive while one is on its way go into the next one
+// together, each still on the disk when its BeginAttempt returns, and each with an id of its own.
+TEST_F(JournalTest, AttemptsArrivingDuringACommitShareTheNextOne)
+{
+    Journal journal(database);
+    const int64_t run = journal.StartRun(StartedBy::kCommand, 1000);
+    constexpr int kSites = 8;
+    std::vector<int64_t> ids(kSites, 0);
+    std::vector<std::thread> sites;
+    uint64_t before = 0;
+    {
+        // The database held as a commit on its way holds it: every site's attempt arrives meanwhile.
+        const std::lock_guard held(database.Mutex());
+        before = database.Commits();
+        for (int i = 0; i < kSites; ++i) {
+            sites.emplace_back([&journal, &ids, run, i] {
+                AttemptStart attempt = Attempt("site " + std::to_string(i));
+                attempt.user = "user" + std::to_string(i);
+                ids[static_cast<size_t>(i)] = journal.BeginAttempt(run, attempt, 2000 + i);
+            });
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    for (std::thread& site : sites)
+        site.join();
+    // The first to arrive commits alone, the others together after it.
+    EXPECT_LE(database.Commits() - before, 3u);
+    EXPECT_EQ(std::set<int64_t>(ids.begin(), ids.end()).size(), static_cast<size_t>(kSites));
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), 0), 0);
+    RunDatabase other;
+    ASSERT_TRUE(other.Open(RunDatabasePath(dir.Path())));
+    EXPECT_EQ(Journal(other).OpenAttempts().size(), static_cast<size_t>(kSites));
+}
+
+// What a run leaves on the disk besides the database is settled once: a run that ended with its files synced is
+// never looked at again; one that did not end comes with the files it published and was to delete (with their
+// identity) and each address file with the addresses published there; a dry run comes with nothing.
+TEST_F(JournalTest, RunsThatNeverEndedComeWithTheFilesTheyPublished)
+{
+    Journal journal(database);
+    History history(database);
+    const auto publish = [&journal](int64_t run, const std::string& title, Outcome outcome) {
+        AttemptStart attempt = Attempt(title);
+        attempt.sourcePath = "/articles/" + title + ".txt";
+        attempt.deleteAfter = true;
+        attempt.sourceIdentity = "12:" + title;
+        const int64_t id = journal.BeginAttempt(run, attempt, 1100);
+        EXPECT_TRUE(journal.Finish(id, {outcome, "http://shop.example/" + title, {}, {}, {}}, 1200));
+    };
+    const int64_t ended = journal.StartRun(StartedBy::kCommand, 1000);
+    publish(ended, "a", Outcome::kPublished);
+    ASSERT_TRUE(journal.EndRun(ended, RunEnd::kCompleted, 1, 0, 1300, true));
+    const int64_t cut = journal.StartRun(StartedBy::kCommand, 2000);
+    ASSERT_TRUE(history.SiteStarted(cut, "shop.example:8080", "admin", 2000));
+    publish(cut, "b", Outcome::kPublished);
+    ASSERT_TRUE(history.SiteAddressFile(cut, "shop.example:8080", "admin", "/addresses/shop.txt"));
+    publish(cut, "c", Outcome::kRefused);
+    publish(cut, "d", Outcome::kPublished);
+    const int64_t dry = journal.StartRun(StartedBy::kDryRun, 3000);
+    publish(dry, "e", Outcome::kPublished);
+    const int64_t current = journal.StartRun(StartedBy::kCommand, 4000);
+
+    const std::vector<RunFiles> runs = journal.RunFilesToSettle(current);
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0].runId, cut);
+    ASSERT_EQ(runs[0].deleted.size(), 2u);
+    EXPECT_EQ(runs[0].deleted[0].path, "/articles/b.txt");
+    EXPECT_EQ(runs[0].deleted[0].identity, "12:b");
+    EXPECT_EQ(runs[0].deleted[1].path, "/articles/d.txt");
+    ASSERT_EQ(runs[0].addressFiles.size(), 1u);
+    EXPECT_EQ(runs[0].addressFiles[0].path, "/addresses/shop.txt");
+    EXPECT_EQ(runs[0].addressFiles[0].addresses,
+        (std::vector<std::string>{"http://shop.example/b", "http://shop.example/d"}));
+    EXPECT_EQ(runs[1].runId, dry);
+    EXPECT_TRUE(runs[1].deleted.empty());
+    EXPECT_TRUE(runs[1].addressFiles.empty());
+
+    ASSERT_TRUE(journal.MarkFilesSettled(cut));
+    ASSERT_TRUE(journal.MarkFilesSettled(dry));
+    EXPECT_TRUE(journal.RunFilesToSettle(current).empty());
 }
 
 } // namespace

@@ -51,13 +51,13 @@ TEST(RunDatabase, RefusesWhatCannotServeARunWithOneLine)
         const char* name;
         void (*prepare)(const std::filesystem::path& path);
         OpenProblem problem;
-        const char* says;
+        std::string says;
     } cases[] = {
         {"damaged",
             [](const std::filesystem::path& path) { ASSERT_TRUE(test::WriteFileBytes(path, std::string(8192, 'x'))); },
             OpenProblem::kDamaged, "--reset-journal"},
         {"newer layout", [](const std::filesystem::path& path) { Sql(path, "PRAGMA user_version=99"); },
-            OpenProblem::kNewerLayout, "layout 99, this version knows up to 4"},
+            OpenProblem::kNewerLayout, "layout 99, this version knows up to " + std::to_string(kRunDatabaseLayout)},
         {"a folder", [](const std::filesystem::path& path) { std::filesystem::create_directory(path); },
             OpenProblem::kCannotOpen, "it is a folder"},
     };

@@ -11,6 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <utility>
 
 namespace kc::run::testing {
 namespace {
@@ -212,6 +216,45 @@ TEST_F(Recovery, AJournalThatCannotBeWrittenStopsTheRunBeforeItSubmits)
     EXPECT_TRUE(h.host.ended.at(0).stopped);
     for (const char* name : {"j01", "j02", "j03"})
         EXPECT_TRUE(std::filesystem::exists(text::NativePath(Path("articles", name)))) << name;
+}
+
+// A power cut may take back the deletions and address lines of a run whose outcomes were already on the disk:
+// the next run deletes again a published file that is back unchanged (never a new article put there under the
+// same name) and writes the missing address again, before any site starts.
+TEST_F(Recovery, ARunCutOffHasItsPublishedFilesDeletedAgainOnlyWhenUnchangedAndItsAddressesWritten)
+{
+    const std::string folder = h.WriteArticles("articles", 3, "p");
+    h.AddSite(h.AddShop(), folder).deleteAfter = true;
+    std::map<std::string, std::pair<std::string, std::filesystem::file_time_type>> files;
+    for (const char* name : {"p01", "p02"}) {
+        const std::filesystem::path path = text::NativePath(Path("articles", name));
+        files[name] = {test::ReadFileBytes(path), std::filesystem::last_write_time(path)};
+    }
+    h.EnableJournal();
+    h.Run();
+    ASSERT_EQ(h.Received(0).size(), 3u);
+
+    // What the cut left: the run never ended, p01 is back as it was, p02 is a new article of the same name, and the
+    // address file lost most of its last line.
+    ASSERT_TRUE(h.database.Db().Exec("UPDATE runs SET ended_at = NULL, files_settled = 0"));
+    const std::filesystem::path p01 = text::NativePath(Path("articles", "p01"));
+    const std::filesystem::path p02 = text::NativePath(Path("articles", "p02"));
+    ASSERT_TRUE(test::WriteFileBytes(p01, files["p01"].first));
+    std::filesystem::last_write_time(p01, files["p01"].second);
+    ASSERT_TRUE(test::WriteFileBytes(p02, "Another article under the old name.\r\n"));
+    const std::filesystem::path addressFile = std::filesystem::directory_iterator(h.Dir() / "文章地址")->path();
+    const std::string addresses = test::ReadFileBytes(addressFile);
+    const size_t lastLine = addresses.rfind("http");
+    const std::string cutShort = addresses.substr(0, lastLine + 10);
+    ASSERT_TRUE(test::WriteFileBytes(addressFile, cutShort));
+
+    h.sites.sites[0].enabled = false;
+    h.Run();
+    EXPECT_FALSE(std::filesystem::exists(p01));
+    EXPECT_EQ(test::ReadFileBytes(p02), "Another article under the old name.\r\n");
+    EXPECT_EQ(test::ReadFileBytes(addressFile), cutShort + "\r\n" + addresses.substr(lastLine));
+    EXPECT_EQ(h.CountOf(0, U("上次中断的更新发布过的文章：再次删除文件 1 个，补写文章地址 1 条")), 1);
+    EXPECT_TRUE(h.journal->RunFilesToSettle(0).empty());
 }
 
 } // namespace
