@@ -70,7 +70,7 @@ run demo >"$out" 2>&1 || { cat "$out"; echo "package check: demo failed" >&2; ex
 [ -f "$home/.local/share/kestrune-courier/demo/Kestrune Courier.ini" ] \
   || { cat "$out"; echo "package check: the demo run directory is not under ~/.local/share" >&2; exit 1; }
 # The GBK shop's site takes its keywords from the built-in word list.
-keyworded=$(awk '/^  GBK shop/ { inside = 1; next } /^  [^ ]/ { inside = 0 } inside && /\(keywords: / { n++ }
+keyworded=$(awk '/^  GBK 网店/ { inside = 1; next } /^  [^ ]/ { inside = 0 } inside && /（关键词：/ { n++ }
   END { print n + 0 }' "$out")
 if [ "$keyworded" -lt 1 ]; then
   cat "$out"

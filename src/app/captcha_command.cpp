@@ -117,7 +117,7 @@ int SwitchCaptchaCommand(const std::vector<std::string>& args)
         return Fail("no such folder: " + positional[1]);
     for (const std::string& path : report.changed)
         std::printf("%s\n", text::ToUtf8(path).c_str());
-    std::printf("captcha %s: %d file%s\n", off ? "off" : "on", report.count, report.count == 1 ? "" : "s");
+    std::printf("验证码已%s：%d 个文件\n", off ? "关闭" : "打开", report.count);
     std::fflush(stdout);
     for (const std::string& path : report.removedTemporaries)
         std::fprintf(stderr, "kestrune-courier captcha: removed %s, left by an interrupted rewrite\n",

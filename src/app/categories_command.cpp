@@ -168,7 +168,7 @@ int ReadCategoriesCommand(const std::vector<std::string>& args)
 
     std::vector<SiteOutcome> outcomes(chosen.size());
     ProgressDisplay progress("categories", "kestrune-courier categories", arguments.quiet, kPlainProgressSeconds);
-    progress.SetTotal(static_cast<int64_t>(chosen.size()), "sites");
+    progress.SetTotal(static_cast<int64_t>(chosen.size()), "个站点");
     progress.ShowFailures();
     sites::ForEachConcurrently(chosen.size(), arguments.workers, [&](size_t k) {
         const size_t index = chosen[k];
@@ -224,7 +224,7 @@ int ReadCategoriesCommand(const std::vector<std::string>& args)
             else if (arguments.print)
                 PrintTree(sites::SiteLabel(site), outcome.items);
             else
-                std::printf("%s: %zu categories, %zu checked\n", Utf8(sites::SiteLabel(site)).c_str(),
+                std::printf("%s：%zu 个分类，勾选了 %zu 个\n", Utf8(sites::SiteLabel(site)).c_str(),
                     outcome.items.size(), ecshop::CheckedCategoryIds(outcome.items).size());
             continue;
         }

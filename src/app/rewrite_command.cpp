@@ -164,7 +164,7 @@ int RewriteCommand(const std::vector<std::string>& args)
 
     http::InitHttp();
     ProgressDisplay progress("rewrite", "kestrune-courier rewrite", arguments.quiet, kPlainProgressSeconds);
-    progress.SetTotal(static_cast<int64_t>(files.size()), "files");
+    progress.SetTotal(static_cast<int64_t>(files.size()), "个文件");
     progress.ShowFailures();
     size_t written = 0;
     std::vector<std::string> failures;

@@ -315,7 +315,7 @@ int RunUpdate(const std::vector<std::string>& args)
             std::fflush(stdout);
         } else if (!report.empty()) {
             // The report's path, also with --quiet: the one line a script needs to find what the run did.
-            std::printf("report: %s\n", report.string().c_str());
+            std::printf("更新报告：%s\n", report.string().c_str());
             std::fflush(stdout);
         }
     }

@@ -141,7 +141,7 @@ TEST_F(CategoriesCommand, CheckAllOnOneSite)
 {
     Courier courier({"categories", "--home", m_home.Path().string(), "--site", "2", "--check-all"});
     EXPECT_EQ(courier.Wait(), 0) << courier.err;
-    EXPECT_NE(courier.out.find("3 categories, 2 checked"), std::string::npos) << courier.out;
+    EXPECT_NE(courier.out.find("3 个分类，勾选了 2 个"), std::string::npos) << courier.out;
     const kc::sites::SiteList saved = Saved();
     EXPECT_EQ(saved.sites[1].categoryIds, std::to_string(m_news) + "," + std::to_string(m_trade));
     EXPECT_TRUE(saved.sites[0].categoryData.empty());
