@@ -100,6 +100,13 @@ grep -q '^ExecStart=/usr/bin/kestrune-courier schedule --home %h/.local/share/ke
   "$unpacked/usr/lib/systemd/user/kestrune-courier-schedule.service" \
   || { echo "package check: the schedule's unit does not start the installed schedule command" >&2; exit 1; }
 # Whole outputs are read before grep looks (under pipefail, a grep -q that stops early fails its writer).
+# The changelog's newest entry is this version (a release without its entry would show the last one's).
+version=$(dpkg-deb -f "$deb" Version)
+changes=$(zcat "$unpacked/usr/share/doc/kestrune-courier/changelog.gz")
+[ "$(head -n 1 <<<"$changes")" = "kestrune-courier ($version) unstable; urgency=medium" ] \
+  || { echo "package check: the changelog's newest entry is not version $version" >&2; exit 1; }
+grep -q "<release version=\"$version\"" "$unpacked/$metainfo" \
+  || { echo "package check: the AppStream metadata has no release entry for version $version" >&2; exit 1; }
 depends=$(dpkg-deb -f "$deb" Depends)
 grep -q libqt6widgets6 <<<"$depends" || { echo "package check: Depends lacks Qt" >&2; exit 1; }
 

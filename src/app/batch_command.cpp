@@ -631,9 +631,8 @@ int ImportSites(const Arguments& arguments, SettingsFile& settings)
             // The block keeps the lines as typed, to be mended and imported again; why goes beside it.
             failed += line + "\r\n";
             notImported.push_back(line);
-            std::fprintf(stderr, "kestrune-courier batch: not imported: %s (%s)\n", text::ToUtf8(line).c_str(),
-                duplicate ? "the list has this domain and user already; --allow-duplicates adds it anyway"
-                          : "a site needs a domain, a user and a password");
+            std::fprintf(stderr, "kestrune-courier batch: 没有导入：%s（%s）\n", text::ToUtf8(line).c_str(),
+                duplicate ? "列表里已有这个域名和用户；加 --allow-duplicates 仍然导入" : "站点需要域名、用户和密码");
             continue;
         }
         settings.list.Append(site);
@@ -663,9 +662,7 @@ int ImportSites(const Arguments& arguments, SettingsFile& settings)
     }
     for (size_t k = 0; k < added.size(); ++k) {
         if (!reads.empty() && reads[k].failed)
-            std::fprintf(stderr,
-                "kestrune-courier batch: the category list of %s could not be read; it is imported without "
-                "categories\n",
+            std::fprintf(stderr, "kestrune-courier batch: %s 的分类列表没能读取，导入时没有分类\n",
                 text::ToUtf8(sites::SiteLabel(settings.list.sites[added[k]])).c_str());
         if (arguments.checkAll)
             CheckEveryOrdinaryCategory(settings.list.sites[added[k]]);

@@ -196,7 +196,7 @@ int ReadCategoriesCommand(const std::vector<std::string>& args)
     for (size_t k = 0; k < chosen.size(); ++k) {
         sites::SiteConfig& site = list.sites[chosen[k]];
         SiteOutcome& outcome = outcomes[k];
-        const std::string label = "site " + std::to_string(chosen[k] + 1) + " " + Utf8(sites::SiteLabel(site));
+        const std::string label = "站点 " + std::to_string(chosen[k] + 1) + " " + Utf8(sites::SiteLabel(site));
         if (outcome.outcome == ecshop::CategoryReadOutcome::Read) {
             if (arguments.checkAll) {
                 for (ecshop::CategoryItem& item : outcome.items) {
@@ -230,10 +230,10 @@ int ReadCategoriesCommand(const std::vector<std::string>& args)
         }
         ++failures;
         const std::string why = outcome.outcome == ecshop::CategoryReadOutcome::LoginFailed
-            ? "login failed: " + Utf8(outcome.reason)
-                + (outcome.failurePage.empty() ? "" : " (the answer is in " + Utf8(outcome.failurePage) + ")")
-            : "logged in, but the category list held no category";
-        failureLines.push_back(label + ": " + why);
+            ? "登录失败：" + Utf8(outcome.reason)
+                + (outcome.failurePage.empty() ? "" : "（网站的回答在 " + Utf8(outcome.failurePage) + "）")
+            : "登录成功，但分类列表里没有分类";
+        failureLines.push_back(label + "：" + why);
         if (arguments.json)
             json.BeginObject()
                 .Key("site")

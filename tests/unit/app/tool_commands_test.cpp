@@ -75,7 +75,7 @@ TEST_F(CaptchaCommand, NamesAFileItCouldNotWriteAndFails)
     const Result result = RunCourier({"captcha", "off", Dir()});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(Lines(result.out), (std::vector<std::string>{fine.string(), "验证码已关闭：1 个文件"}));
-    EXPECT_EQ(result.err, "kestrune-courier captcha: " + locked.string() + ": read-only, not changed\n");
+    EXPECT_EQ(result.err, "kestrune-courier captcha: " + locked.string() + "：文件只读，未修改\n");
     EXPECT_EQ(kc::test::ReadFileBytes(locked), kOn);
 }
 
