@@ -17,8 +17,9 @@ packages=(
   # The Debian package (scripts/package.sh): dpkg-shlibdeps, file, which CPack asks about executables, and the
   # desktop entry's checker (scripts/package_check.sh).
   dpkg-dev file desktop-file-utils
-  # The package check reads the manual page with man.
-  man-db
+  # The package check reads the manual page with man, completes command lines in zsh and fish, and validates the
+  # AppStream metadata and the package itself.
+  man-db zsh fish appstream lintian
   # Real WordPress sites for the WordPress back end's tests (tests/wordpress/wordpress_fixture.sh): Debian's
   # WordPress with its default theme, PHP's command line (its built-in server) with MySQL support and the XML
   # parser its XML-RPC needs (only recommended by the package), MariaDB, and curl, which waits for the sites.

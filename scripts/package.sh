@@ -5,7 +5,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
 "$root/scripts/install-deps.sh"
-"$root/scripts/build.sh" "$build" -DKC_BUILD_APP=ON -DKC_BUILD_GUI=ON -- kestrune-courier kc_icons kc_command_docs
+"$root/scripts/build.sh" "$build" -DKC_BUILD_APP=ON -DKC_BUILD_GUI=ON -- kestrune-courier kc_icons kc_command_docs kc_changelog
 rm -f "$build"/kestrune-courier_*.deb
 (cd "$build" && cpack -G DEB >/dev/null)
 ls "$build"/kestrune-courier_*.deb

@@ -28,14 +28,14 @@ cmake --build "$build" --target kc_history_bench kestrune-courier >/dev/null
 history=$(mktemp -d)
 trap 'rm -rf "$history"' EXIT
 "$build/bench/kc_history_bench" generate "$history" --sites 40 --days 45 --per-day 6 >/dev/null
-page=$("$build/src/app/kestrune-courier" history --home "$history" --report | sed -n 's/^dashboard: //p')
+page=$("$build/src/app/kestrune-courier" history --home "$history" --report | sed -n 's/^运行历史页：//p')
 chromium --headless --no-sandbox --disable-gpu --disable-quic --no-first-run --disable-background-networking \
   --disable-component-update --disable-sync --user-data-dir="$history/browser" --hide-scrollbars \
   --window-size=1280,2000 --screenshot="$out/history-dashboard.png" "file://$page" >/dev/null 2>&1
 # The dry run's report over the demo's sites (three shops and a WordPress site), as a browser shows it: its top,
 # and the WordPress site's part (reached through a page that frames the report at the site's heading).
 "$build/src/app/kestrune-courier" demo --home "$history/demo" --quiet >/dev/null
-report=$("$build/src/app/kestrune-courier" run --dry-run --home "$history/demo" --quiet | sed -n 's/^  report: *//p')
+report=$("$build/src/app/kestrune-courier" run --dry-run --home "$history/demo" --quiet | sed -n 's/^  试运行报告： *//p')
 cp "$report" "$history/report.html"
 echo '<html><body style="margin:0"><iframe src="report.html#site-4" style="width:1280px;height:1500px;border:0">'\
 '</iframe></body></html>' >"$history/report-site-4.html"

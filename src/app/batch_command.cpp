@@ -218,7 +218,8 @@ void Define(CommandLine& line, Arguments& out)
     import.Description(
         "Adds one site per line "
         "\"域名|用户|密码|编码|后台目录|安全码|使用HTTPS发布|文章目录|文件过滤|文件编码|更新数量|"
-        "每篇间隔秒1|每篇间隔秒2|删除已更新文章|文章首行当标题|加网页段落标签|伪原创类型[|后台类型]\"; fields left empty "
+        "每篇间隔秒1|每篇间隔秒2|删除已更新文章|文章首行当标题|加网页段落标签|伪原创类型[|后台类型]\"; fields left "
+        "empty "
         "keep the settings of site N (default: the selected site); the optional last field is the site's kind (0 or "
         "ecshop, 1 or wordpress; without it an EcShop site). FILE - reads standard input.\n");
     import.Footer(kBatchFooter);
@@ -305,7 +306,7 @@ std::vector<SiteResult> WalkSites(SettingsFile& settings, const std::vector<size
 {
     std::vector<SiteResult> results(chosen.size());
     if (unitsAreSites)
-        progress.SetTotal(static_cast<int64_t>(chosen.size()), "sites");
+        progress.SetTotal(static_cast<int64_t>(chosen.size()), "个站点");
     else
         progress.SetSites(0, static_cast<int64_t>(chosen.size()));
     progress.ShowFailures();
@@ -458,7 +459,7 @@ int CreateCategories(const Arguments& arguments, SettingsFile& settings, const s
         total += static_cast<int64_t>(pick.size());
     ProgressDisplay progress(
         "batch create-categories", "kestrune-courier batch", arguments.quiet, kPlainProgressSeconds);
-    progress.SetTotal(total, "categories");
+    progress.SetTotal(total, "个分类");
     const auto results = WalkSites(
         settings, chosen, arguments.workers, progress,
         [&](size_t k, sites::SiteConfig& site) {
@@ -493,7 +494,7 @@ int DeleteArticles(const Arguments& arguments, SettingsFile& settings, const std
                 + std::to_string(chosen.size()) + " site(s)?"))
         return 2;
     ProgressDisplay progress("batch delete-articles", "kestrune-courier batch", arguments.quiet, kPlainProgressSeconds);
-    progress.SetTotal((std::max(from, to) - std::min(from, to) + 1) * static_cast<int64_t>(chosen.size()), "ids");
+    progress.SetTotal((std::max(from, to) - std::min(from, to) + 1) * static_cast<int64_t>(chosen.size()), "个 ID");
     const auto results = WalkSites(
         settings, chosen, arguments.workers, progress,
         [&](size_t, sites::SiteConfig& site) {
@@ -529,7 +530,7 @@ int DeleteCategories(const Arguments& arguments, SettingsFile& settings, const s
         return 2;
     ProgressDisplay progress(
         "batch delete-categories", "kestrune-courier batch", arguments.quiet, kPlainProgressSeconds);
-    progress.SetTotal((std::max(from, to) - std::min(from, to) + 1) * static_cast<int64_t>(chosen.size()), "ids");
+    progress.SetTotal((std::max(from, to) - std::min(from, to) + 1) * static_cast<int64_t>(chosen.size()), "个 ID");
     const auto results = WalkSites(
         settings, chosen, arguments.workers, progress,
         [&](size_t, sites::SiteConfig& site) {
@@ -630,9 +631,8 @@ int ImportSites(const Arguments& arguments, SettingsFile& settings)
             // The block keeps the lines as typed, to be mended and imported again; why goes beside it.
             failed += line + "\r\n";
             notImported.push_back(line);
-            std::fprintf(stderr, "kestrune-courier batch: not imported: %s (%s)\n", text::ToUtf8(line).c_str(),
-                duplicate ? "the list has this domain and user already; --allow-duplicates adds it anyway"
-                          : "a site needs a domain, a user and a password");
+            std::fprintf(stderr, "kestrune-courier batch: 没有导入：%s（%s）\n", text::ToUtf8(line).c_str(),
+                duplicate ? "列表里已有这个域名和用户；加 --allow-duplicates 仍然导入" : "站点需要域名、用户和密码");
             continue;
         }
         settings.list.Append(site);
@@ -662,9 +662,7 @@ int ImportSites(const Arguments& arguments, SettingsFile& settings)
     }
     for (size_t k = 0; k < added.size(); ++k) {
         if (!reads.empty() && reads[k].failed)
-            std::fprintf(stderr,
-                "kestrune-courier batch: the category list of %s could not be read; it is imported without "
-                "categories\n",
+            std::fprintf(stderr, "kestrune-courier batch: %s 的分类列表没能读取，导入时没有分类\n",
                 text::ToUtf8(sites::SiteLabel(settings.list.sites[added[k]])).c_str());
         if (arguments.checkAll)
             CheckEveryOrdinaryCategory(settings.list.sites[added[k]]);

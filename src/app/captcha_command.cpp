@@ -53,24 +53,23 @@ const char* Reason(tools::CaptchaProblemKind kind)
 {
     switch (kind) {
     case tools::CaptchaProblemKind::kFolderMissing:
-        return "no such folder";
+        return "目录不存在";
     case tools::CaptchaProblemKind::kFolderUnreadable:
-        return "folder could not be listed";
+        return "目录无法读取";
     case tools::CaptchaProblemKind::kFileUnreadable:
-        return "could not be read";
+        return "文件无法读取";
     case tools::CaptchaProblemKind::kFileTooLarge:
-        return "larger than 64 MB, more than an admin.php can be; not read, not changed";
+        return "文件超过 64 MB，未读取，未修改";
     case tools::CaptchaProblemKind::kFileReadOnly:
-        return "read-only, not changed";
+        return "文件只读，未修改";
     case tools::CaptchaProblemKind::kFileNotWritten:
-        return "could not be written, not changed";
+        return "文件无法写入，未修改";
     case tools::CaptchaProblemKind::kEncodingNotKept:
-        return "its bytes would not survive a rewrite in their encoding (a zero byte, a mixed encoding, UTF-16 "
-               "without a byte-order mark), not changed";
+        return "文件编码无法原样写回，未修改";
     case tools::CaptchaProblemKind::kChangedMeanwhile:
-        return "someone else kept changing it while it was being rewritten; left with their changes, not switched";
+        return "改写期间文件一再被他人修改，保留他人的修改，未切换";
     case tools::CaptchaProblemKind::kLinkOutside:
-        return "a link that leads outside the folder; skipped";
+        return "链接指向网站目录以外，已跳过";
     }
     return "";
 }
@@ -117,19 +116,19 @@ int SwitchCaptchaCommand(const std::vector<std::string>& args)
         return Fail("no such folder: " + positional[1]);
     for (const std::string& path : report.changed)
         std::printf("%s\n", text::ToUtf8(path).c_str());
-    std::printf("captcha %s: %d file%s\n", off ? "off" : "on", report.count, report.count == 1 ? "" : "s");
+    std::printf("验证码已%s：%d 个文件\n", off ? "关闭" : "打开", report.count);
     std::fflush(stdout);
     for (const std::string& path : report.removedTemporaries)
-        std::fprintf(stderr, "kestrune-courier captcha: removed %s, left by an interrupted rewrite\n",
-            text::ToUtf8(path).c_str());
+        std::fprintf(
+            stderr, "kestrune-courier captcha: %s：中断的改写留下的临时文件，已删除\n", text::ToUtf8(path).c_str());
     for (const tools::CaptchaProblem& link : report.skipped)
-        std::fprintf(stderr, "kestrune-courier captcha: skipped %s: a link to %s, outside %s\n",
+        std::fprintf(stderr, "kestrune-courier captcha: %s：链接指向 %s，在 %s 以外，已跳过\n",
             text::ToUtf8(link.path).c_str(), text::ToUtf8(link.target).c_str(), positional[1].c_str());
     for (const tools::CaptchaProblem& problem : report.problems)
         std::fprintf(
-            stderr, "kestrune-courier captcha: %s: %s\n", text::ToUtf8(problem.path).c_str(), Reason(problem.kind));
+            stderr, "kestrune-courier captcha: %s：%s\n", text::ToUtf8(problem.path).c_str(), Reason(problem.kind));
     if (report.stopped)
-        std::fputs("kestrune-courier captcha: stopped before the walk was done\n", stderr);
+        std::fputs("kestrune-courier captcha: 已按要求停止，其余文件未处理\n", stderr);
     return report.problems.empty() && !report.stopped ? 0 : 1;
 }
 

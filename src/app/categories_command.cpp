@@ -168,7 +168,7 @@ int ReadCategoriesCommand(const std::vector<std::string>& args)
 
     std::vector<SiteOutcome> outcomes(chosen.size());
     ProgressDisplay progress("categories", "kestrune-courier categories", arguments.quiet, kPlainProgressSeconds);
-    progress.SetTotal(static_cast<int64_t>(chosen.size()), "sites");
+    progress.SetTotal(static_cast<int64_t>(chosen.size()), "个站点");
     progress.ShowFailures();
     sites::ForEachConcurrently(chosen.size(), arguments.workers, [&](size_t k) {
         const size_t index = chosen[k];
@@ -196,7 +196,7 @@ int ReadCategoriesCommand(const std::vector<std::string>& args)
     for (size_t k = 0; k < chosen.size(); ++k) {
         sites::SiteConfig& site = list.sites[chosen[k]];
         SiteOutcome& outcome = outcomes[k];
-        const std::string label = "site " + std::to_string(chosen[k] + 1) + " " + Utf8(sites::SiteLabel(site));
+        const std::string label = "站点 " + std::to_string(chosen[k] + 1) + " " + Utf8(sites::SiteLabel(site));
         if (outcome.outcome == ecshop::CategoryReadOutcome::Read) {
             if (arguments.checkAll) {
                 for (ecshop::CategoryItem& item : outcome.items) {
@@ -224,16 +224,16 @@ int ReadCategoriesCommand(const std::vector<std::string>& args)
             else if (arguments.print)
                 PrintTree(sites::SiteLabel(site), outcome.items);
             else
-                std::printf("%s: %zu categories, %zu checked\n", Utf8(sites::SiteLabel(site)).c_str(),
+                std::printf("%s：%zu 个分类，勾选了 %zu 个\n", Utf8(sites::SiteLabel(site)).c_str(),
                     outcome.items.size(), ecshop::CheckedCategoryIds(outcome.items).size());
             continue;
         }
         ++failures;
         const std::string why = outcome.outcome == ecshop::CategoryReadOutcome::LoginFailed
-            ? "login failed: " + Utf8(outcome.reason)
-                + (outcome.failurePage.empty() ? "" : " (the answer is in " + Utf8(outcome.failurePage) + ")")
-            : "logged in, but the category list held no category";
-        failureLines.push_back(label + ": " + why);
+            ? "登录失败：" + Utf8(outcome.reason)
+                + (outcome.failurePage.empty() ? "" : "（网站的回答在 " + Utf8(outcome.failurePage) + "）")
+            : "登录成功，但分类列表里没有分类";
+        failureLines.push_back(label + "：" + why);
         if (arguments.json)
             json.BeginObject()
                 .Key("site")

@@ -62,7 +62,11 @@ std::string Join(const std::vector<std::string>& words, const char* between = " 
 // The first sentence of a help text, short enough for a completion menu.
 std::string Short(const std::string& help)
 {
-    std::string text = help.substr(0, help.find_first_of(";(\n"));
+    std::string text = help.substr(0, help.find_first_of(";\n"));
+    // An aside in parentheses goes, unless it is part of the first words ("baidu (segmentation), iflytek …"
+    // is a list, and "baidu" alone would name one of its values as if it were all).
+    if (const size_t aside = text.find('('); aside != std::string::npos && aside >= 16)
+        text.erase(aside);
     while (!text.empty() && (text.back() == ' ' || text.back() == ','))
         text.pop_back();
     if (text.size() > 70) {

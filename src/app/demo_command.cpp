@@ -458,21 +458,20 @@ void PrintPosts(const DemoBlog& blog, size_t before)
 {
     const wordpress::WpSandbox& site = *blog.site;
     const std::vector<wordpress::WpSandboxPost> posts = site.Posts();
-    std::printf("  WordPress site, %s/ (user %s, application password \"%s\"; REST %s): %zu post(s)\n",
-        site.Home().c_str(), blog.user, blog.applicationPassword, site.RestRoot().c_str(),
-        posts.size() - std::min(before, posts.size()));
+    std::printf("  WordPress 站点，%s/（用户 %s，应用程序密码“%s”；REST %s）：%zu 篇\n", site.Home().c_str(), blog.user,
+        blog.applicationPassword, site.RestRoot().c_str(), posts.size() - std::min(before, posts.size()));
     const std::vector<wordpress::WpSandboxTerm> categories = site.Categories();
     const std::vector<wordpress::WpSandboxTerm> tags = site.Tags();
     const std::vector<wordpress::WpSandboxMedia> media = site.Media();
     for (size_t p = before; p < posts.size(); ++p) {
         const wordpress::WpSandboxPost& post = posts[p];
         std::printf("    %s  [%s] %s%s", post.link.c_str(), NamesOf(post.categories, categories).c_str(),
-            post.title.c_str(), post.sticky ? " (sticky)" : "");
+            post.title.c_str(), post.sticky ? "（置顶）" : "");
         if (!post.tags.empty())
-            std::printf("  (tags: %s)", NamesOf(post.tags, tags).c_str());
+            std::printf("  （标签：%s）", NamesOf(post.tags, tags).c_str());
         for (const wordpress::WpSandboxMedia& item : media) {
             if (item.id == post.featuredMedia)
-                std::printf("  (featured image: %s)", item.sourceUrl.c_str());
+                std::printf("  （特色图片：%s）", item.sourceUrl.c_str());
         }
         std::printf("\n");
     }
@@ -482,29 +481,29 @@ void PrintWhereToLook(const std::filesystem::path& home, const std::vector<DemoS
     const std::vector<size_t>& before)
 {
     const auto native = [](const std::filesystem::path& path) { return path.string(); };
-    std::printf("\nDemo run directory: %s\n", native(home).c_str());
+    std::printf("\n演示运行目录：%s\n", native(home).c_str());
     const std::filesystem::path logFile = NewestFile(home / text::NativePath(KC_TEXT("日志")));
     if (!logFile.empty())
-        std::printf("  log file:           %s\n", native(logFile).c_str());
-    std::printf("  article addresses:  %s\n", native(home / text::NativePath(KC_TEXT("文章地址"))).c_str());
+        std::printf("  日志文件：  %s\n", native(logFile).c_str());
+    std::printf("  文章地址：  %s\n", native(home / text::NativePath(KC_TEXT("文章地址"))).c_str());
     std::error_code error;
     const std::filesystem::path failures = home / text::NativePath(KC_TEXT("更新失败记录"));
     if (std::filesystem::exists(failures, error))
-        std::printf("  failure records:    %s\n", native(failures).c_str());
-    std::printf("  settings:           %s\n", native(home / "Kestrune Courier.ini").c_str());
-    std::printf("\nWhat the sandbox shops and the WordPress site received in this run:\n");
+        std::printf("  失败记录：  %s\n", native(failures).c_str());
+    std::printf("  设置文件：  %s\n", native(home / "Kestrune Courier.ini").c_str());
+    std::printf("\n本次运行中沙盒网店和 WordPress 站点收到的文章：\n");
     for (size_t i = 0; i < shops.size(); ++i) {
         const DemoShop& demo = shops[i];
         const std::vector<ecshop::SandboxArticle> articles = demo.shop->Articles();
         const size_t received = articles.size() - std::min(before[i], articles.size());
-        std::printf("  %s, %s/%s/ (user %s, password %s): %zu article(s)\n", demo.name, demo.shop->ShopUrl().c_str(),
+        std::printf("  %s，%s/%s/（用户 %s，密码 %s）：%zu 篇\n", demo.name, demo.shop->ShopUrl().c_str(),
             demo.adminDir, demo.user, demo.password, received);
         for (size_t a = before[i]; a < articles.size(); ++a) {
             const ecshop::SandboxArticle& article = articles[a];
-            std::printf("    %s/article.php?id=%d  [category %d] %s", demo.shop->ShopUrl().c_str(), article.id,
+            std::printf("    %s/article.php?id=%d  [分类 %d] %s", demo.shop->ShopUrl().c_str(), article.id,
                 article.categoryId, Printable(article.title).c_str());
             if (!article.keywords.empty())
-                std::printf("  (keywords: %s)", Printable(article.keywords).c_str());
+                std::printf("  （关键词：%s）", Printable(article.keywords).c_str());
             std::printf("\n");
         }
     }
@@ -538,9 +537,9 @@ int RunDemo(const std::vector<std::string>& args)
     pthread_sigmask(SIG_BLOCK, &stopSignals, &previous);
 
     std::vector<DemoShop> shops;
-    shops.push_back({"GBK shop", ecshop::SandboxEncoding::kGbk, "admin", "admin", "admin123", 18081, nullptr});
-    shops.push_back({"UTF-8 shop", ecshop::SandboxEncoding::kUtf8, "admin", "admin", "admin123", 18082, nullptr});
-    shops.push_back({"UTF-8 shop, deeper admin", ecshop::SandboxEncoding::kUtf8, "shop/admin", "editor", "demo-pass",
+    shops.push_back({"GBK 网店", ecshop::SandboxEncoding::kGbk, "admin", "admin", "admin123", 18081, nullptr});
+    shops.push_back({"UTF-8 网店", ecshop::SandboxEncoding::kUtf8, "admin", "admin", "admin123", 18082, nullptr});
+    shops.push_back({"UTF-8 网店，后台在子目录", ecshop::SandboxEncoding::kUtf8, "shop/admin", "editor", "demo-pass",
         18083, nullptr});
     for (DemoShop& demo : shops) {
         if (!StartShop(demo)) {
@@ -582,9 +581,9 @@ int RunDemo(const std::vector<std::string>& args)
             return Fail("cannot write the demo settings '" + settingsPath.string() + "'");
         }
     }
-    std::printf("%s demo run directory %s; shops on %s, %s and %s, a WordPress site on %s\n\n",
-        reuse ? "Reusing the" : "Created the", home.string().c_str(), shops[0].shop->ShopUrl().c_str(),
-        shops[1].shop->ShopUrl().c_str(), shops[2].shop->ShopUrl().c_str(), blog.site->Url().c_str());
+    std::printf("%s演示运行目录 %s；网店在 %s、%s 和 %s，WordPress 站点在 %s\n\n", reuse ? "沿用" : "已创建",
+        home.string().c_str(), shops[0].shop->ShopUrl().c_str(), shops[1].shop->ShopUrl().c_str(),
+        shops[2].shop->ShopUrl().c_str(), blog.site->Url().c_str());
     std::fflush(stdout);
 
     std::vector<size_t> before;
@@ -603,7 +602,7 @@ int RunDemo(const std::vector<std::string>& args)
     }
 #endif
     if (window)
-        std::puts("No display to open the window on: running the demo without it.\n");
+        std::puts("没有可以打开窗口的显示器：不开窗口运行演示。\n");
     std::vector<std::string> runArguments{"--home", home.string()};
     if (arguments.quiet)
         runArguments.push_back("--quiet");

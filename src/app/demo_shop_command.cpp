@@ -179,24 +179,24 @@ int RunDemoShop(const std::vector<std::string>& args)
             return Fail("--host must be a loopback address (127.x.y.z), not '" + options.host + "'");
         return Fail("cannot listen on " + where + " (address not available or port taken)");
     }
-    std::printf("Sandbox shop (%s) running.\n"
-                "  Shop:     %s/\n"
-                "  Admin:    %s/privilege.php\n"
-                "  User:     %s\n"
-                "  Password: %s\n",
+    std::printf("沙盒网店（%s）运行中。\n"
+                "  网店：  %s/\n"
+                "  后台：  %s/privilege.php\n"
+                "  用户：  %s\n"
+                "  密码：  %s\n",
         options.encoding == ecshop::SandboxEncoding::kGbk ? "GBK" : "UTF-8", shop.ShopUrl().c_str(),
         shop.AdminUrl().c_str(), Printable(options.user).c_str(), Printable(options.password).c_str());
     if (!options.securityCode.empty())
-        std::printf("  Security code: %s\n", Printable(options.securityCode).c_str());
+        std::printf("  安全码：%s\n", Printable(options.securityCode).c_str());
     if (options.captcha)
-        std::printf("  Captcha:  %s\n", options.captchaCode.c_str());
-    std::printf("Press Ctrl-C to stop.\n");
+        std::printf("  验证码：%s\n", options.captchaCode.c_str());
+    std::printf("按 Ctrl-C 停止。\n");
     std::fflush(stdout);
 
     int received = 0;
     sigwait(&stopSignals, &received);
     shop.Stop();
-    std::printf("Stopped.\n");
+    std::printf("已停止。\n");
     return 0;
 }
 

@@ -46,9 +46,9 @@ bool SameFolder(const std::filesystem::path& a, const std::filesystem::path& b)
 
 void PrintShops(const run::DryRun& dry)
 {
-    std::printf("\nThe stand-ins for the sites:\n");
+    std::printf("\n站点的替身：\n");
     for (const run::StandInShop& standIn : dry.Shops())
-        std::printf("  %s  for %s (%s: %s)\n", standIn.standIn->BackEndAddress().c_str(),
+        std::printf("  %s  替代 %s（%s：%s）\n", standIn.standIn->BackEndAddress().c_str(),
             text::ToUtf8(standIn.domain).c_str(), text::ToUtf8(backend::KindCaption(standIn.kind)).c_str(),
             text::ToUtf8(standIn.standIn->Description()).c_str());
 }
@@ -140,11 +140,10 @@ int RunDryRun(const RunCommandLine& line)
             json.output = output;
             std::printf("%s\n", RunResultJson(controller, list, json).c_str());
         } else {
-            std::printf("\nDry run: nothing was sent to the sites' real addresses; the settings file, the article "
-                        "files and the custom titles are unchanged.\n");
-            std::printf("  log, failure pages, addresses: %s\n", output.string().c_str());
+            std::printf("\n试运行：没有任何内容发往站点的真实地址；设置文件、文章文件和自定义标题都没有改动。\n");
+            std::printf("  日志、失败页面、文章地址：%s\n", output.string().c_str());
             if (!report.empty())
-                std::printf("  report:                        %s\n", report.string().c_str());
+                std::printf("  试运行报告：              %s\n", report.string().c_str());
         }
         if (!report.empty() && line.open)
             platform::OpenFile(report);

@@ -68,7 +68,7 @@ private:
     std::atomic<int64_t> m_sitesTotal{0};
     std::atomic<int64_t> m_published{-1};
     std::atomic<int64_t> m_failures{-1};
-    std::string m_unit = "sites";
+    std::string m_unit = "个站点";
     std::function<void(log::ProgressCounts&)> m_sampler;
 
     std::mutex m_mutex; // the terminal: drawing and the lines of standard output

@@ -107,6 +107,16 @@ std::string U8(std::string_view internal)
     return text::ToUtf8(internal);
 }
 
+// The caption of a line's engine; the JSON keeps the engine's key.
+const char* EngineCaption(const std::string& engine)
+{
+    if (engine == "sitemap")
+        return "站点地图";
+    if (engine == "baidu")
+        return "百度";
+    return "IndexNow";
+}
+
 struct Tally {
     int taken = 0;
     int notTaken = 0;
@@ -132,8 +142,8 @@ void Count(records::RunDatabase& database, records::Engine engine, const std::ve
     }
 }
 
-// What one site's sitemap or engine came to: its line's text after "engine: ", and for --json its state and
-// counts.
+// What one site's sitemap or engine came to: its line's text after the engine's caption, and for --json its
+// state and counts.
 struct EngineResult {
     std::string engine;
     std::string state; // "pushed", "off", "quota", "nothing", "failed", "rebuilt"
@@ -168,7 +178,7 @@ int Push(const std::vector<std::string>& args)
     const int today = records::LocalDay(records::NowMs());
     bool anyFailed = false;
     ProgressDisplay progress("push", "kestrune-courier push", arguments.quiet);
-    progress.SetTotal(static_cast<int64_t>(chosen.size()), "sites");
+    progress.SetTotal(static_cast<int64_t>(chosen.size()), "个站点");
     progress.ShowFailures();
     text::JsonWriter json;
     json.BeginObject().Key("command").String("push").Key("sites").BeginArray();
@@ -184,7 +194,7 @@ int Push(const std::vector<std::string>& args)
         std::vector<EngineResult> results;
         const auto say = [&](EngineResult result) {
             if (!arguments.json)
-                std::printf("%s  %s: %s\n", label.c_str(), result.engine.c_str(), result.text.c_str());
+                std::printf("%s  %s：%s\n", label.c_str(), EngineCaption(result.engine), result.text.c_str());
             totalPushed += result.pushed;
             totalNotTaken += result.notTaken;
             if (result.state == "failed" || result.notTaken > 0)
@@ -194,20 +204,20 @@ int Push(const std::vector<std::string>& args)
         if (arguments.sitemap) {
             const backend::BackEnd& backEnd = backends::BackEndOf(site);
             if (!push.rebuildSitemap) {
-                say({"sitemap", "off", "off in the settings"});
+                say({"sitemap", "off", "设置中未打开"});
             } else if (!backEnd.Can().rebuildsSitemap) {
                 // Nothing to log in for: the site keeps its sitemap itself.
                 const backend::SitemapResult result = backEnd.RebuildSitemap(site);
-                say({"sitemap", "kept", "kept by the site " + U8(result.address)});
+                say({"sitemap", "kept", "由站点自己维护 " + U8(result.address)});
             } else if (!backEnd.Login(site).ok && !backEnd.Login(site).ok) {
-                say({"sitemap", "failed", "not rebuilt: the login failed"});
+                say({"sitemap", "failed", "未重建：登录失败"});
                 anyFailed = true;
             } else {
                 const backend::SitemapResult result = backEnd.RebuildSitemap(site);
                 records::RecordSitemap(
                     database, site.domain, site.user, result.rebuilt, result.address, result.reason, records::NowMs());
                 say({"sitemap", result.rebuilt ? "rebuilt" : "failed",
-                    result.rebuilt ? "rebuilt " + U8(result.address) : "not rebuilt: " + U8(result.reason)});
+                    result.rebuilt ? "已重建 " + U8(result.address) : "未重建：" + U8(result.reason)});
                 anyFailed = anyFailed || !result.rebuilt;
             }
         }
@@ -224,13 +234,13 @@ int Push(const std::vector<std::string>& args)
         if (arguments.baidu) {
             const std::vector<records::PublishedAddress> rows = pending(records::Engine::kBaidu);
             if (!push.baidu) {
-                say({"baidu", "off", "off in the settings (" + std::to_string(rows.size()) + " waiting)", 0, 0,
+                say({"baidu", "off", "设置中未打开（" + std::to_string(rows.size()) + " 个待推送）", 0, 0,
                     rows.size()});
             } else if (records::QuotaEnded(database, site.domain, site.user, records::Engine::kBaidu, today)) {
-                say({"baidu", "quota", "today's quota is used up (" + std::to_string(rows.size()) + " waiting)", 0, 0,
+                say({"baidu", "quota", "今天的配额已用完（" + std::to_string(rows.size()) + " 个待推送）", 0, 0,
                     rows.size()});
             } else if (rows.empty()) {
-                say({"baidu", "nothing", "nothing to push"});
+                say({"baidu", "nothing", "没有要推送的地址"});
             } else {
                 const services::BaiduPushResult result
                     = services::PushToBaidu(services::SiteAddress(site), push.baiduToken, addressesOf(rows));
@@ -239,9 +249,9 @@ int Push(const std::vector<std::string>& args)
                 if (result.quotaEnded)
                     records::SetQuotaEnded(database, site.domain, site.user, records::Engine::kBaidu, today);
                 say({"baidu", "pushed",
-                    "pushed " + std::to_string(tally.taken) + ", not taken " + std::to_string(tally.notTaken)
-                        + (tally.reason.empty() ? "" : " (" + U8(tally.reason) + ")")
-                        + (result.remain >= 0 ? ", quota left " + std::to_string(result.remain) : ""),
+                    "已推送 " + std::to_string(tally.taken) + " 个，未被接受 " + std::to_string(tally.notTaken) + " 个"
+                        + (tally.reason.empty() ? "" : "（" + U8(tally.reason) + "）")
+                        + (result.remain >= 0 ? "，配额剩余 " + std::to_string(result.remain) : ""),
                     tally.taken, tally.notTaken});
                 anyFailed = anyFailed || (tally.notTaken > 0 && !result.quotaEnded);
             }
@@ -249,10 +259,10 @@ int Push(const std::vector<std::string>& args)
         if (arguments.indexNow) {
             const std::vector<records::PublishedAddress> rows = pending(records::Engine::kIndexNow);
             if (!push.indexNow) {
-                say({"indexnow", "off", "off in the settings (" + std::to_string(rows.size()) + " waiting)", 0, 0,
+                say({"indexnow", "off", "设置中未打开（" + std::to_string(rows.size()) + " 个待推送）", 0, 0,
                     rows.size()});
             } else if (rows.empty()) {
-                say({"indexnow", "nothing", "nothing to push"});
+                say({"indexnow", "nothing", "没有要推送的地址"});
             } else if (const std::string problem
                        = services::CheckIndexNowKeyFile(services::SiteAddress(site), push.indexNowKey);
                        !problem.empty()) {
@@ -276,8 +286,8 @@ int Push(const std::vector<std::string>& args)
                     Count(database, records::Engine::kIndexNow, again, second.addresses, tally);
                 }
                 say({"indexnow", "pushed",
-                    "pushed " + std::to_string(tally.taken) + ", not taken " + std::to_string(tally.notTaken)
-                        + (tally.reason.empty() ? "" : " (" + U8(tally.reason) + ")"),
+                    "已推送 " + std::to_string(tally.taken) + " 个，未被接受 " + std::to_string(tally.notTaken) + " 个"
+                        + (tally.reason.empty() ? "" : "（" + U8(tally.reason) + "）"),
                     tally.taken, tally.notTaken});
                 anyFailed = anyFailed || tally.notTaken > 0;
             }

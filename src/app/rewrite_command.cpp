@@ -164,7 +164,7 @@ int RewriteCommand(const std::vector<std::string>& args)
 
     http::InitHttp();
     ProgressDisplay progress("rewrite", "kestrune-courier rewrite", arguments.quiet, kPlainProgressSeconds);
-    progress.SetTotal(static_cast<int64_t>(files.size()), "files");
+    progress.SetTotal(static_cast<int64_t>(files.size()), "个文件");
     progress.ShowFailures();
     size_t written = 0;
     std::vector<std::string> failures;
@@ -178,9 +178,8 @@ int RewriteCommand(const std::vector<std::string>& args)
             std::printf("%s\n", text::ToUtf8(result.outputPath).c_str());
             std::fflush(stdout);
         } else {
-            const std::string answer = result.lastAnswer.empty()
-                ? std::string("no answer, or the file could not be written")
-                : text::ToUtf8(result.lastAnswer);
+            const std::string answer = result.lastAnswer.empty() ? std::string("没有回答，或者结果文件无法写入")
+                                                                 : text::ToUtf8(result.lastAnswer);
             failures.push_back(text::ToUtf8(files[k]) + ": " + answer);
             progress.AddFailures();
         }
@@ -188,7 +187,7 @@ int RewriteCommand(const std::vector<std::string>& args)
     }
     progress.Finish();
     for (const std::string& failure : failures)
-        std::fprintf(stderr, "kestrune-courier rewrite: failed: %s\n", failure.c_str());
+        std::fprintf(stderr, "kestrune-courier rewrite: 失败：%s\n", failure.c_str());
     return failures.empty() ? 0 : 1;
 }
 

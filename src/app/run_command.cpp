@@ -52,7 +52,7 @@ const char* const kRunDescription
       "run that was killed leaves behind which articles may be in which shop: the next run looks them up in the\n"
       "shops first, finishes those it finds (address, deleted file, used title) and frees the others. Only one\n"
       "run at a time works in a run directory. Every run writes a report page into 更新报告/ and prints its path\n"
-      "(\"report: PATH\"); 'kestrune-courier history' shows the runs kept in the run database.\n";
+      "(\"更新报告：PATH\"); 'kestrune-courier history' shows the runs kept in the run database.\n";
 
 const char* const kRunFooter
     = "Remote pictures (run and dry run): only public addresses are fetched, checked on the address\n"
@@ -315,7 +315,7 @@ int RunUpdate(const std::vector<std::string>& args)
             std::fflush(stdout);
         } else if (!report.empty()) {
             // The report's path, also with --quiet: the one line a script needs to find what the run did.
-            std::printf("report: %s\n", report.string().c_str());
+            std::printf("更新报告：%s\n", report.string().c_str());
             std::fflush(stdout);
         }
     }

@@ -48,7 +48,7 @@ RunProgressHost::RunProgressHost(
         m_counts.push_back(InRun(list, i) ? 1 : 0);
         total += m_counts.back();
     }
-    m_progress.SetTotal(total, "sites");
+    m_progress.SetTotal(total, "个站点");
     m_progress.ShowPublished();
     m_progress.ShowFailures();
 }

@@ -95,18 +95,18 @@ std::optional<std::time_t> NextTime(const schedule::ParsedPoint& point, std::tim
 void PrintPoints(const std::vector<schedule::TimePoint>& points, std::time_t now)
 {
     if (points.empty())
-        std::printf("no time points (the scheduled-task window adds them)\n");
+        std::printf("没有时间点（在计划任务窗口里添加）\n");
     for (const schedule::TimePoint& point : points) {
         const auto parsed = schedule::ParsePoint(point.text);
         std::string next;
         if (!point.checked)
-            next = "off";
+            next = "未勾选";
         else if (!parsed)
-            next = "never: not a time";
+            next = "不会到来：不是时间";
         else if (const auto at = NextTime(*parsed, now))
-            next = "next " + Stamp(*at);
+            next = "下次 " + Stamp(*at);
         else
-            next = "past";
+            next = "已过去";
         // The file may hold anything; a control byte must not reach the terminal as one.
         std::printf("%s  %s\n", EscapeControlBytes(Utf8(point.text)).c_str(), next.c_str());
     }
@@ -222,7 +222,7 @@ int ScheduleCommand(const std::vector<std::string>& args)
     sigset_t previous;
     pthread_sigmask(SIG_BLOCK, &stops, &previous);
 
-    std::printf("schedule started at %s; time points:\n", Stamp(clock.Now()).c_str());
+    std::printf("计划任务 %s 开始；时间点：\n", Stamp(clock.Now()).c_str());
     PrintPoints(points, clock.Now());
     schedule::ScheduleMatcher matcher;
     pid_t child = -1;
@@ -231,20 +231,20 @@ int ScheduleCommand(const std::vector<std::string>& args)
         const int signal = sigtimedwait(&stops, nullptr, &wait);
         if (signal > 0) {
             if (child > 0) {
-                std::printf("stopping the running run\n");
+                std::printf("正在停止运行中的更新\n");
                 std::fflush(stdout);
                 kill(child, SIGTERM);
                 int status = 0;
                 waitpid(child, &status, 0);
             }
-            std::printf("schedule ended\n");
+            std::printf("计划任务结束\n");
             std::fflush(stdout);
             break;
         }
         if (child > 0) {
             int status = 0;
             if (waitpid(child, &status, WNOHANG) == child) {
-                std::printf("%s run ended (exit status %d)\n", Stamp(clock.Now()).c_str(),
+                std::printf("%s 本次更新结束（退出状态 %d）\n", Stamp(clock.Now()).c_str(),
                     WIFEXITED(status) ? WEXITSTATUS(status) : -1);
                 std::fflush(stdout);
                 child = -1;
@@ -254,7 +254,7 @@ int ScheduleCommand(const std::vector<std::string>& args)
         if (const auto now = ModifiedAt(file); now != modified) {
             modified = now;
             points = schedule::LoadTimePoints(file);
-            std::printf("time points read again (%zu)\n", points.size());
+            std::printf("重新读取了时间点（%zu 个）\n", points.size());
             std::fflush(stdout);
         }
         const std::vector<size_t> due = matcher.Due(points, clock.Now());
@@ -262,14 +262,14 @@ int ScheduleCommand(const std::vector<std::string>& args)
             continue;
         const std::string point = EscapeControlBytes(Utf8(points[due.front()].text));
         if (child > 0) {
-            std::printf("%s point %s came during a run: skipped\n", Stamp(clock.Now()).c_str(), point.c_str());
+            std::printf("%s 时间点 %s 到来时正在更新：跳过\n", Stamp(clock.Now()).c_str(), point.c_str());
         } else {
             child = StartRun(runDirectory);
             if (child > 0)
-                std::printf("%s point %s: run started (process %d)\n", Stamp(clock.Now()).c_str(), point.c_str(),
+                std::printf("%s 时间点 %s：更新已开始（进程 %d）\n", Stamp(clock.Now()).c_str(), point.c_str(),
                     static_cast<int>(child));
             else
-                std::printf("%s point %s: the run could not be started\n", Stamp(clock.Now()).c_str(), point.c_str());
+                std::printf("%s 时间点 %s：无法开始更新\n", Stamp(clock.Now()).c_str(), point.c_str());
         }
         std::fflush(stdout);
     }

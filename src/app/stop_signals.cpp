@@ -56,7 +56,7 @@ bool StopSignals::Watch(std::function<void()> stop, const char* prefix)
                 m_signalled.store(true);
                 stop();
             } else {
-                std::fprintf(stderr, "%s: stopped at once\n", prefix);
+                std::fprintf(stderr, "%s：立即停止\n", prefix);
                 std::_Exit(128 + static_cast<int>(info.ssi_signo));
             }
         }
@@ -71,7 +71,7 @@ void ServeUntilStopped()
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-    std::printf("\nThe shops keep running; press Ctrl-C to stop them.\n");
+    std::printf("\n网店继续运行；按 Ctrl-C 停止。\n");
     std::fflush(stdout);
     int received = 0;
     sigwait(&stopSignals, &received);

@@ -150,7 +150,7 @@ TEST_F(BadInput, TimePointsThatNameNoTimeAreListedAsSuchWithControlBytesEscaped)
         Home() / "时间点.计划任务", FromUtf8("-1:-1:-1||0||真\r\n08:00:00\x1B[2J||0||真\r\n")));
     const Result result = RunCourier({"schedule", "--home", Home().string(), "--list"});
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(result.out, "-1:-1:-1  never: not a time\n08:00:00\\x1b[2J  never: not a time\n");
+    EXPECT_EQ(result.out, "-1:-1:-1  不会到来：不是时间\n08:00:00\\x1b[2J  不会到来：不是时间\n");
 }
 
 } // namespace

@@ -261,7 +261,7 @@ TEST_F(BatchCommand, ImportedLinesTakeTheSourceSitesSettingsForWhatTheyLeaveOut)
     // Its shop did not answer: no tree, rather than the source site's tree of another shop.
     EXPECT_EQ(only.categoryData, "");
     EXPECT_EQ(only.categoryIds, "");
-    EXPECT_NE(courier.err.find("could not be read; it is imported without categories"), std::string::npos);
+    EXPECT_NE(courier.err.find("的分类列表没能读取，导入时没有分类"), std::string::npos);
     EXPECT_TRUE(saved.sites[4].useHttps);
     EXPECT_FALSE(saved.sites[5].useHttps);
     const kc::sites::SiteConfig& full = saved.sites[6];

@@ -93,9 +93,9 @@ TEST_F(CategoriesCommand, ReadsTheCheckedSitesAndNamesTheOneThatFailed)
         << courier.out;
     EXPECT_NE(courier.out.find("    [ ] " + std::to_string(m_trade) + " 行业\n"), std::string::npos);
     // One line for the site that could not be read, and none for the disabled one.
-    EXPECT_NE(courier.err.find("site 3 "), std::string::npos) << courier.err;
-    EXPECT_NE(courier.err.find("login failed"), std::string::npos);
-    EXPECT_EQ(courier.err.find("site 4 "), std::string::npos);
+    EXPECT_NE(courier.err.find("站点 3 "), std::string::npos) << courier.err;
+    EXPECT_NE(courier.err.find("登录失败："), std::string::npos);
+    EXPECT_EQ(courier.err.find("站点 4 "), std::string::npos);
 
     const kc::sites::SiteList saved = Saved();
     ASSERT_EQ(saved.Count(), 4u);
@@ -141,7 +141,7 @@ TEST_F(CategoriesCommand, CheckAllOnOneSite)
 {
     Courier courier({"categories", "--home", m_home.Path().string(), "--site", "2", "--check-all"});
     EXPECT_EQ(courier.Wait(), 0) << courier.err;
-    EXPECT_NE(courier.out.find("3 categories, 2 checked"), std::string::npos) << courier.out;
+    EXPECT_NE(courier.out.find("3 个分类，勾选了 2 个"), std::string::npos) << courier.out;
     const kc::sites::SiteList saved = Saved();
     EXPECT_EQ(saved.sites[1].categoryIds, std::to_string(m_news) + "," + std::to_string(m_trade));
     EXPECT_TRUE(saved.sites[0].categoryData.empty());

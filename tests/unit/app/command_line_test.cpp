@@ -130,3 +130,24 @@ TEST(CommandLine, OptionsInAnyOrderWithEitherFormAndDashDashEndingThem)
 }
 
 } // namespace
+
+TEST(CommandLine, CompletionMenusDescribeEachOptionByItsFirstWords)
+{
+    // A description is cut before an aside in parentheses, but not inside the first words: "baidu
+    // (segmentation), iflytek (keywords), …" cut at its first parenthesis would describe --service as "baidu".
+    const struct {
+        const char* shell;
+        const char* option; // how the script names --service
+    } shells[] = {{"zsh", "--service["}, {"fish", "-l service "}};
+    for (const auto& [shell, option] : shells) {
+        const Result result = Courier({"--generate-completions", shell});
+        ASSERT_EQ(result.status, 0) << shell;
+        const size_t service = result.out.find(option);
+        ASSERT_NE(service, std::string::npos) << shell;
+        const std::string line = result.out.substr(service, result.out.find('\n', service) - service);
+        EXPECT_NE(line.find("baidu (segmentation), iflytek"), std::string::npos) << shell << ": " << line;
+        // An aside after the first words still goes.
+        EXPECT_NE(result.out.find("every site on a worker of its own"), std::string::npos) << shell;
+        EXPECT_EQ(result.out.find("every site on a worker of its own ("), std::string::npos) << shell;
+    }
+}

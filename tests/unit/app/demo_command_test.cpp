@@ -22,14 +22,14 @@ TEST(DemoCommand, PublishesToTheShopsAndTheWordPressSiteAndSaysWhereToLook)
         const kc::test::CourierResult result = kc::test::RunCourier({"demo", "--home", home.string(), "--quiet"});
         ASSERT_EQ(result.status, 0) << run << result.err;
         const std::string& out = result.out;
-        EXPECT_NE(out.find("log file:"), std::string::npos) << out;
+        EXPECT_NE(out.find("日志文件："), std::string::npos) << out;
         // Each shop got articles, and the WordPress site two sticky posts with tags and a featured image.
-        const std::regex shop(R"(shop[^\n]*: ([1-9]\d*) article\(s\))");
+        const std::regex shop(R"(网店[^\n]*：([1-9]\d*) 篇\n)");
         EXPECT_EQ(std::distance(std::sregex_iterator(out.begin(), out.end(), shop), std::sregex_iterator()), 3) << out;
-        const std::regex blog(R"(WordPress site, http://127\.0\.0\.1:\d+/ [^\n]*: 2 post\(s\))");
+        const std::regex blog(R"(WordPress 站点，http://127\.0\.0\.1:\d+/（[^\n]*：2 篇\n)");
         EXPECT_TRUE(std::regex_search(out, blog)) << out;
         const std::regex post(
-            R"(http://127\.0\.0\.1:\d+/\?p=\d+  \[行业动态\] [^\n]* \(sticky\)  \(tags: [^)]+\)  \(featured image: http://127\.0\.0\.1:\d+/wp-content/uploads/)");
+            R"(http://127\.0\.0\.1:\d+/\?p=\d+  \[行业动态\] [^\n]*（置顶）  （标签：[^\n]+?）  （特色图片：http://127\.0\.0\.1:\d+/wp-content/uploads/)");
         EXPECT_EQ(std::distance(std::sregex_iterator(out.begin(), out.end(), post), std::sregex_iterator()), 2)
             << run << out;
     }

@@ -78,7 +78,7 @@ TEST_F(HomeOption, EveryCommandAndOperationWorksInTheGivenFolderAlone)
         {{"batch", "copy-settings", "--home", given, "--yes"}, noSettings},
         {{"history", "--home", given}, "no run database in '" + given + "' yet"},
         {{"history", "--home", given, "--report"}, "no run database in '" + given + "' yet"},
-        {{"schedule", "--home", given, "--list"}, "no time points"},
+        {{"schedule", "--home", given, "--list"}, "没有时间点"},
     };
     const auto before = Snapshot(Other());
     for (const Case& c : cases) {

@@ -128,8 +128,8 @@ TEST_F(ProgressAndJson, TheStatusLineIsDrawnOnATerminalAndAbsentOnAPipe)
         shop->SetFaults(slow);
     const Result terminal = CourierOnTerminal({"run", "--home", Home(), "--access-method", "2"});
     EXPECT_EQ(terminal.status, 0) << terminal.out;
-    EXPECT_NE(terminal.out.find("\r\x1b[Krun: "), std::string::npos) << terminal.out;
-    EXPECT_NE(terminal.out.find("/2 sites, "), std::string::npos) << terminal.out;
+    EXPECT_NE(terminal.out.find("\r\x1b[Krun："), std::string::npos) << terminal.out;
+    EXPECT_NE(terminal.out.find("/2 个站点，"), std::string::npos) << terminal.out;
     // The log lines still go out, each on a line of its own.
     EXPECT_NE(terminal.out.find("更新完成！总更新了 6 篇文章"), std::string::npos) << terminal.out;
 
@@ -138,7 +138,7 @@ TEST_F(ProgressAndJson, TheStatusLineIsDrawnOnATerminalAndAbsentOnAPipe)
     const Result piped = RunCourier({"run", "--home", Home(), "--access-method", "2"});
     EXPECT_EQ(piped.status, 0) << piped.err;
     EXPECT_EQ(piped.err.find("\x1b[K"), std::string::npos) << piped.err;
-    EXPECT_EQ(piped.err.find("run: "), std::string::npos) << piped.err;
+    EXPECT_EQ(piped.err.find("run："), std::string::npos) << piped.err;
 
     // --quiet keeps it off a terminal too.
     const Result quiet
@@ -149,8 +149,8 @@ TEST_F(ProgressAndJson, TheStatusLineIsDrawnOnATerminalAndAbsentOnAPipe)
     // A batch over ids counts ids, not only sites.
     const Result batch = CourierOnTerminal({"batch", "delete-articles", "--home", Home(), "--ids", "1-250", "--yes"});
     EXPECT_EQ(batch.status, 0) << batch.out;
-    EXPECT_NE(batch.out.find("batch delete-articles: "), std::string::npos) << batch.out;
-    EXPECT_NE(batch.out.find("/500 ids"), std::string::npos) << batch.out;
+    EXPECT_NE(batch.out.find("batch delete-articles："), std::string::npos) << batch.out;
+    EXPECT_NE(batch.out.find("/500 个 ID"), std::string::npos) << batch.out;
 }
 
 TEST_F(ProgressAndJson, RunJsonCountsWhatTheShopsReceived)

@@ -83,14 +83,14 @@ TEST_F(PushCommand, PushesWhatEachEngineHasNotTakenOnceAndAgainSinceADate)
 {
     auto first = Courier({});
     EXPECT_EQ(first.Wait(), 0) << first.err << first.out;
-    EXPECT_NE(first.out.find("baidu: pushed 3, not taken 0"), std::string::npos) << first.out;
-    EXPECT_NE(first.out.find("indexnow: pushed 3, not taken 0"), std::string::npos) << first.out;
+    EXPECT_NE(first.out.find("百度：已推送 3 个，未被接受 0 个"), std::string::npos) << first.out;
+    EXPECT_NE(first.out.find("IndexNow：已推送 3 个，未被接受 0 个"), std::string::npos) << first.out;
     EXPECT_EQ(m_fake.BaiduTaken().size(), 3u);
     EXPECT_EQ(m_fake.IndexNowTaken().size(), 3u);
 
     auto again = Courier({});
     EXPECT_EQ(again.Wait(), 0) << again.err;
-    EXPECT_NE(again.out.find("baidu: nothing to push"), std::string::npos) << again.out;
+    EXPECT_NE(again.out.find("百度：没有要推送的地址"), std::string::npos) << again.out;
     EXPECT_EQ(m_fake.BaiduTaken().size(), 3u);
 
     char today[16];
@@ -109,14 +109,14 @@ TEST_F(PushCommand, EachEngineIsOfferedWhatItHasNotTaken)
     m_shop.SetFrontFile("/key-12345678.txt", "some-other-key");
     auto first = Courier({});
     EXPECT_EQ(first.Wait(), 1) << first.err << first.out;
-    EXPECT_NE(first.out.find("baidu: pushed 3, not taken 0"), std::string::npos) << first.out;
+    EXPECT_NE(first.out.find("百度：已推送 3 个，未被接受 0 个"), std::string::npos) << first.out;
     EXPECT_TRUE(m_fake.IndexNowTaken().empty());
 
     m_shop.SetFrontFile("/key-12345678.txt", "key-12345678");
     auto second = Courier({});
     EXPECT_EQ(second.Wait(), 0) << second.err << second.out;
-    EXPECT_NE(second.out.find("baidu: nothing to push"), std::string::npos) << second.out;
-    EXPECT_NE(second.out.find("indexnow: pushed 3, not taken 0"), std::string::npos) << second.out;
+    EXPECT_NE(second.out.find("百度：没有要推送的地址"), std::string::npos) << second.out;
+    EXPECT_NE(second.out.find("IndexNow：已推送 3 个，未被接受 0 个"), std::string::npos) << second.out;
     EXPECT_EQ(m_fake.BaiduTaken().size(), 3u);
     EXPECT_EQ(m_fake.IndexNowTaken().size(), 3u);
 }
@@ -125,7 +125,7 @@ TEST_F(PushCommand, SitemapRebuildsThroughTheBackEnd)
 {
     auto courier = Courier({"--sitemap", "--engines", "indexnow"});
     EXPECT_EQ(courier.Wait(), 0) << courier.err;
-    EXPECT_NE(courier.out.find("sitemap: rebuilt " + m_shop.ShopUrl() + "/sitemaps.xml"), std::string::npos)
+    EXPECT_NE(courier.out.find("站点地图：已重建 " + m_shop.ShopUrl() + "/sitemaps.xml"), std::string::npos)
         << courier.out;
     EXPECT_EQ(m_shop.SitemapRebuilds(), 1);
     EXPECT_TRUE(m_fake.BaiduTaken().empty());

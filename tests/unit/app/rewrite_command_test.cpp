@@ -41,7 +41,7 @@ TEST(RewriteCommand, WritesEachResultBesideItsFileAndNamesTheFailures)
     Courier words({"rewrite", "--home", home.Path().string(), "--service", "5118-words", "--target", "body",
         (folder / "a.txt").string()});
     EXPECT_EQ(words.Wait(), 1);
-    EXPECT_NE(words.err.find("failed: "), std::string::npos) << words.err;
+    EXPECT_NE(words.err.find("失败："), std::string::npos) << words.err;
     EXPECT_NE(words.err.find("key error"), std::string::npos) << words.err;
     EXPECT_FALSE(std::filesystem::exists(folder / "5118分词"));
 }

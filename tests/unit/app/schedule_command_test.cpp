@@ -67,20 +67,22 @@ TEST_F(ScheduleCommand, ListsThePointsAndWhenTheyComeNext)
     Courier courier({"schedule", "--home", m_home.Path().string(), "--list", "--clock", "2026-12-13 08:04:59"});
     EXPECT_EQ(courier.Wait(), 0) << courier.err;
     EXPECT_EQ(courier.out,
-        "08:05:01  next 2026-12-13 08:05:01\n09:00:00  off\n25:00:00  never: not a time\n"
-        "2020-01-01 00:00:00  past\n");
+        "08:05:01  下次 2026-12-13 08:05:01\n09:00:00  未勾选\n25:00:00  不会到来：不是时间\n"
+        "2020-01-01 00:00:00  已过去\n");
 }
 
 TEST_F(ScheduleCommand, StartsARunAtThePointAndEndsOnSigterm)
 {
     Courier courier({"schedule", "--home", m_home.Path().string(), "--clock", "2026-12-13 08:04:59"});
-    ASSERT_TRUE(courier.ReadUntil([](const std::string& out) { return out.find("run ended") != std::string::npos; }))
-        << courier.out << courier.err;
-    EXPECT_NE(courier.out.find("point 08:05:01: run started"), std::string::npos) << courier.out;
+    ASSERT_TRUE(courier.ReadUntil([](const std::string& out) {
+        return out.find("本次更新结束（退出状态 ") != std::string::npos;
+    })) << courier.out
+        << courier.err;
+    EXPECT_NE(courier.out.find("时间点 08:05:01：更新已开始"), std::string::npos) << courier.out;
     EXPECT_EQ(m_shop.Articles().size(), m_seeded + 1);
     courier.Signal(SIGTERM);
     EXPECT_EQ(courier.Wait(), 0) << courier.err;
-    EXPECT_NE(courier.out.find("schedule ended"), std::string::npos) << courier.out;
+    EXPECT_NE(courier.out.find("计划任务结束"), std::string::npos) << courier.out;
 }
 
 TEST_F(ScheduleCommand, ItsRunEndsWhenTheScheduleIsKilled)
@@ -95,10 +97,10 @@ TEST_F(ScheduleCommand, ItsRunEndsWhenTheScheduleIsKilled)
     ASSERT_TRUE(store.Save());
     Courier courier({"schedule", "--home", m_home.Path().string(), "--clock", "2026-12-13 08:04:59"});
     ASSERT_TRUE(courier.ReadUntil([](const std::string& out) {
-        return out.find("run started (process ") != std::string::npos;
+        return out.find("更新已开始（进程 ") != std::string::npos;
     })) << courier.out
         << courier.err;
-    const pid_t run = std::atoi(courier.out.c_str() + courier.out.find("(process ") + 9);
+    const pid_t run = std::atoi(courier.out.c_str() + courier.out.find("（进程 ") + std::string("（进程 ").size());
     ASSERT_GT(run, 0);
     const std::string status = "/proc/" + std::to_string(run) + "/status";
     ASSERT_TRUE(std::filesystem::exists(status));

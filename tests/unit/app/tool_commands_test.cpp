@@ -54,13 +54,13 @@ TEST_F(CaptchaCommand, ListsTheFilesItChangedAndCountsTheOnesAlreadyDone)
     Result result = RunCourier({"captcha", "off", Dir()});
     EXPECT_EQ(result.status, 0) << result.err;
     // In name order, by the bytes of the names.
-    EXPECT_EQ(Lines(result.out), (std::vector<std::string>{two.string(), one.string(), "captcha off: 2 files"}));
+    EXPECT_EQ(Lines(result.out), (std::vector<std::string>{two.string(), one.string(), "验证码已关闭：2 个文件"}));
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(kc::test::ReadFileBytes(one), kOff);
 
     result = RunCourier({"captcha", "off", Dir()});
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.out, "captcha off: 2 files\n");
+    EXPECT_EQ(result.out, "验证码已关闭：2 个文件\n");
 
     result = RunCourier({"captcha", "on", Dir()});
     EXPECT_EQ(result.status, 0);
@@ -74,8 +74,8 @@ TEST_F(CaptchaCommand, NamesAFileItCouldNotWriteAndFails)
     fs::permissions(locked, fs::perms::owner_read);
     const Result result = RunCourier({"captcha", "off", Dir()});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(Lines(result.out), (std::vector<std::string>{fine.string(), "captcha off: 1 file"}));
-    EXPECT_EQ(result.err, "kestrune-courier captcha: " + locked.string() + ": read-only, not changed\n");
+    EXPECT_EQ(Lines(result.out), (std::vector<std::string>{fine.string(), "验证码已关闭：1 个文件"}));
+    EXPECT_EQ(result.err, "kestrune-courier captcha: " + locked.string() + "：文件只读，未修改\n");
     EXPECT_EQ(kc::test::ReadFileBytes(locked), kOn);
 }
 

@@ -25,7 +25,7 @@ ProgressCounts Counts(int64_t done, int64_t total, const char* unit, int64_t pub
 
 TEST(ProgressLine, SaysHowFarTheWorkIs)
 {
-    ProgressCounts ids = Counts(1200, 4000, "ids", -1, 2);
+    ProgressCounts ids = Counts(1200, 4000, "个 ID", -1, 2);
     ids.label = "batch delete-articles";
     ids.sitesDone = 1;
     ids.sitesTotal = 4;
@@ -35,15 +35,15 @@ TEST(ProgressLine, SaysHowFarTheWorkIs)
         const char* line;
     } cases[] = {
         // At the start nothing is known of the rate.
-        {Counts(0, 10, "sites", 0, 0), 0.2, "run: 0/10 sites, 0 published, 0 failed"},
+        {Counts(0, 10, "个站点", 0, 0), 0.2, "run：0/10 个站点，已发布 0 篇，失败 0 个"},
         // A run's rate counts articles; the time left goes by the sites done.
-        {Counts(3, 10, "sites", 25, 2), 60, "run: 3/10 sites, 25 published, 2 failed, 25.0 articles/min, 2m20s left"},
-        {Counts(10, 10, "sites", 40, 0), 120, "run: 10/10 sites, 40 published, 0 failed, 20.0 articles/min"},
+        {Counts(3, 10, "个站点", 25, 2), 60, "run：3/10 个站点，已发布 25 篇，失败 2 个，每分钟 25.0 篇，还需 2分20秒"},
+        {Counts(10, 10, "个站点", 40, 0), 120, "run：10/10 个站点，已发布 40 篇，失败 0 个，每分钟 20.0 篇"},
         // Without articles the rate counts the units, per second once there is one a second.
-        {ids, 10, "batch delete-articles: 1200/4000 ids (1/4 sites), 2 failed, 120.0 ids/s, 23s left"},
-        {Counts(1, 0, "files"), 120, "run: 1 files, 0.5 files/min"},
+        {ids, 10, "batch delete-articles：1200/4000 个 ID（1/4 个站点），失败 2 个，每秒 120.0 个 ID，还需 23秒"},
+        {Counts(1, 0, "个文件"), 120, "run：1 个文件，每分钟 0.5 个文件"},
         // Nothing done yet: no time left to guess.
-        {Counts(0, 5, "sites"), 30, "run: 0/5 sites"},
+        {Counts(0, 5, "个站点"), 30, "run：0/5 个站点"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(RenderProgress(c.counts, c.seconds), c.line);
@@ -51,15 +51,23 @@ TEST(ProgressLine, SaysHowFarTheWorkIs)
 
 TEST(ProgressLine, LongWaitsInHoursAndDaysAndTheWidthCut)
 {
-    EXPECT_EQ(kc::log::ShortDuration(42), "42s");
-    EXPECT_EQ(kc::log::ShortDuration(3 * 3600 + 125), "3h02m");
-    EXPECT_EQ(kc::log::ShortDuration(2 * 86400 + 3 * 3600), "2d03h");
+    EXPECT_EQ(kc::log::ShortDuration(42), "42秒");
+    EXPECT_EQ(kc::log::ShortDuration(3 * 3600 + 125), "3小时02分");
+    EXPECT_EQ(kc::log::ShortDuration(2 * 86400 + 3 * 3600), "2天03小时");
     // The 7.7 hours of deleting two billion ids show as such, not as a number nobody reads.
-    ProgressCounts ids = Counts(100000, 2147483647, "ids");
-    EXPECT_NE(RenderProgress(ids, 1.3).find(", 7h45m left"), std::string::npos) << RenderProgress(ids, 1.3);
-    const std::string cut = RenderProgress(Counts(3, 10, "sites", 25, 2), 60, 20);
-    EXPECT_EQ(cut, "run: 3/10 sites, ...");
-    EXPECT_EQ(cut.size(), 20u);
+    ProgressCounts ids = Counts(100000, 2147483647, "个 ID");
+    EXPECT_NE(RenderProgress(ids, 1.3).find("，还需 7小时45分"), std::string::npos) << RenderProgress(ids, 1.3);
+    // The cut counts terminal columns (a Chinese character takes two) and never splits a character.
+    const struct {
+        size_t width;
+        const char* line;
+    } cuts[] = {
+        {20, "run：3/10 个站点..."},
+        {21, "run：3/10 个站点，..."},
+        {22, "run：3/10 个站点，..."},
+    };
+    for (const auto& c : cuts)
+        EXPECT_EQ(RenderProgress(Counts(3, 10, "个站点", 25, 2), 60, c.width), c.line) << c.width;
 }
 
 } // namespace

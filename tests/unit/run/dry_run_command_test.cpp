@@ -102,9 +102,10 @@ TEST_F(DryRunCommand, ReportsWhatArrivedAndLeavesTheRunDirectoryAsItWas)
     std::erase_if(after, [](const auto& file) { return file.first.begin()->string() == "试运行"; });
     EXPECT_EQ(after, before);
 
-    const size_t at = courier.out.find("report:");
+    const std::string caption = "试运行报告：";
+    const size_t at = courier.out.find(caption);
     ASSERT_NE(at, std::string::npos) << courier.out;
-    std::string path = courier.out.substr(at + 7, courier.out.find('\n', at) - at - 7);
+    std::string path = courier.out.substr(at + caption.size(), courier.out.find('\n', at) - at - caption.size());
     path.erase(0, path.find_first_not_of(' '));
     EXPECT_EQ(fs::path(path).parent_path(), output);
     const std::string page = kc::test::ReadFileBytes(path);
@@ -145,7 +146,7 @@ TEST_F(DryRunCommand, OutputFolderAndOpen)
     Courier nowhere({"run", "--dry-run", "--home", m_home.Path().string(), "--output", (blocked / "out").string()});
     EXPECT_EQ(nowhere.Wait(), 2);
     EXPECT_NE(nowhere.err.find("cannot write into the dry run's folder"), std::string::npos) << nowhere.err;
-    EXPECT_EQ(nowhere.out.find("Dry run:"), std::string::npos) << nowhere.out;
+    EXPECT_EQ(nowhere.out.find("没有任何内容发往站点的真实地址"), std::string::npos) << nowhere.out;
 }
 
 } // namespace
