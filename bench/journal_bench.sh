@@ -33,10 +33,10 @@ done
 "$courier" demo-shop --article-answer address --delay-share 1 --delay-ms 20 >"$work/shop.out" 2>&1 &
 shop_pid=$!
 for _ in $(seq 100); do
-    grep -q "Admin:" "$work/shop.out" 2>/dev/null && break
+    grep -q "后台：" "$work/shop.out" 2>/dev/null && break
     sleep 0.05
 done
-port=$(sed -n 's|.*Shop: *http://127.0.0.1:\([0-9]*\)/.*|\1|p' "$work/shop.out")
+port=$(sed -n 's|.*网店： *http://127.0.0.1:\([0-9]*\)/.*|\1|p' "$work/shop.out")
 for journal in durable normal off; do
     echo
     "$bench" compare --concurrency 20 --trials "$trials" --journal "$journal" --domain "127.0.0.1:$port" \
