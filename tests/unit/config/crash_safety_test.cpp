@@ -292,6 +292,9 @@ TEST_P(KilledSaver, LeavesTheOldOrTheNewWholeFile)
     ::kill(child, SIGKILL);
     int status = 0;
     ::waitpid(child, &status, 0);
+    // A busy machine lets the saver run on before the kill lands: the saves it reported meanwhile are finished too.
+    while (!*c.stage && ::read(channel[0], &mark, 1) == 1)
+        finished += mark == 'S' ? 1 : 0;
     ::close(channel[0]);
     ASSERT_TRUE(WIFSIGNALED(status)) << "the saver ended by itself with " << WEXITSTATUS(status);
     if (*c.stage) {
