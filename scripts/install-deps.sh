@@ -20,9 +20,9 @@ packages=(
   # The package check reads the manual page with man.
   man-db
   # Real WordPress sites for the WordPress back end's tests (tests/wordpress/wordpress_fixture.sh): Debian's
-  # WordPress with its default theme, PHP's command line (its built-in server) with MySQL support, MariaDB, and
-  # curl, which waits for the sites to answer.
-  wordpress wordpress-theme-twentytwentythree php-cli php-mysql mariadb-server curl
+  # WordPress with its default theme, PHP's command line (its built-in server) with MySQL support and the XML
+  # parser its XML-RPC needs (only recommended by the package), MariaDB, and curl, which waits for the sites.
+  wordpress wordpress-theme-twentytwentythree php-cli php-mysql php-xml mariadb-server curl
 )
 # With --fuzz also what the fuzzing build needs (scripts/fuzz.sh, CI): clang and its sanitizer and libFuzzer
 # runtimes.

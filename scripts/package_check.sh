@@ -53,14 +53,17 @@ complete_in_bash() {
 grep -q '^ExecStart=/usr/bin/kestrune-courier schedule --home %h/.local/share/kestrune-courier$' \
   "$unpacked/usr/lib/systemd/user/kestrune-courier-schedule.service" \
   || { echo "package check: the schedule's unit does not start the installed schedule command" >&2; exit 1; }
-dpkg-deb -f "$deb" Depends | grep -q libqt6widgets6 || { echo "package check: Depends lacks Qt" >&2; exit 1; }
+# Whole outputs are read before grep looks (under pipefail, a grep -q that stops early fails its writer).
+depends=$(dpkg-deb -f "$deb" Depends)
+grep -q libqt6widgets6 <<<"$depends" || { echo "package check: Depends lacks Qt" >&2; exit 1; }
 
 # Run from a folder that is not the source tree, with nothing of the build's environment.
 cd "$home"
 run() { env -i HOME="$home" PATH=/usr/bin:/bin LANG=C.UTF-8 "$exe" "$@"; }
 run --version
 run run --help >/dev/null
-run --help | grep -q "Now: $home/.local/share/kestrune-courier" \
+help=$(run --help)
+grep -q "Now: $home/.local/share/kestrune-courier" <<<"$help" \
   || { echo "package check: the installed program does not use ~/.local/share/kestrune-courier" >&2; exit 1; }
 out="$home/demo.txt"
 run demo >"$out" 2>&1 || { cat "$out"; echo "package check: demo failed" >&2; exit 1; }

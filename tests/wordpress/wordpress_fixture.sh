@@ -5,12 +5,16 @@
 #   tests/wordpress/wordpress_fixture.sh stop DIR    stops them and removes DIR
 #   tests/wordpress/wordpress_fixture.sh check       exit 0 when everything needed is installed, else one line why
 #   tests/wordpress/wordpress_fixture.sh fixture DIR  as start, but where the packages are missing it writes the
-#                                                     reason into DIR/sites.env and succeeds (ctest's fixture)
+#                                                     reason into DIR/sites.env and succeeds (ctest's fixture),
+#                                                     unless KC_REQUIRE_WORDPRESS=1 asks for the sites
+# When the sites do not start, the tail of every log of theirs goes to standard error.
 # The sites (user admin, login password admin123):
 #   A  plain permalinks, WP_ENVIRONMENT_TYPE=local: application passwords work over http (KC_WP_A_APP_PASSWORD)
 #   B  pretty permalinks (/%postname%/), production: only the login password works (XML-RPC, or the login form)
 #   C  like B, with XML-RPC switched off, as security plugins do, and a thousand categories more
 set -euo pipefail
+# mariadbd lives in /usr/sbin, which a plain user's or a bare CI's PATH may lack.
+export PATH=$PATH:/usr/sbin:/sbin
 here=$(cd "$(dirname "$0")" && pwd)
 wordpress=/usr/share/wordpress
 
@@ -18,14 +22,38 @@ check() {
   local missing=()
   [ -f "$wordpress/wp-settings.php" ] || missing+=("wordpress")
   command -v php >/dev/null 2>&1 || missing+=("php-cli")
-  command -v mariadbd >/dev/null 2>&1 || [ -x /usr/sbin/mariadbd ] || missing+=("mariadb-server")
+  command -v mariadbd >/dev/null 2>&1 || missing+=("mariadb-server")
   command -v mariadb-install-db >/dev/null 2>&1 || missing+=("mariadb-server")
-  php -m 2>/dev/null | grep -qi '^mysqli$' || missing+=("php-mysql")
+  # PHP is asked for each extension itself: a pipe into grep -q would fail now and then under pipefail, when
+  # grep stops reading before php has written its whole list.
+  php_has mysqli || missing+=("php-mysql")
+  # XML-RPC parses with PHP's xml extension; without it WordPress answers every XML-RPC call with a fault.
+  php_has xml || missing+=("php-xml")
   [ -d "$wordpress/wp-content/themes/twentytwentythree" ] || missing+=("wordpress-theme-twentytwentythree")
   if [ ${#missing[@]} -gt 0 ]; then
     echo "real WordPress not available: missing ${missing[*]} (scripts/install-deps.sh installs them)"
     return 1
   fi
+}
+
+php_has() {
+  php -r "exit(extension_loaded('$1') ? 0 : 1);" >/dev/null 2>&1
+}
+
+# The last lines of every log of the sites, on standard error, for a start that failed.
+show_logs() {
+  local log
+  for log in "$dir"/*.log "$dir"/*/*.log; do
+    [ -f "$log" ] || continue
+    echo "== $log" >&2
+    tail -n 20 "$log" >&2
+  done
+}
+
+report_failed_start() {
+  [ "$1" -eq 0 ] && return
+  echo "the WordPress sites did not start (status $1)" >&2
+  show_logs
 }
 
 free_port() {
@@ -70,7 +98,7 @@ PHP
   sed -e "s|@SITE@|$site|g" "$here/router.php" >"$site/router.php"
   mariadb --socket="$dir/db.sock" -uroot -e "CREATE DATABASE wp_$name CHARACTER SET utf8mb4"
   local app
-  app=$(php "$here/install.php" "$site" "$url" "WordPress $name" "$permalink" 2>/dev/null | sed -n 's/^APP //p')
+  app=$(php "$here/install.php" "$site" "$url" "WordPress $name" "$permalink" 2>"$site/install.log" | sed -n 's/^APP //p')
   PHP_CLI_SERVER_WORKERS=4 nohup php -S "127.0.0.1:$port" -t "$site/root" "$site/router.php" \
     >"$site/server.log" 2>&1 &
   echo $! >"$site/server.pid"
@@ -81,13 +109,18 @@ PHP
 start() {
   check
   mkdir -p "$dir"
+  trap 'report_failed_start $?' EXIT
   dir=$(cd "$dir" && pwd)
   : >"$dir/sites.env"
-  mariadb-install-db --datadir="$dir/db" --auth-root-authentication-method=normal --skip-test-db --user="$(id -un)" \
+  # No host name lookups: a fresh machine's or a container's host name may resolve nowhere, and the server is
+  # reached by its socket alone.
+  mariadb-install-db --datadir="$dir/db" --auth-root-authentication-method=normal --skip-test-db \
+    --skip-name-resolve --force --user="$(id -un)" \
     >"$dir/db-install.log" 2>&1
-  nohup mariadbd --no-defaults --datadir="$dir/db" --socket="$dir/db.sock" --skip-networking --user="$(id -un)" \
-    --pid-file="$dir/db.pid" >"$dir/db.log" 2>&1 &
-  for _ in $(seq 1 100); do
+  nohup mariadbd --no-defaults --datadir="$dir/db" --socket="$dir/db.sock" --skip-networking --skip-name-resolve \
+    --user="$(id -un)" --pid-file="$dir/db.pid" >"$dir/db.log" 2>&1 &
+  # A first start sets up its tables, slowly on a loaded machine: up to half a minute.
+  for _ in $(seq 1 300); do
     mariadb --socket="$dir/db.sock" -uroot -e 'SELECT 1' >/dev/null 2>&1 && break
     sleep 0.1
   done
@@ -136,6 +169,7 @@ fixture)
   if ! why=$(check); then
     echo "KC_WP_UNAVAILABLE=$why" >"$dir/sites.env"
     echo "$why"
+    [ "${KC_REQUIRE_WORDPRESS:-}" = 1 ] && exit 1
     exit 0
   fi
   start ;;

@@ -161,7 +161,9 @@ public:
     {
         sites::SiteConfig site;
         site.enabled = true;
-        site.domain = "127.0.0.1:" + std::to_string(shop.Port());
+        // The shop's own address: a port free on 127.0.0.3 may belong to another shop (or another test) on
+        // 127.0.0.1.
+        site.domain = shop.Options().host + ":" + std::to_string(shop.Port());
         site.adminDir = shop.Options().adminDir;
         site.user = shop.Options().user;
         site.password = shop.Options().password;
