@@ -14,12 +14,14 @@
 #include "run/dry_run.h"
 #include "run/dry_run_report.h"
 #include "run/headless_host.h"
+#include "run/resource_problem.h"
 #include "run/saved_run_options.h"
 #include "services/keyword_extractor.h"
 #include "services/search_push.h"
 #include "sites/site_list.h"
 #include "text/literal.h"
 #include "text/native_path.h"
+#include "text/text_encoding.h"
 
 #include <chrono>
 #include <cstdio>
@@ -125,6 +127,10 @@ int RunDryRun(const RunCommandLine& line)
         }
         if (signals.Signalled())
             status = 130;
+        if (const std::string& problem = controller.LastSummary().resourceProblem; !problem.empty()) {
+            std::fprintf(stderr, "kestrune-courier run --dry-run: %s\n", text::ToUtf8(problem).c_str());
+            status = run::kResourceExitStatus;
+        }
 
         const std::filesystem::path report = run::WriteDryRunReport(dry);
         if (report.empty()) {

@@ -86,6 +86,10 @@ struct RunState {
     std::vector<std::pair<int, std::string>> preamble;
 
     std::atomic<bool> stopFlag{false};
+    // The line of the first resource the system refused (a thread, memory, open files), which stopped the run;
+    // empty while none did. Under problemMutex.
+    std::mutex problemMutex;
+    std::string resourceProblem;
     bool independent = true;
     std::atomic<int32_t> activeWorkers{0};
     std::atomic<int32_t> publishedTotal{0};

@@ -223,6 +223,7 @@ void EndSite(RunState& run, int n)
             const std::lock_guard lock(run.endedMutex);
             run.activeWorkers.fetch_sub(1);
         }
+        site.running = false; // counted out once, also when a failure ends the site a second way
         run.siteEnded.notify_all();
     }
 }
