@@ -279,11 +279,8 @@ void UpdateRun::StartPhase(int& stoppedAt)
     run.composers.clear();
     run.context = std::make_unique<articles::RunContext>(&run.stopFlag, &run.log);
     run.source = std::make_unique<articles::ArticleSource>(*run.context);
-    for (int i = 1; i <= run.SiteCount(); ++i) {
-        run.composers.push_back(run.seed ? std::make_unique<articles::ArticleComposer>(
-                                    *run.context, run.extractor, *run.seed * 7919u + static_cast<uint32_t>(i))
-                                         : std::make_unique<articles::ArticleComposer>(*run.context, run.extractor));
-    }
+    // Sized once: a worker makes its site's composer in its own slot while others run.
+    run.composers.resize(static_cast<size_t>(run.SiteCount()));
     if (!run.independent)
         run.log.LogLine(KC_TEXT("正在进行更新前的准备工作(如登录站点、读取待更新文章列表等等)..."));
 
@@ -354,6 +351,8 @@ bool UpdateRun::StartWorker(int j)
                                      StopForResource(run, std::current_exception());
                                      EndSiteAfterFailure(run, j);
                                  }
+                                 // What only a running site needs goes with its worker.
+                                 run.composers[static_cast<size_t>(j - 1)].reset();
                                  done->store(true);
                              }),
             done});
@@ -488,6 +487,7 @@ void UpdateRun::WriteSummary()
         const std::lock_guard lock(run.openAttemptsMutex);
         run.openAttempts.clear();
     }
+    run.composers.clear();
     run.context->Clear();
     run.log.CloseRunLog();
     run.addresses.CloseAll();
