@@ -48,10 +48,15 @@ bool SameFolder(const std::filesystem::path& a, const std::filesystem::path& b)
 
 void PrintShops(const run::DryRun& dry)
 {
-    std::printf("\nThe stand-ins for the sites:\n");
+    // One server answers for every site and tells them apart by the Host header a request carries.
+    std::printf("\nThe stand-ins for the sites, all at %s (each answers requests whose Host header names its site):\n",
+        dry.ServerUrl().c_str());
     for (const run::StandInShop& standIn : dry.Shops())
-        std::printf("  %s  for %s (%s: %s)\n", standIn.standIn->BackEndAddress().c_str(),
-            text::ToUtf8(standIn.domain).c_str(), text::ToUtf8(backend::KindCaption(standIn.kind)).c_str(),
+        std::printf("  Host: %s  back end %s (%s: %s)\n",
+            text::ToUtf8(
+                standIn.key.port == 0 ? standIn.key.host : standIn.key.host + ":" + std::to_string(standIn.key.port))
+                .c_str(),
+            standIn.standIn->BackEndPath().c_str(), text::ToUtf8(backend::KindCaption(standIn.kind)).c_str(),
             text::ToUtf8(standIn.standIn->Description()).c_str());
 }
 

@@ -1,11 +1,17 @@
-// A stand-in for a site: a server of the site's kind on loopback that answers the back end as the site would (a
-// dry run sends the site's requests there) and tells what it received, in the words the dry run's report shows.
+// A stand-in for a site: what answers the back end as a site of its kind would (a dry run sends the site's requests to
+// it, through one loopback server shared by every stand-in) and tells what it received, in the words the dry run's
+// report shows.
 #pragma once
 
 #include "backend/back_end_types.h"
 
 #include <string>
 #include <vector>
+
+namespace httplib {
+struct Request;
+struct Response;
+} // namespace httplib
 
 namespace kc::sites {
 struct SiteConfig;
@@ -45,19 +51,19 @@ public:
     // A site the stand-in answers for, with the categories it is to hold (the site's stored tree, or what its
     // checked ids make). The first site sets it up; a later one on the same address adds its user, whose password
     // is the first one given for that user (another is refused, as the real site would), and its categories.
-    // Before Start.
+    // Before Open.
     virtual void AddSite(const sites::SiteConfig& site, const std::vector<CategoryItem>& categories) = 0;
-    // Starts it on 127.0.0.1 (any free port); false when it cannot.
-    virtual bool Start() = 0;
-    virtual void Stop() = 0;
-    virtual int Port() const = 0;
-    virtual std::string Url() const = 0; // "http://127.0.0.1:PORT"
-    // Where the back end is reached on it (the report's column), and what it is, beside its address (internal text:
-    // "试运行网店，后台目录 admin，UTF-8").
-    virtual std::string BackEndAddress() const = 0;
+    // Makes the site the added ones call for (its categories, accounts); from then on Serve answers. Once.
+    virtual void Open() = 0;
+    // Answers one request for the stand-in's address, on a thread of the server it is reached through (several at
+    // once). After Open.
+    virtual void Serve(const httplib::Request& request, httplib::Response& response) = 0;
+    // Where its back end is reached below the server's address (the report's column: "/admin", "/wp-json/"), and
+    // what it is (internal text: "试运行网店，后台目录 admin，UTF-8").
+    virtual std::string BackEndPath() const = 0;
     virtual std::string Description() const = 0;
 
-    // What it received, after Start.
+    // What it received, after Open.
     virtual std::vector<ReceivedArticle> Articles() const = 0;
     virtual std::vector<ReceivedPicture> Pictures() const = 0;
 };

@@ -32,11 +32,10 @@ std::string CategoryName(const std::string& text, int id)
 
 } // namespace
 
-WpStandIn::WpStandIn(std::uint32_t seed, int threads)
+WpStandIn::WpStandIn(std::uint32_t seed)
 {
     m_options.demoData = false;
     m_options.recordRequests = false;
-    m_options.threads = threads;
     m_options.seed = seed;
     m_options.accounts.clear();
 }
@@ -60,46 +59,37 @@ void WpStandIn::AddSite(const sites::SiteConfig& site, const std::vector<backend
     m_categories.push_back(categories);
 }
 
-bool WpStandIn::Start()
-{
-    if (!m_site) {
-        m_site = std::make_unique<WpSandbox>(m_options);
-        for (const std::vector<backend::CategoryItem>& items : m_categories) {
-            for (const backend::CategoryItem& item : items) {
-                if (item.value <= 0)
-                    continue;
-                const int parent = item.parent >= 0 && static_cast<size_t>(item.parent) < items.size()
-                    ? items[static_cast<size_t>(item.parent)].value
-                    : 0;
-                const std::string name = Utf8(CategoryName(item.text, item.value));
-                // A parent the tree lists after its child, or not at all, leaves the child at the top.
-                if (m_site->AddCategory(name, parent, item.value) == 0)
-                    m_site->AddCategory(name, 0, item.value);
-            }
-        }
-    }
-    return m_site->Start();
-}
-
-void WpStandIn::Stop()
+void WpStandIn::Open()
 {
     if (m_site)
-        m_site->Stop();
+        return;
+    // The site is never started: the dry run's shared server hands it its requests.
+    m_site = std::make_unique<WpSandbox>(m_options);
+    for (const std::vector<backend::CategoryItem>& items : m_categories) {
+        for (const backend::CategoryItem& item : items) {
+            if (item.value <= 0)
+                continue;
+            const int parent = item.parent >= 0 && static_cast<size_t>(item.parent) < items.size()
+                ? items[static_cast<size_t>(item.parent)].value
+                : 0;
+            const std::string name = Utf8(CategoryName(item.text, item.value));
+            // A parent the tree lists after its child, or not at all, leaves the child at the top.
+            if (m_site->AddCategory(name, parent, item.value) == 0)
+                m_site->AddCategory(name, 0, item.value);
+        }
+    }
+    m_categories.clear();
+    m_categories.shrink_to_fit();
 }
 
-int WpStandIn::Port() const
+void WpStandIn::Serve(const httplib::Request& request, httplib::Response& response)
 {
-    return m_site ? m_site->Port() : 0;
+    m_site->Serve(request, response);
 }
 
-std::string WpStandIn::Url() const
+std::string WpStandIn::BackEndPath() const
 {
-    return m_site ? m_site->Url() : std::string();
-}
-
-std::string WpStandIn::BackEndAddress() const
-{
-    return Url() + "/wp-json/";
+    return "/wp-json/";
 }
 
 std::string WpStandIn::Description() const
