@@ -17,6 +17,7 @@
 #include <random>
 #include <set>
 #include <system_error>
+#include <unordered_map>
 
 namespace kc::run {
 namespace {
@@ -146,6 +147,9 @@ void DryRun::LayOut()
     const std::uint32_t seedBase = device();
     const bool cookiesPerHost = m_host->Options().accessMethod != 1;
     m_shopOfSite.assign(m_sites.sites.size(), -1);
+    // The stand-ins by address and by host: a group of thousands of sites is laid out in time linear in its size.
+    std::unordered_map<std::string, size_t> shopOfAddress;
+    std::unordered_map<std::string, std::vector<size_t>> shopsOfHost;
     for (size_t i = 0; i < m_sites.sites.size(); ++i) {
         const int n = static_cast<int>(i) + 1;
         sites::SiteConfig& site = m_sites.sites[i];
@@ -155,8 +159,9 @@ void DryRun::LayOut()
         const backend::SiteKind kind = backends::KindOf(site);
         const std::string front = std::string(site.useHttps ? "https://" : "http://") + site.domain;
         const std::optional<http::ConnectKey> key = http::ConnectKeyOf(front);
-        const auto shop
-            = std::find_if(m_shops.begin(), m_shops.end(), [&](const StandInShop& s) { return key && s.key == *key; });
+        const auto known = key ? shopOfAddress.find(HostOf(*key)) : shopOfAddress.end();
+        const auto shop = known == shopOfAddress.end() ? m_shops.end()
+                                                       : m_shops.begin() + static_cast<std::ptrdiff_t>(known->second);
         std::string reason;
         if (!key) {
             reason = KC_TEXT("域名“") + site.domain + KC_TEXT("”不是可用的网址");
@@ -188,8 +193,11 @@ void DryRun::LayOut()
                 = backends::StandInOf(site, seedBase + static_cast<std::uint32_t>(m_shops.size()) * 0x9E3779B9u);
             // Another site on the same host: under access method 1 the two logins replace each other's
             // session cookie (the sites use one cookie name), as they will in the real run.
-            const auto sameHost = std::find_if(m_shops.begin(), m_shops.end(),
-                [&](const StandInShop& s) { return s.key.host == key->host && s.key.port != key->port; });
+            std::vector<size_t>& ofHost = shopsOfHost[key->host];
+            const auto sameHost
+                = ofHost.empty() ? m_shops.end() : m_shops.begin() + static_cast<std::ptrdiff_t>(ofHost.front());
+            ofHost.push_back(m_shops.size());
+            shopOfAddress.emplace(HostOf(*key), m_shops.size());
             if (cookiesPerHost && sameHost != m_shops.end())
                 m_warnings.push_back({n,
                     KC_TEXT("与站点 ") + std::to_string(sameHost->sites.front()) + KC_TEXT(" 同一主机（") + key->host
