@@ -33,11 +33,18 @@ trap cleanup EXIT
 start_shop() {
     "$courier" demo-shop >"$work/shop.out" 2>&1 &
     shop_pid=$!
-    for _ in $(seq 100); do
+    # Up to a minute: on a loaded machine the shop may take seconds to start, and without its port every site
+    # would be written with an empty one and publish nothing.
+    for _ in $(seq 1200); do
         grep -q "Admin:" "$work/shop.out" 2>/dev/null && break
         sleep 0.05
     done
     port=$(sed -n 's|.*Shop: *http://127.0.0.1:\([0-9]*\)/.*|\1|p' "$work/shop.out")
+    if [ -z "$port" ]; then
+        echo "the sandbox shop did not start:" >&2
+        cat "$work/shop.out" >&2
+        exit 1
+    fi
 }
 stop_shop() {
     kill "$shop_pid"
