@@ -5,6 +5,7 @@
 
 #include "backend/back_end_types.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -67,5 +68,15 @@ public:
     virtual std::vector<ReceivedArticle> Articles() const = 0;
     virtual std::vector<ReceivedPicture> Pictures() const = 0;
 };
+
+// The name a category of a stored tree has on the site: the tree keeps "name[id]", the site lists the name ("分类"
+// and the id for an empty one). Internal text.
+std::string StandInCategoryName(const CategoryItem& item);
+
+// Walks the categories the sites of a stand-in gave (one list per site, parents indexing into their own list), in
+// order: add(item, parent id) makes one and is false when it cannot; a parent the tree lists after its child, or not
+// at all, leaves the child at the top (add again with parent 0). Items without an id are left out.
+void LayOutStandInCategories(const std::vector<std::vector<CategoryItem>>& lists,
+    const std::function<bool(const CategoryItem& item, int parent)>& add);
 
 } // namespace kc::backend

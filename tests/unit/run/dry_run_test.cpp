@@ -492,9 +492,10 @@ TEST_F(DryRunTest, ManySitesShareOneServerEachWithAStandInOfItsOwn)
         EXPECT_EQ(failures[0].site, 3);
         EXPECT_TRUE(failures[0].login);
     }
-    // The server's few threads, whatever the number of sites.
-    EXPECT_EQ(addedThreads[40], addedThreads[3]);
-    EXPECT_LE(addedThreads[40], 10u);
+    // The server's few threads (the pool starts them as it goes), whatever the number of sites: a stand-in with
+    // threads of its own would add several per site.
+    for (const auto& [count, added] : addedThreads)
+        EXPECT_LE(added, 10u) << count;
 }
 
 } // namespace
