@@ -35,6 +35,9 @@ bool ArticleAddressFiles::Append(
     const std::lock_guard entryLock(entry.mutex);
     const ProblemReporter reporter = m_reporter;
     lock.unlock();
+    // Closed when a site of this label ended: another site of the label goes on at the end of the same file.
+    if (!entry.file.IsOpen())
+        entry.file.Open(entry.path);
     // One write per line: a run that is cut short keeps every address it published.
     // The address comes from the shop's answer, which may have quoted a secret into it.
     if (entry.file.WriteLine({text::ValidInternalText(text::RedactSecrets(address)), "\r\n"}))
@@ -60,6 +63,18 @@ std::filesystem::path ArticleAddressFiles::FileOf(std::string_view siteLabel) co
     std::lock_guard lock(m_mutex);
     const auto it = m_files.find(siteLabel);
     return it == m_files.end() ? std::filesystem::path() : it->second.path;
+}
+
+void ArticleAddressFiles::Close(std::string_view siteLabel)
+{
+    std::unique_lock lock(m_mutex);
+    const auto it = m_files.find(siteLabel);
+    if (it == m_files.end())
+        return;
+    Entry& entry = it->second;
+    const std::lock_guard entryLock(entry.mutex);
+    lock.unlock();
+    entry.file.Close();
 }
 
 void ArticleAddressFiles::CloseAll()

@@ -36,6 +36,9 @@ public:
     std::filesystem::path FileOf(std::string_view siteLabel) const;
     // Closes every file of the run; the next address of a site starts a new file.
     void CloseAll();
+    // Closes the site's file when its site has ended, so that a run of thousands of sites holds open only the files
+    // of the sites running; another address for the label (a second site of one label) goes on at its end.
+    void Close(std::string_view siteLabel);
 
 private:
     // A site's file has a lock of its own: the sites' lines never wait for each other's writes.

@@ -215,6 +215,8 @@ void EndSite(RunState& run, int n)
     // later shows every site that ended.
     if (outcome.started && run.journal != nullptr)
         run.journal->Flush();
+    // Its address file is done with: a group of thousands would otherwise hold a descriptor for every site.
+    run.addresses.Close(run.Label(n));
     if (site.running) {
         // The line comes before the count goes down: once the count reaches 0 the controller writes the
         // summary and closes the log, and this line must be in the file before that.
