@@ -143,7 +143,7 @@ void BM_SaveSites(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * count);
 }
-BENCHMARK(BM_SaveSites)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveSites)->Arg(500)->Arg(1000)->Arg(2000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 // The first save of a group into an empty file and folder (an export, or the save after a large import): every
 // section and key is new and every category byte file is written.
@@ -165,7 +165,7 @@ void BM_SaveSitesNew(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * count);
 }
-BENCHMARK(BM_SaveSitesNew)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveSitesNew)->Arg(500)->Arg(1000)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // Start-up: the settings file opened and the whole group loaded into a fresh list.
 void BM_LoadSites(benchmark::State& state)
@@ -192,6 +192,6 @@ void BM_LoadSites(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * count);
 }
-BENCHMARK(BM_LoadSites)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadSites)->Arg(500)->Arg(1000)->Arg(2000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -6,7 +6,7 @@
 //   kc_run_bench exchanges [--sites 2] [--articles 3]
 //   kc_run_bench fsync [--trials 300]
 //   kc_run_bench make-home --home DIR --domain 127.0.0.1:PORT [--sites 1000] [--articles 2] [--concurrency 10]
-//                          [--custom-titles on|off]
+//                          [--custom-titles on|off] [--distinct-domains on|off]
 //
 // compare also runs the libcurl loop's exchanges through the project's HTTP client (access method 2) instead of
 // libcurl itself, which tells the request layer's cost apart from the rest of the engine's.
@@ -64,6 +64,9 @@ struct Settings {
     // "normal": commits only handed to the system (what the syncs cost); "off": no run database (what it costs)
     std::string journal = "durable";
     bool customTitles = false; // make-home: each site publishes under titles of its own list, used ones deleted
+    // make-home: every site on a domain of its own ("s12.localhost:PORT", which libcurl resolves to loopback
+    // itself), as real groups have them, instead of all on the shop's address
+    bool distinctDomains = false;
 };
 
 // What one side of the comparison took: wall time, and the CPU time of this process (the client's alone when
@@ -620,8 +623,12 @@ int MakeHome(const Settings& settings)
     std::filesystem::create_directories(home);
     WriteArticles(home, settings, "m");
     kc::sites::SiteList list;
+    const size_t colon = settings.domain.rfind(':');
+    const std::string port = colon == std::string::npos ? std::string() : settings.domain.substr(colon);
     for (int site = 1; site <= settings.sites; ++site) {
-        kc::sites::SiteConfig config = BenchSite(home, settings.domain, site, kCategory);
+        const std::string domain
+            = settings.distinctDomains ? "s" + std::to_string(site) + ".localhost" + port : settings.domain;
+        kc::sites::SiteConfig config = BenchSite(home, domain, site, kCategory);
         if (settings.customTitles) {
             // Written back to the settings file after every article the site publishes.
             config.customTitles = config.customTitlesDelete = config.customTitlesInOrder = true;
@@ -671,6 +678,8 @@ int main(int argc, char** argv)
             settings.journal = value == "on" ? "durable" : value;
         else if (name == "--custom-titles" && (value == "on" || value == "off"))
             settings.customTitles = value == "on";
+        else if (name == "--distinct-domains" && (value == "on" || value == "off"))
+            settings.distinctDomains = value == "on";
         else if (name == "--only" && (value == "curl" || value == "client" || value == "method2" || value == "method1"))
             settings.only = value;
         else {

@@ -14,12 +14,14 @@
 #include "run/dry_run.h"
 #include "run/dry_run_report.h"
 #include "run/headless_host.h"
+#include "run/resource_problem.h"
 #include "run/saved_run_options.h"
 #include "services/keyword_extractor.h"
 #include "services/search_push.h"
 #include "sites/site_list.h"
 #include "text/literal.h"
 #include "text/native_path.h"
+#include "text/text_encoding.h"
 
 #include <chrono>
 #include <cstdio>
@@ -46,10 +48,14 @@ bool SameFolder(const std::filesystem::path& a, const std::filesystem::path& b)
 
 void PrintShops(const run::DryRun& dry)
 {
-    std::printf("\n站点的替身：\n");
+    // One server answers for every site and tells them apart by the Host header a request carries.
+    std::printf("\n站点的替身，都在 %s（各自回答 Host 头写着自己站点的请求）：\n", dry.ServerUrl().c_str());
     for (const run::StandInShop& standIn : dry.Shops())
-        std::printf("  %s  替代 %s（%s：%s）\n", standIn.standIn->BackEndAddress().c_str(),
-            text::ToUtf8(standIn.domain).c_str(), text::ToUtf8(backend::KindCaption(standIn.kind)).c_str(),
+        std::printf("  Host: %s  后台 %s（%s：%s）\n",
+            text::ToUtf8(
+                standIn.key.port == 0 ? standIn.key.host : standIn.key.host + ":" + std::to_string(standIn.key.port))
+                .c_str(),
+            standIn.standIn->BackEndPath().c_str(), text::ToUtf8(backend::KindCaption(standIn.kind)).c_str(),
             text::ToUtf8(standIn.standIn->Description()).c_str());
 }
 
@@ -125,6 +131,10 @@ int RunDryRun(const RunCommandLine& line)
         }
         if (signals.Signalled())
             status = 130;
+        if (const std::string& problem = controller.LastSummary().resourceProblem; !problem.empty()) {
+            std::fprintf(stderr, "kestrune-courier run --dry-run: %s\n", text::ToUtf8(problem).c_str());
+            status = run::kResourceExitStatus;
+        }
 
         const std::filesystem::path report = run::WriteDryRunReport(dry);
         if (report.empty()) {

@@ -5,18 +5,43 @@
 #include "app/safe_output.h"
 
 #include "platform/run_directory.h"
+#include "run/resource_problem.h"
 
 #ifdef KC_HAVE_GUI
 #include "gui/main/gui_app.h"
 #endif
 
 #include <cstdio>
+#include <cstdlib>
+#include <exception>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
+
+// What escapes everything else (an exception out of a thread, or out of the command or the window): one line on
+// standard error and an exit status that says what kind of failure it was, instead of an abort's 134 and a
+// core. Written with write(2): the streams may be what failed.
+[[noreturn]] void EndOnEscapedException(std::exception_ptr error) noexcept
+{
+    std::string line = kc::run::ResourceProblemEnglish(error);
+    const char* text = line.empty() ? "out of memory" : line.c_str();
+    const char prefix[] = "kestrune-courier: stopped: ";
+    ssize_t ignored = ::write(STDERR_FILENO, prefix, sizeof prefix - 1);
+    ignored = ::write(STDERR_FILENO, text, std::char_traits<char>::length(text));
+    ignored = ::write(STDERR_FILENO, "\n", 1);
+    (void)ignored;
+    std::_Exit(kc::run::ProblemExitStatus(error));
+}
+
+[[noreturn]] void LastHandler() noexcept
+{
+    EndOnEscapedException(std::current_exception());
+}
 
 #ifdef KC_HAVE_GUI
 const char* const kWindowUsage
@@ -81,9 +106,24 @@ int OpenWindow(int argc, char** argv, const std::vector<std::string>& args)
 }
 #endif
 
+int Dispatch(int argc, char** argv);
+
 } // namespace
 
 int main(int argc, char** argv)
+{
+    std::set_terminate(LastHandler);
+    try {
+        return Dispatch(argc, argv);
+    } catch (...) {
+        std::fflush(stdout);
+        EndOnEscapedException(std::current_exception());
+    }
+}
+
+namespace {
+
+int Dispatch(int argc, char** argv)
 {
     const std::vector<std::string> args(argv + 1, argv + argc);
 #ifdef KC_HAVE_GUI
@@ -127,3 +167,5 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "kestrune-courier: unknown command '%s' (try --help)\n", args.front().c_str());
     return 2;
 }
+
+} // namespace

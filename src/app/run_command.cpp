@@ -12,6 +12,7 @@
 #include "log/run_log.h"
 #include "platform/run_directory.h"
 #include "run/headless_host.h"
+#include "run/resource_problem.h"
 #include "run/run_records.h"
 #include "run/saved_run_options.h"
 #include "run/service_rewrite.h"
@@ -20,6 +21,7 @@
 #include "sites/site_list.h"
 #include "text/literal.h"
 #include "text/native_path.h"
+#include "text/text_encoding.h"
 
 #include <algorithm>
 #include <atomic>
@@ -305,6 +307,10 @@ int RunUpdate(const std::vector<std::string>& args)
         progress.Finish();
         if (signals.Signalled())
             status = 130;
+        if (const std::string& problem = run.LastSummary().resourceProblem; !problem.empty()) {
+            std::fprintf(stderr, "kestrune-courier run: %s\n", text::ToUtf8(problem).c_str());
+            status = run::kResourceExitStatus;
+        }
         const std::filesystem::path& report = run.LastSummary().reportPath;
         if (line.json) {
             RunJson json;

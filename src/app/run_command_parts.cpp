@@ -91,6 +91,8 @@ std::string RunResultJson(const run::UpdateRun& run, const sites::SiteList& list
     out.Key("completed").Bool(!summary.stopped);
     out.Key("stopped").Bool(summary.stopped);
     out.Key("no_site_enabled").Bool(summary.noSiteEnabled);
+    if (!summary.resourceProblem.empty())
+        out.Key("resource_problem").String(text::ToUtf8(summary.resourceProblem));
     out.Key("seconds").Number(std::round(json.seconds * 10.0) / 10.0);
     int sites = 0;
     int loginFailures = 0;

@@ -11,15 +11,15 @@
 
 namespace kc::backends {
 
-std::unique_ptr<backend::StandIn> StandInOf(const sites::SiteConfig& site, std::uint32_t seed, int threads)
+std::unique_ptr<backend::StandIn> StandInOf(const sites::SiteConfig& site, std::uint32_t seed)
 {
     switch (KindOf(site)) {
     case backend::SiteKind::kWordPress:
-        return std::make_unique<wordpress::WpStandIn>(seed, threads);
+        return std::make_unique<wordpress::WpStandIn>(seed);
     case backend::SiteKind::kEcShop:
         break;
     }
-    return std::make_unique<ecshop::EcShopStandIn>(seed, threads);
+    return std::make_unique<ecshop::EcShopStandIn>(seed);
 }
 
 std::vector<backend::CategoryItem> StandInCategories(const sites::SiteConfig& site, bool& fromTree)

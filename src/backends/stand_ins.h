@@ -13,9 +13,8 @@ struct SiteConfig;
 
 namespace kc::backends {
 
-// A stand-in of the site's kind, not yet laid out (StandIn::AddSite) nor started. seed makes its sessions its own;
-// threads is how many requests it serves at once.
-std::unique_ptr<backend::StandIn> StandInOf(const sites::SiteConfig& site, std::uint32_t seed, int threads);
+// A stand-in of the site's kind, not yet laid out (StandIn::AddSite) nor open. seed makes its sessions its own.
+std::unique_ptr<backend::StandIn> StandInOf(const sites::SiteConfig& site, std::uint32_t seed);
 
 // The categories a stand-in is to hold for a site: its stored tree, or, where it has none (fromTree false), its
 // checked ids as categories named "分类" and the id.

@@ -207,7 +207,35 @@ void Unlock(int fd)
         ::close(fd);
 }
 
+namespace {
+
+FileStamp StampFrom(const struct stat& info)
+{
+    FileStamp stamp;
+    stamp.device = static_cast<uint64_t>(info.st_dev);
+    stamp.inode = static_cast<uint64_t>(info.st_ino);
+    stamp.size = static_cast<uint64_t>(info.st_size);
+    stamp.modifiedNs = static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    return stamp;
+}
+
+} // namespace
+
+bool StampOf(const std::filesystem::path& path, FileStamp& stamp)
+{
+    struct stat info { };
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    stamp = StampFrom(info);
+    return true;
+}
+
 bool ReadWholeFile(const std::filesystem::path& path, std::string& bytes)
+{
+    return ReadWholeFile(path, bytes, nullptr);
+}
+
+bool ReadWholeFile(const std::filesystem::path& path, std::string& bytes, FileStamp* stamp)
 {
     bytes.clear();
     // Without waiting for a pipe's writer; only a regular file is read (a device would never end).
@@ -219,6 +247,8 @@ bool ReadWholeFile(const std::filesystem::path& path, std::string& bytes)
         ::close(fd);
         return false;
     }
+    if (stamp != nullptr)
+        *stamp = StampFrom(info);
     char buffer[65536];
     for (;;) {
         const ssize_t got = ::read(fd, buffer, sizeof buffer);

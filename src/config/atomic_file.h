@@ -1,6 +1,7 @@
 // Whole-file writes that leave either the old or the new complete file, and the lock that keeps other writers out.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string_view>
@@ -77,6 +78,17 @@ bool RemoveIfStaleTemporary(const std::filesystem::path& file);
 
 // Reads a whole regular file; false when it cannot be read (a missing file, a pipe or a device included).
 bool ReadWholeFile(const std::filesystem::path& path, std::string& bytes);
+// The same, and the identity of the file read (device, inode, size, modification time in nanoseconds).
+struct FileStamp {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    uint64_t size = 0;
+    int64_t modifiedNs = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+bool ReadWholeFile(const std::filesystem::path& path, std::string& bytes, FileStamp* stamp);
+// The identity of the file at path now; false when there is none.
+bool StampOf(const std::filesystem::path& path, FileStamp& stamp);
 
 // Test hook: called at each stage of WriteFileAtomically ("write" after half of the bytes, "sync", "rename");
 // returning true makes that stage fail as a full disk would. An empty function removes the hook.

@@ -10,8 +10,10 @@
 #include "text/redaction.h"
 #include "text/text_encoding.h"
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <mutex>
@@ -309,17 +311,35 @@ bool ConfigStore::IsWellFormedHeader(BlockIt block) const
     return header.size() >= 2 && header.back() == ']' && !lastLine;
 }
 
+uint32_t ConfigStore::KeyHash(std::string_view key)
+{
+    return static_cast<uint32_t>(std::hash<std::string_view>{}(key));
+}
+
+// Keeps the entries ordered by hash and then line: among keys of one hash the first line comes first, so the
+// first of two equal keys is the one found.
+void ConfigStore::AddKeyLine(Block& block, std::string_view key, uint32_t line)
+{
+    const KeyEntry entry{KeyHash(key), line};
+    const auto at = std::upper_bound(block.keys.begin(), block.keys.end(), entry,
+        [](const KeyEntry& a, const KeyEntry& b) { return a.hash != b.hash ? a.hash < b.hash : a.line < b.line; });
+    block.keys.insert(at, entry);
+}
+
 void ConfigStore::EnsureKeyIndex(Block& block)
 {
     if (block.keysValid)
         return;
     block.keys.clear();
+    block.keys.reserve(block.lines.size());
     for (size_t i = 1; i < block.lines.size(); ++i) {
-        const std::string& line = block.lines[i];
+        const std::string_view line = block.lines[i];
         const size_t equals = line.find('=');
-        if (equals != std::string::npos)
-            block.keys.try_emplace(line.substr(0, equals), static_cast<uint32_t>(i));
+        if (equals != std::string_view::npos)
+            block.keys.push_back({KeyHash(line.substr(0, equals)), static_cast<uint32_t>(i)});
     }
+    std::sort(block.keys.begin(), block.keys.end(),
+        [](const KeyEntry& a, const KeyEntry& b) { return a.hash != b.hash ? a.hash < b.hash : a.line < b.line; });
     block.keysValid = true;
 }
 
@@ -328,7 +348,7 @@ ConfigStore::KeyPos ConfigStore::FindKey(BlockIt header, std::string_view key)
     // The section runs from its header to the next well-formed header; a malformed "[" line inside it starts a
     // new block but not a new section.
     const bool scan = key.find('=') != std::string_view::npos || StartsWith(key, "[");
-    const std::string keyText(key);
+    const uint32_t hash = scan ? 0 : KeyHash(key);
     for (BlockIt it = header; it != m_blocks.end(); ++it) {
         if (it != header && IsWellFormedHeader(it))
             break;
@@ -338,9 +358,12 @@ ConfigStore::KeyPos ConfigStore::FindKey(BlockIt header, std::string_view key)
                     return {it, i, true};
         } else {
             EnsureKeyIndex(*it);
-            const auto hit = it->keys.find(keyText);
-            if (hit != it->keys.end())
-                return {it, hit->second, true};
+            auto entry = std::lower_bound(it->keys.begin(), it->keys.end(), hash,
+                [](const KeyEntry& a, uint32_t wanted) { return a.hash < wanted; });
+            for (; entry != it->keys.end() && entry->hash == hash; ++entry) {
+                if (IsKeyLine(it->lines[entry->line], key))
+                    return {it, entry->line, true};
+            }
         }
     }
     return {};
@@ -391,6 +414,7 @@ void ConfigStore::CloseLocked()
     m_fd = -1;
     m_dirty = false;
     m_batchDepth = 0;
+    m_bytesSeen.clear();
     Parse({});
 }
 
@@ -470,60 +494,58 @@ bool ConfigStore::Commit()
 int ConfigStore::PutValue(std::string_view section, std::string_view key, std::string_view value, bool immediate)
 {
     std::unique_lock lock(m_mutex);
-    PendingOp op{true, std::string(section), std::string(key), std::string(value)};
-    return immediate ? RunNow(lock, op) : Enqueue(lock, std::move(op));
+    const OpView op{true, section, key, value};
+    return immediate ? RunNow(lock, op) : Enqueue(lock, op);
 }
 
 int ConfigStore::DeleteEntry(std::string_view section, std::string_view key, bool immediate)
 {
     std::unique_lock lock(m_mutex);
-    PendingOp op{false, std::string(section), std::string(key), {}};
-    return immediate ? RunNow(lock, op) : Enqueue(lock, std::move(op));
+    const OpView op{false, section, key, {}};
+    return immediate ? RunNow(lock, op) : Enqueue(lock, op);
 }
 
-int ConfigStore::Enqueue(std::unique_lock<std::mutex>& lock, PendingOp op)
+int ConfigStore::Enqueue(std::unique_lock<std::mutex>& lock, const OpView& op)
 {
     if (m_busy) {
-        // A call from an event handler while this thread works off the queue waits its turn.
+        // A call from an event handler while this thread works off the queue waits its turn (a copy: the caller's
+        // text is gone by then).
         if (m_busyThread == std::this_thread::get_id()) {
-            m_pending.push_back(std::move(op));
+            m_pending.push_back({op.isWrite, std::string(op.section), std::string(op.key), std::string(op.value)});
             return kQueued;
         }
         // Another thread is working off its queue and lets its window events run between operations; an
         // operation of this thread is not one of those events and runs at once, whole.
         return RunNow(lock, op);
     }
-    m_pending.push_back(std::move(op));
-    return RunQueue(lock);
+    return RunQueue(lock, op);
 }
 
-int ConfigStore::RunQueue(std::unique_lock<std::mutex>& lock)
+// Runs first, then what event handlers queued meanwhile, in order; first's result counts. first stays the caller's
+// text, which lives until this returns.
+int ConfigStore::RunQueue(std::unique_lock<std::mutex>& lock, const OpView& first)
 {
-    if (m_pending.empty())
-        return kFailed;
     m_busy = true;
     m_busyThread = std::this_thread::get_id();
-    bool first = true;
-    int result = kFailed;
-    // Operations queued by event handlers while one runs are worked off in order; the first one's result counts.
+    // Window events run before each operation, without the lock, so that a handler may read the store and
+    // other threads are not held up; handlers' writes queue behind this one.
+    lock.unlock();
+    platform::PumpEvents();
+    lock.lock();
+    const int result = RunNow(lock, first);
     while (!m_pending.empty()) {
         const PendingOp op = std::move(m_pending.front());
         m_pending.pop_front();
-        // Window events run before the operation, without the lock, so that a handler may read the store and
-        // other threads are not held up; handlers' writes queue behind this one.
         lock.unlock();
         platform::PumpEvents();
         lock.lock();
-        const int opResult = RunNow(lock, op);
-        if (first)
-            result = opResult;
-        first = false;
+        RunNow(lock, {op.isWrite, op.section, op.key, op.value});
     }
     m_busy = false;
     return result;
 }
 
-int ConfigStore::RunNow(std::unique_lock<std::mutex>& lock, const PendingOp& op)
+int ConfigStore::RunNow(std::unique_lock<std::mutex>& lock, const OpView& op)
 {
     std::vector<std::string> warnings;
     const int result = op.isWrite ? PutNow(op.section, op.key, op.value, warnings) : DeleteNow(op.section, op.key);
@@ -567,10 +589,14 @@ int ConfigStore::PutNow(
         line.append(value);
     } else {
         // A new key becomes the last line of its section's first block, before the next "[" line.
-        header->lines.push_back(std::string(key) + "=" + std::string(value));
+        std::string line;
+        line.reserve(key.size() + 1 + value.size());
+        line.append(key).append(1, '=').append(value);
+        header->lines.push_back(std::move(line));
+        // A key with "=" in it is found by a scan; the index names a line by the text before its first "=".
         if (header->keysValid) {
-            const std::string& line = header->lines.back();
-            header->keys.try_emplace(line.substr(0, line.find('=')), static_cast<uint32_t>(header->lines.size() - 1));
+            const std::string_view added = header->lines.back();
+            AddKeyLine(*header, added.substr(0, added.find('=')), static_cast<uint32_t>(header->lines.size() - 1));
         }
     }
     // A value with line breaks, or a key line that begins with "[", changes where lines and blocks start.
@@ -655,6 +681,8 @@ bool ConfigStore::IsHeld() const
     return m_fd >= 0;
 }
 
+// The writers copy the section's name: window events run before a write, and a handler selecting another section
+// on this thread would change the name under it. The readers run whole under the lock.
 bool ConfigStore::WriteText(std::string_view key, std::string_view text)
 {
     return PutValue(std::string(CurrentSection()), key, ReplaceAll(text, kCrLf, kLineBreakMark), false) == kDone;
@@ -662,8 +690,7 @@ bool ConfigStore::WriteText(std::string_view key, std::string_view text)
 
 std::string ConfigStore::ReadText(std::string_view key, std::string_view defaultText)
 {
-    const std::string stored
-        = GetValue(std::string(CurrentSection()), key, ReplaceAll(defaultText, kCrLf, kLineBreakMark));
+    const std::string stored = GetValue(CurrentSection(), key, ReplaceAll(defaultText, kCrLf, kLineBreakMark));
     return ReplaceAll(stored, kLineBreakMark, kCrLf);
 }
 
@@ -674,7 +701,7 @@ bool ConfigStore::WriteNumber(std::string_view key, double number)
 
 double ConfigStore::ReadNumber(std::string_view key, double defaultNumber)
 {
-    return ParseNumber(GetValue(std::string(CurrentSection()), key, FormatNumber(defaultNumber)));
+    return ParseNumber(GetValue(CurrentSection(), key, FormatNumber(defaultNumber)));
 }
 
 bool ConfigStore::WriteBool(std::string_view key, bool value)
@@ -684,7 +711,7 @@ bool ConfigStore::WriteBool(std::string_view key, bool value)
 
 bool ConfigStore::ReadBool(std::string_view key, bool defaultValue)
 {
-    return GetValue(std::string(CurrentSection()), key, defaultValue ? kTrueText : kFalseText) == kTrueText;
+    return GetValue(CurrentSection(), key, defaultValue ? kTrueText : kFalseText) == kTrueText;
 }
 
 void ConfigStore::SetBytesFolder(std::string folderName)
@@ -713,6 +740,31 @@ std::string ConfigStore::BytesFile(std::string_view key) const
     return (text::NativePath(settings).parent_path() / folder / name).native();
 }
 
+namespace {
+
+// A file's time has the resolution of the kernel's clock tick: a change within the same tick as the one remembered
+// would keep the time, and with the size the same it would pass for unchanged. Only a file whose time lies well
+// before the moment it was read or written is known by its identity; a newer one is compared by its bytes.
+bool StampSettled(const FileStamp& stamp)
+{
+    const int64_t nowNs
+        = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+              .count();
+    return stamp.modifiedNs < nowNs - 2'000'000'000;
+}
+
+} // namespace
+
+void ConfigStore::RememberBytes(const std::string& file, std::string_view bytes, const FileStamp& stamp)
+{
+    std::lock_guard lock(m_mutex);
+    if (!StampSettled(stamp)) {
+        m_bytesSeen.erase(file);
+        return;
+    }
+    m_bytesSeen[file] = {stamp.device, stamp.inode, stamp.size, stamp.modifiedNs, std::hash<std::string_view>{}(bytes)};
+}
+
 bool ConfigStore::WriteBytes(std::string_view key, std::string_view bytes)
 {
     const std::filesystem::path file = BytesFile(key);
@@ -720,24 +772,50 @@ bool ConfigStore::WriteBytes(std::string_view key, std::string_view bytes)
         return false;
     // A save of the site group writes every site's byte file, and replacing a file durably costs a flush to
     // the disk: skip the write when the file already holds these bytes. Empty bytes still make a file, so a
-    // site group's folder has one byte file per site whatever the sites hold.
-    std::string existing;
-    if (ReadWholeFile(file, existing) && existing == bytes)
-        return true;
+    // site group's folder has one byte file per site whatever the sites hold. A file this store read or wrote and
+    // nobody replaced since (same inode, size and time) is known without reading it again.
+    FileStamp now;
+    if (StampOf(file, now) && now.size == bytes.size()) {
+        bool known = false;
+        {
+            std::lock_guard lock(m_mutex);
+            const auto seen = m_bytesSeen.find(file.native());
+            known = seen != m_bytesSeen.end() && seen->second.device == now.device && seen->second.inode == now.inode
+                && seen->second.size == now.size && seen->second.modifiedNs == now.modifiedNs
+                && seen->second.hash == std::hash<std::string_view>{}(bytes);
+        }
+        if (known)
+            return true;
+        std::string existing;
+        FileStamp read;
+        if (ReadWholeFile(file, existing, &read) && existing == bytes) {
+            RememberBytes(file.native(), bytes, read);
+            return true;
+        }
+    }
     std::error_code error;
     platform::CreatePrivateFolders(file.parent_path(), error);
     // Byte files hold what the program can fetch again (a shop's category tree); a save writes one per site,
     // and a flush to the disk for each would make saving a large group take seconds. They are still replaced
     // whole, so a crash leaves the old bytes or the new ones. They hold shops' answers: their owner's alone.
-    return WriteFileAtomically(file, bytes, nullptr, false, platform::kPrivateFileMode);
+    if (!WriteFileAtomically(file, bytes, nullptr, false, platform::kPrivateFileMode))
+        return false;
+    // Just written: its time is now, so a later save compares its bytes until the time has settled.
+    {
+        std::lock_guard lock(m_mutex);
+        m_bytesSeen.erase(file.native());
+    }
+    return true;
 }
 
 std::string ConfigStore::ReadBytes(std::string_view key, std::string_view defaultBytes)
 {
     const std::filesystem::path file = BytesFile(key);
     std::string bytes;
-    if (file.empty() || !ReadWholeFile(file, bytes) || bytes.empty())
+    FileStamp stamp;
+    if (file.empty() || !ReadWholeFile(file, bytes, &stamp) || bytes.empty())
         return std::string(defaultBytes);
+    RememberBytes(file.native(), bytes, stamp);
     return bytes;
 }
 

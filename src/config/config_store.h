@@ -14,6 +14,8 @@
 
 namespace kc::config {
 
+struct FileStamp;
+
 enum class OpenMode {
     HeldOpen, // the file is locked against other writers and follows every edit
     InMemory, // edits stay in memory until Save
@@ -112,9 +114,16 @@ public:
     bool IsHeld() const;
 
 private:
+    // A key line of a block by the hash of its key (the text before the first "="). A block holds a few dozen
+    // keys and a large group thousands of blocks: one small sorted array each costs a fraction of a hash map's
+    // nodes to build and to free, and a lookup needs no copy of the key.
+    struct KeyEntry {
+        uint32_t hash;
+        uint32_t line;
+    };
     struct Block {
         std::vector<std::string> lines; // lines[0] begins with "[" (except in the leading block)
-        std::unordered_map<std::string, uint32_t> keys; // key before the first "=" -> first line >= 1
+        std::vector<KeyEntry> keys; // every key line >= 1, by hash and then line
         bool keysValid = false;
     };
     using BlockIt = std::list<Block>::iterator;
@@ -127,6 +136,11 @@ private:
         bool isWrite;
         std::string section, key, value;
     };
+    // An operation as the caller handed it, run before its call returns: nothing needs copying.
+    struct OpView {
+        bool isWrite;
+        std::string_view section, key, value;
+    };
 
     void Parse(std::string_view image);
     void NormaliseEmpty();
@@ -136,10 +150,12 @@ private:
     bool IsWellFormedHeader(BlockIt block) const;
     KeyPos FindKey(BlockIt header, std::string_view key);
     void EnsureKeyIndex(Block& block);
+    static uint32_t KeyHash(std::string_view key);
+    static void AddKeyLine(Block& block, std::string_view key, uint32_t line);
     // The lock is held on entry to these; RunQueue and RunNow release it while window events or warnings run.
-    int Enqueue(std::unique_lock<std::mutex>& lock, PendingOp op);
-    int RunQueue(std::unique_lock<std::mutex>& lock);
-    int RunNow(std::unique_lock<std::mutex>& lock, const PendingOp& op);
+    int Enqueue(std::unique_lock<std::mutex>& lock, const OpView& op);
+    int RunQueue(std::unique_lock<std::mutex>& lock, const OpView& first);
+    int RunNow(std::unique_lock<std::mutex>& lock, const OpView& op);
     int PutNow(
         std::string_view section, std::string_view key, std::string_view value, std::vector<std::string>& warnings);
     void CloseLocked();
@@ -147,11 +163,21 @@ private:
     int DeleteNow(std::string_view section, std::string_view key);
     bool Commit();
     std::string BytesFile(std::string_view key) const;
+    // A byte file as this store last read or wrote it: its identity then and a hash of its bytes.
+    struct BytesSeen {
+        uint64_t device = 0, inode = 0, size = 0;
+        int64_t modifiedNs = 0;
+        uint64_t hash = 0;
+    };
+    void RememberBytes(const std::string& file, std::string_view bytes, const FileStamp& stamp);
 
     std::list<Block> m_blocks; // never empty: the first block holds the lines before the first "[" line
     std::unordered_map<std::string, std::vector<BlockIt>> m_sections; // name before the first "]", in file order
     std::string m_path;
     std::string m_bytesFolder = "inibin";
+    // A save of a large group writes every site's byte file; one known unchanged since it was read or written
+    // needs no reading to know it holds the bytes already. Under m_mutex.
+    std::unordered_map<std::string, BytesSeen> m_bytesSeen;
     OpenMode m_mode = OpenMode::InMemory;
     int m_fd = -1;
     uint64_t m_id; // the key of this store's current section in each thread

@@ -4,12 +4,25 @@
 #include <curl/curl.h>
 
 #include <mutex>
+#include <unordered_map>
 
 namespace kc::http {
 namespace {
 
+// The installed map with its routes indexed by key: a dry run of thousands of sites has as many routes, and every
+// request of the run looks its own up.
+struct InstalledMap {
+    ConnectMap map;
+    std::unordered_map<std::string, size_t> routeOf; // RouteIndexKey -> the first route of that key
+};
+
+std::string RouteIndexKey(const ConnectKey& key)
+{
+    return key.host + '\n' + std::to_string(key.port);
+}
+
 std::mutex g_mapMutex;
-std::shared_ptr<const ConnectMap> g_map;
+std::shared_ptr<const InstalledMap> g_map;
 thread_local int t_imageDownloads = 0;
 
 struct UrlCloser {
@@ -80,7 +93,11 @@ ScopedConnectMap::ScopedConnectMap(ConnectMap map)
     const std::lock_guard lock(g_mapMutex);
     if (g_map)
         return;
-    g_map = std::make_shared<const ConnectMap>(std::move(map));
+    auto installed = std::make_shared<InstalledMap>();
+    installed->map = std::move(map);
+    for (size_t i = 0; i < installed->map.routes.size(); ++i)
+        installed->routeOf.try_emplace(RouteIndexKey(installed->map.routes[i].key), i);
+    g_map = std::move(installed);
     m_installed = true;
 }
 
@@ -117,15 +134,16 @@ bool InImageDownloadScope()
 
 ConnectDecision DecideConnection(const std::string& url, bool imageDownload)
 {
-    std::shared_ptr<const ConnectMap> map;
+    std::shared_ptr<const InstalledMap> installed;
     {
         const std::lock_guard lock(g_mapMutex);
-        map = g_map;
+        installed = g_map;
     }
     ConnectDecision decision;
     decision.url = url;
-    if (!map)
+    if (!installed)
         return decision;
+    const ConnectMap* map = &installed->map;
 
     if (imageDownload && !map->allowImageDownloads && map->imageStandIn) {
         decision.kind = ConnectDecision::kStandIn;
@@ -142,12 +160,9 @@ ConnectDecision DecideConnection(const std::string& url, bool imageDownload)
     }
     const ConnectRoute* route = nullptr;
     if (key) {
-        for (const ConnectRoute& candidate : map->routes) {
-            if (candidate.key == *key) {
-                route = &candidate;
-                break;
-            }
-        }
+        const auto found = installed->routeOf.find(RouteIndexKey(*key));
+        if (found != installed->routeOf.end())
+            route = &map->routes[found->second];
     }
     if (route != nullptr && route->loopbackPort > 0) {
         // The stand-in speaks plain HTTP; the host and port of the URL stay, so the Host header does too.

@@ -36,6 +36,9 @@ bool ArticleAddressFiles::Append(
     const std::lock_guard entryLock(entry.mutex);
     const ProblemReporter reporter = m_reporter;
     lock.unlock();
+    // Closed when a site of this label ended: another site of the label goes on at the end of the same file.
+    if (!entry.file.IsOpen())
+        entry.file.Open(entry.path);
     // One write per line: a run that is cut short keeps every address it published.
     // The address comes from the shop's answer, which may have quoted a secret into it.
     if (entry.file.WriteLine({text::ValidInternalText(text::RedactSecrets(address)), "\r\n"}))
@@ -74,7 +77,8 @@ bool ArticleAddressFiles::Sync(std::string_view siteLabel)
     const std::lock_guard entryLock(entry.mutex);
     lock.unlock();
     // The folder may be new, and the file in it: both names are synced with the lines.
-    return entry.file.Sync() && platform::SyncFolder(folder) && platform::SyncFolder(folder.parent_path());
+    const bool lines = entry.file.IsOpen() ? entry.file.Sync() : entry.syncedAtClose;
+    return lines && platform::SyncFolder(folder) && platform::SyncFolder(folder.parent_path());
 }
 
 bool ArticleAddressFiles::SyncAll()
@@ -85,9 +89,25 @@ bool ArticleAddressFiles::SyncAll()
     bool ok = true;
     for (auto& [label, entry] : m_files) {
         const std::lock_guard entryLock(entry.mutex);
-        ok = entry.file.Sync() && ok;
+        ok = (entry.file.IsOpen() ? entry.file.Sync() : entry.syncedAtClose) && ok;
     }
     return platform::SyncFolder(m_folder) && platform::SyncFolder(m_folder.parent_path()) && ok;
+}
+
+void ArticleAddressFiles::Close(std::string_view siteLabel, bool sync)
+{
+    std::unique_lock lock(m_mutex);
+    const auto it = m_files.find(siteLabel);
+    if (it == m_files.end())
+        return;
+    Entry& entry = it->second;
+    const std::lock_guard entryLock(entry.mutex);
+    lock.unlock();
+    if (!entry.file.IsOpen())
+        return;
+    // Synced as it closes: the run's end makes its files durable, and a closed file can no longer be synced then.
+    entry.syncedAtClose = sync && entry.file.Sync();
+    entry.file.Close();
 }
 
 void ArticleAddressFiles::CloseAll()

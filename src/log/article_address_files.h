@@ -40,6 +40,10 @@ public:
     bool SyncAll();
     // Closes every file of the run; the next address of a site starts a new file.
     void CloseAll();
+    // Closes the site's file when its site has ended, so that a run of thousands of sites holds open only the files
+    // of the sites running; another address for the label (a second site of one label) goes on at its end. With sync
+    // the file is synced first, and Sync and SyncAll count it durable while it stays closed.
+    void Close(std::string_view siteLabel, bool sync);
 
 private:
     // A site's file has a lock of its own: the sites' lines never wait for each other's writes.
@@ -48,6 +52,7 @@ private:
         std::mutex mutex;
         LineFile file;
         bool reported = false;
+        bool syncedAtClose = false; // closed after a sync that succeeded
     };
     mutable std::mutex m_mutex; // the map; taken before an entry's lock, never while one is held
     std::map<std::string, Entry, std::less<>> m_files;

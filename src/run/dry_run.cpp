@@ -17,14 +17,22 @@
 #include <random>
 #include <set>
 #include <system_error>
+#include <unordered_map>
 
 namespace kc::run {
 namespace {
 
 // Enough to show the user what was refused; the count says how many more there were.
 constexpr size_t kRefusedKept = 50;
-// A stand-in serves one site's requests at a time, or a few sites' on a shared address.
-constexpr int kShopThreads = 4;
+// The threads of the one server every stand-in answers behind: requests on loopback are answered in well under a
+// millisecond, so a few serve as many sites at once as a run updates, and their number never grows with the sites.
+constexpr int kServerThreads = 8;
+
+// The address the Host header of a request for key writes (the scheme's own port left out, as the key has it).
+std::string HostOf(const http::ConnectKey& key)
+{
+    return key.port == 0 ? key.host : key.host + ":" + std::to_string(key.port);
+}
 
 std::string Trimmed(std::string_view text, char what)
 {
@@ -139,6 +147,9 @@ void DryRun::LayOut()
     const std::uint32_t seedBase = device();
     const bool cookiesPerHost = m_host->Options().accessMethod != 1;
     m_shopOfSite.assign(m_sites.sites.size(), -1);
+    // The stand-ins by address and by host: a group of thousands of sites is laid out in time linear in its size.
+    std::unordered_map<std::string, size_t> shopOfAddress;
+    std::unordered_map<std::string, std::vector<size_t>> shopsOfHost;
     for (size_t i = 0; i < m_sites.sites.size(); ++i) {
         const int n = static_cast<int>(i) + 1;
         sites::SiteConfig& site = m_sites.sites[i];
@@ -148,8 +159,9 @@ void DryRun::LayOut()
         const backend::SiteKind kind = backends::KindOf(site);
         const std::string front = std::string(site.useHttps ? "https://" : "http://") + site.domain;
         const std::optional<http::ConnectKey> key = http::ConnectKeyOf(front);
-        const auto shop
-            = std::find_if(m_shops.begin(), m_shops.end(), [&](const StandInShop& s) { return key && s.key == *key; });
+        const auto known = key ? shopOfAddress.find(HostOf(*key)) : shopOfAddress.end();
+        const auto shop = known == shopOfAddress.end() ? m_shops.end()
+                                                       : m_shops.begin() + static_cast<std::ptrdiff_t>(known->second);
         std::string reason;
         if (!key) {
             reason = KC_TEXT("域名“") + site.domain + KC_TEXT("”不是可用的网址");
@@ -177,12 +189,15 @@ void DryRun::LayOut()
             standIn.key = *key;
             standIn.kind = kind;
             standIn.treeFromSettings = fromTree;
-            standIn.standIn = backends::StandInOf(
-                site, seedBase + static_cast<std::uint32_t>(m_shops.size()) * 0x9E3779B9u, kShopThreads);
+            standIn.standIn
+                = backends::StandInOf(site, seedBase + static_cast<std::uint32_t>(m_shops.size()) * 0x9E3779B9u);
             // Another site on the same host: under access method 1 the two logins replace each other's
             // session cookie (the sites use one cookie name), as they will in the real run.
-            const auto sameHost = std::find_if(m_shops.begin(), m_shops.end(),
-                [&](const StandInShop& s) { return s.key.host == key->host && s.key.port != key->port; });
+            std::vector<size_t>& ofHost = shopsOfHost[key->host];
+            const auto sameHost
+                = ofHost.empty() ? m_shops.end() : m_shops.begin() + static_cast<std::ptrdiff_t>(ofHost.front());
+            ofHost.push_back(m_shops.size());
+            shopOfAddress.emplace(HostOf(*key), m_shops.size());
             if (cookiesPerHost && sameHost != m_shops.end())
                 m_warnings.push_back({n,
                     KC_TEXT("与站点 ") + std::to_string(sameHost->sites.front()) + KC_TEXT(" 同一主机（") + key->host
@@ -201,13 +216,20 @@ void DryRun::LayOut()
 
 bool DryRun::StartShops(std::string& error)
 {
+    if (m_server.Running())
+        return m_started;
     LayOut();
     for (StandInShop& standIn : m_shops) {
-        if (!standIn.standIn->Start()) {
-            error = KC_TEXT("无法在本机启动试运行网站（代替 ") + standIn.domain + KC_TEXT("）");
-            StopShops();
-            return false;
-        }
+        standIn.standIn->Open();
+        backend::StandIn* serving = standIn.standIn.get();
+        m_server.Add(HostOf(standIn.key), [serving](const httplib::Request& request, httplib::Response& response) {
+            serving->Serve(request, response);
+        });
+    }
+    if (!m_shops.empty() && !m_server.Start(kServerThreads)) {
+        error = KC_TEXT("无法在本机启动试运行网站（代替 ") + m_shops.front().domain + KC_TEXT(" 等 ")
+            + std::to_string(m_shops.size()) + KC_TEXT(" 个地址）");
+        return false;
     }
     m_started = true;
     return true;
@@ -215,8 +237,7 @@ bool DryRun::StartShops(std::string& error)
 
 void DryRun::StopShops()
 {
-    for (StandInShop& standIn : m_shops)
-        standIn.standIn->Stop();
+    m_server.Stop();
     m_started = false;
 }
 
@@ -258,7 +279,7 @@ bool DryRun::Run(std::string* problem)
     m_run->SetJournal(runRecords.journal.get(), records::StartedBy::kDryRun, runRecords.history.get());
     http::ConnectMap map;
     for (const StandInShop& standIn : m_shops)
-        map.routes.push_back({standIn.key, standIn.standIn->Port()});
+        map.routes.push_back({standIn.key, m_server.Port()});
     map.allowImageDownloads = m_options.imageDownloads;
     if (!m_options.imageDownloads) {
         map.imageStandIn = [this](const std::string& url) {
@@ -291,9 +312,8 @@ bool DryRun::Run(std::string* problem)
         const StandInShop* standIn = ShopOf(n);
         if (standIn == nullptr)
             continue;
-        preamble.emplace_back(n,
-            KC_TEXT("由 ") + standIn->standIn->Url() + KC_TEXT(" 代替（") + standIn->standIn->Description()
-                + KC_TEXT("）"));
+        preamble.emplace_back(
+            n, KC_TEXT("由 ") + m_server.Url() + KC_TEXT(" 代替（") + standIn->standIn->Description() + KC_TEXT("）"));
         if (!standIn->treeFromSettings && standIn->sites.front() == n)
             preamble.emplace_back(
                 n, KC_TEXT("站点没有保存分类树，试运行网店按勾选的分类编号建立分类：") + m_sites.sites[i].categoryIds);

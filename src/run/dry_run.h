@@ -1,8 +1,9 @@
 // The dry run: the user's own sites, settings and article folders in an ordinary update run whose sites are
-// stand-ins in this process (a sandbox shop for an EcShop site, a WordPress stand-in for a WordPress site) on
-// loopback, so that what a run would publish can be seen without publishing it.
+// stand-ins in this process (a sandbox shop for an EcShop site, a WordPress stand-in for a WordPress site) behind
+// one loopback server, so that what a run would publish can be seen without publishing it.
 #pragma once
 
+#include "backend/sandbox/stand_in_server.h"
 #include "backend/site_kind.h"
 #include "backend/stand_in.h"
 #include "http/connect_map.h"
@@ -38,7 +39,8 @@ struct DryRunOptions {
     bool imageDownloads = false;
 };
 
-// One stand-in on 127.0.0.1 that answers for one address (host and port) of the sites, of their kind.
+// One stand-in that answers for one address (host and port) of the sites, of their kind, behind the dry run's
+// server.
 struct StandInShop {
     std::string domain; // as the first site on that address writes it (internal text)
     http::ConnectKey key;
@@ -81,8 +83,8 @@ public:
     DryRun(const DryRun&) = delete;
     DryRun& operator=(const DryRun&) = delete;
 
-    // Lays out one stand-in per distinct address of the enabled sites, of their kind, and starts them. False, with
-    // a line for the user in error (internal text), when one cannot be started.
+    // Lays out one stand-in per distinct address of the enabled sites, of their kind, and starts the one server they
+    // answer behind. False, with a line for the user in error (internal text), when it cannot be started.
     bool StartShops(std::string& error);
     // The update run with the connect map in force (every request of the process goes to a stand-in or
     // fails; image downloads as the options say) and the output sent to the output folder. Returns when the
@@ -95,8 +97,11 @@ public:
     bool IsRunActive() const;
     UpdateRun& Controller() { return *m_run; }
     const UpdateRun& Controller() const { return *m_run; }
-    // Stops the stand-ins (also the destructor); what they received stays readable.
+    // Stops the stand-ins' server (also the destructor); what they received stays readable.
     void StopShops();
+    // Where the stand-ins answer ("http://127.0.0.1:PORT"), while they run; every site's requests go there.
+    std::string ServerUrl() const { return m_server.Url(); }
+    int ServerPort() const { return m_server.Port(); }
 
     const DryRunOptions& Options() const { return m_options; }
     const sites::SiteList& Sites() const { return m_sites; }
@@ -128,6 +133,9 @@ private:
     DryRunOptions m_options;
     std::unique_ptr<Host> m_host;
     std::unique_ptr<UpdateRun> m_run;
+    // One listening port and a few threads for every stand-in, whatever the number of sites: each request finds
+    // its stand-in by its Host header.
+    backend::StandInServer m_server;
     std::vector<StandInShop> m_shops;
     std::vector<LeftOutSite> m_leftOut;
     std::vector<SiteWarning> m_warnings;

@@ -16,6 +16,7 @@
 #include <array>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -31,16 +32,18 @@ std::string HtmlUtf8(const char* utf8)
     return Escape(utf8);
 }
 
+// Sites beyond this many fold each one's received articles into a closed section, as the run report folds their
+// addresses: a page of ten thousand open article blocks takes a browser long to show.
+constexpr size_t kOpenSites = 300;
+
 // The pictures a stand-in holds, by the path the shop serves them under, as data: addresses.
 class Pictures {
 public:
-    explicit Pictures(const StandInShop* shop)
+    explicit Pictures(const StandInShop& shop)
     {
-        if (shop == nullptr)
-            return;
-        m_key = shop->key;
+        m_key = shop.key;
         m_valid = true;
-        for (const backend::ReceivedPicture& picture : shop->standIn->Pictures())
+        for (const backend::ReceivedPicture& picture : shop.standIn->Pictures())
             m_data[picture.path] = "data:" + picture.type + ";base64," + Base64(picture.bytes);
     }
 
@@ -82,7 +85,22 @@ std::string FieldRow(const std::string& captionHtml, const std::string& html)
     return "<tr><th>" + captionHtml + "</th><td>" + html + "</td></tr>\n";
 }
 
-std::string ArticleBlock(const backend::ReceivedArticle& article, const Pictures& pictures, bool withBody)
+// What one stand-in received, read from it once however many sites it serves: its pictures, and its articles by
+// the administrator who sent them (how the site tells its sites apart).
+struct ShopReceived {
+    explicit ShopReceived(const StandInShop& shop)
+        : pictures(shop)
+    {
+        for (backend::ReceivedArticle& article : shop.standIn->Articles()) {
+            std::string user = article.addedBy;
+            byUser[user].push_back(std::move(article));
+        }
+    }
+    Pictures pictures;
+    std::map<std::string, std::vector<backend::ReceivedArticle>> byUser;
+};
+
+std::string ArticleBlock(const backend::ReceivedArticle& article, const Pictures& pictures, bool withBody, bool open)
 {
     std::string html = "<div class=\"article\">\n<h3>" + Html(article.title) + "</h3>\n<table class=\"fields\">\n";
     for (const backend::ReceivedField& field : article.fields) {
@@ -95,7 +113,8 @@ std::string ArticleBlock(const backend::ReceivedArticle& article, const Pictures
     }
     html += "</table>\n";
     if (withBody) {
-        html += "<details open><summary>" + HtmlUtf8("正文") + "</summary><div class=\"body\">\n";
+        html += std::string(open ? "<details open>" : "<details>") + "<summary>" + HtmlUtf8("正文")
+            + "</summary><div class=\"body\">\n";
         html += SafeBodyHtml(
             text::ToUtf8(article.body), [&pictures](std::string_view src) { return pictures.Source(src); });
         html += "\n</div></details>\n";
@@ -143,14 +162,19 @@ std::string DryRunReportPage(const DryRun& run)
     std::sort(report.sites.begin(), report.sites.end(),
         [](const ReportSite& a, const ReportSite& b) { return a.number < b.number; });
 
+    const bool many = report.sites.size() > kOpenSites;
+    // Each stand-in read once, when its first site is shown; a site's own articles are then looked up, so the page
+    // takes time in proportion to the sites and what they received.
+    std::map<const StandInShop*, std::unique_ptr<ShopReceived>> received;
+    const std::string serverUrl = run.ServerUrl();
     for (ReportSite& entry : report.sites) {
         const int n = entry.number;
         const sites::SiteConfig& site = list.sites[static_cast<size_t>(n - 1)];
         const StandInShop* shop = run.ShopOf(n);
         if (shop == nullptr)
             continue;
-        entry.extraCellHtml = Escape(shop->standIn->BackEndAddress());
-        std::string html = "<p class=\"note\">" + Escape(shop->standIn->Url()) + HtmlUtf8("：")
+        entry.extraCellHtml = Escape(serverUrl + shop->standIn->BackEndPath());
+        std::string html = "<p class=\"note\">" + Escape(serverUrl) + HtmlUtf8("：")
             + Html(shop->standIn->Description())
             + (shop->treeFromSettings ? std::string() : HtmlUtf8("；站点没有保存分类树，分类按勾选的分类编号建立"))
             + "</p>\n";
@@ -159,27 +183,36 @@ std::string DryRunReportPage(const DryRun& run)
                 html += "<p class=\"bad\">" + HtmlUtf8("注意：") + Html(warning.text) + "</p>\n";
         }
 
-        const Pictures pictures(shop);
+        std::unique_ptr<ShopReceived>& shopReceived = received[shop];
+        if (!shopReceived)
+            shopReceived = std::make_unique<ShopReceived>(*shop);
         // The shop tells its articles apart by the administrator who added them: two sites of one user on one
         // shop (a duplicate line, or one with a wrong password) show them under the first.
         const auto sameUser = std::find_if(shop->sites.begin(), shop->sites.end(),
             [&](int other) { return list.sites[static_cast<size_t>(other - 1)].user == site.user; });
         const int owner = sameUser == shop->sites.end() ? n : *sameUser;
-        std::vector<backend::ReceivedArticle> received = shop->standIn->Articles();
-        std::erase_if(received, [&](const backend::ReceivedArticle& article) { return article.addedBy != site.user; });
+        static const std::vector<backend::ReceivedArticle> kNone;
+        const auto mine = shopReceived->byUser.find(site.user);
+        const std::vector<backend::ReceivedArticle>& articles
+            = owner != n || mine == shopReceived->byUser.end() ? kNone : mine->second;
         if (owner != n) {
-            received.clear();
             html += "<p class=\"note\">" + HtmlUtf8("与站点 ") + std::to_string(owner)
                 + HtmlUtf8(" 是同一网店的同一管理员，网店收到的文章列在站点 ") + std::to_string(owner)
                 + HtmlUtf8(" 下。") + "</p>\n";
         }
-        html += "<h3>" + HtmlUtf8("网站收到的文章（") + std::to_string(received.size()) + HtmlUtf8(" 篇）") + "</h3>\n";
-        for (size_t a = 0; a < received.size(); ++a)
-            html += ArticleBlock(received[a], pictures, a < kBodiesPerSite);
-        if (received.size() > kBodiesPerSite)
+        const std::string caption = HtmlUtf8("网站收到的文章（") + std::to_string(articles.size()) + HtmlUtf8(" 篇）");
+        html += many ? "<details><summary>" + caption + "</summary>\n" : "<h3>" + caption + "</h3>\n";
+        for (size_t a = 0; a < articles.size(); ++a)
+            html += ArticleBlock(articles[a], shopReceived->pictures, a < kBodiesPerSite, !many);
+        if (articles.size() > kBodiesPerSite)
             html += "<p class=\"note\">" + HtmlUtf8("前 ") + std::to_string(kBodiesPerSite)
                 + HtmlUtf8(" 篇显示正文，其余只列出各项。") + "</p>\n";
+        if (many)
+            html += "</details>\n";
         entry.extraHtml = std::move(html);
+        // A stand-in of one site is done with once its site is shown.
+        if (shop->sites.size() == 1)
+            received.erase(shop);
     }
     return RunReportPage(report);
 }

@@ -20,6 +20,9 @@ struct RunSummary {
     // Sites that logged in but found no article, each as label + "：" + its article folder (internal text).
     std::vector<std::string> sitesWithoutArticles;
     std::filesystem::path reportPath; // the run's report page; empty when none was written (a dry run's is its own)
+    // What ran out and stopped the run (threads, memory, open files), one line of internal text; empty when
+    // nothing did.
+    std::string resourceProblem;
 };
 
 // Calls come from the thread that runs the controller (the GUI thread, or the command's main thread),

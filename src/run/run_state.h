@@ -87,6 +87,10 @@ struct RunState {
     std::vector<std::pair<int, std::string>> preamble;
 
     std::atomic<bool> stopFlag{false};
+    // The line of the first resource the system refused (a thread, memory, open files), which stopped the run;
+    // empty while none did. Under problemMutex.
+    std::mutex problemMutex;
+    std::string resourceProblem;
     bool independent = true;
     std::atomic<int32_t> activeWorkers{0};
     std::atomic<int32_t> publishedTotal{0};
@@ -101,7 +105,8 @@ struct RunState {
     // One context per run: its lock is the run lock, created anew for every run.
     std::unique_ptr<articles::RunContext> context;
     std::unique_ptr<articles::ArticleSource> source;
-    // One composer per site (index n - 1), used only by the thread that works on that site.
+    // One composer per site (index n - 1), used only by the thread that works on that site: made at its first use
+    // and freed when the site's worker ends, so a large group holds one per site running, not one per site.
     std::vector<std::unique_ptr<articles::ArticleComposer>> composers;
     log::ArticleAddressFiles addresses;
     // The folders of the files deleted after publishing, synced at the end of the run (with the address files) so
@@ -121,7 +126,15 @@ struct RunState {
 
     int SiteCount() const { return static_cast<int>(sites.sites.size()); }
     sites::SiteConfig& Site(int n) { return sites.sites[static_cast<size_t>(n - 1)]; }
-    articles::ArticleComposer& Composer(int n) { return *composers[static_cast<size_t>(n - 1)]; }
+    articles::ArticleComposer& Composer(int n)
+    {
+        std::unique_ptr<articles::ArticleComposer>& composer = composers[static_cast<size_t>(n - 1)];
+        if (!composer)
+            composer = seed ? std::make_unique<articles::ArticleComposer>(
+                           *context, extractor, *seed * 7919u + static_cast<uint32_t>(n))
+                            : std::make_unique<articles::ArticleComposer>(*context, extractor);
+        return *composer;
+    }
     SiteOutcome& Outcome(int n) { return outcomes[static_cast<size_t>(n - 1)]; }
     std::string Label(int n) const
     {

@@ -215,6 +215,9 @@ void EndSite(RunState& run, int n)
     // later shows every site that ended.
     if (outcome.started && run.journal != nullptr)
         run.journal->Flush();
+    // Its address file is done with: a group of thousands would otherwise hold a descriptor for every site. A run
+    // with a journal makes its files durable at its end, and this one's lines go to the disk now, while it can.
+    run.addresses.Close(run.Label(n), run.journal != nullptr && !run.dryRun);
     if (site.running) {
         // The line comes before the count goes down: once the count reaches 0 the controller writes the
         // summary and closes the log, and this line must be in the file before that.
@@ -223,6 +226,7 @@ void EndSite(RunState& run, int n)
             const std::lock_guard lock(run.endedMutex);
             run.activeWorkers.fetch_sub(1);
         }
+        site.running = false; // counted out once, also when a failure ends the site a second way
         run.siteEnded.notify_all();
     }
 }

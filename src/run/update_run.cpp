@@ -12,6 +12,7 @@
 #include "records/days.h"
 #include "run/event_wait.h"
 #include "run/publish_one.h"
+#include "run/resource_problem.h"
 #include "run/run_journal.h"
 #include "run/run_report.h"
 #include "run/search_engines_step.h"
@@ -66,6 +67,52 @@ std::string OptionsText(const RunOptions& options)
         text += KC_TEXT("；增强提交");
     text += options.accessMethod == 1 ? KC_TEXT("；访问方式2") : KC_TEXT("；访问方式1");
     return text;
+}
+
+// Stops the run for what the system refused: the first line is kept for the summary and logged; a later one (what
+// ran out keeps running out while the run winds down) only stops.
+void StopForResource(RunState& run, std::exception_ptr error) noexcept
+{
+    try {
+        std::string line = ResourceProblemLine(error);
+        bool first = false;
+        {
+            const std::lock_guard lock(run.problemMutex);
+            if (run.resourceProblem.empty()) {
+                run.resourceProblem = line.empty() ? std::string("?") : line;
+                first = true;
+            }
+        }
+        if (first && !line.empty())
+            run.log.LogLine(line);
+    } catch (...) {
+        // Writing the line needs what ran out; the stop below still ends the run.
+    }
+    {
+        const std::lock_guard lock(run.endedMutex);
+        run.stopFlag.store(true);
+    }
+    run.siteEnded.notify_all();
+}
+
+// A site whose work threw ends as any other: its end step if it can, and in any case the count of active
+// workers goes down once, or the controller would wait for it forever.
+void EndSiteAfterFailure(RunState& run, int n) noexcept
+{
+    try {
+        EndSite(run, n);
+    } catch (...) {
+        StopForResource(run, std::current_exception());
+    }
+    sites::SiteConfig& site = run.Site(n);
+    if (site.running) {
+        site.running = false;
+        {
+            const std::lock_guard lock(run.endedMutex);
+            run.activeWorkers.fetch_sub(1);
+        }
+        run.siteEnded.notify_all();
+    }
 }
 
 } // namespace
@@ -132,11 +179,40 @@ void UpdateRun::ToggleRun(bool calledByTimer)
     m_startMs = NowMs();
     m_state.independent = m_state.host.Options().independent;
 
+    {
+        const std::lock_guard lock(m_state.problemMutex);
+        m_state.resourceProblem.clear();
+    }
+
     int stoppedAt = 0;
-    StartPhase(stoppedAt);
-    if (!m_state.independent && !m_state.stopFlag.load())
-        SynchronousRounds();
-    WriteSummary();
+    try {
+        StartPhase(stoppedAt);
+        if (!m_state.independent && !m_state.stopFlag.load())
+            SynchronousRounds();
+    } catch (...) {
+        // What the controller's own thread could not get ends the run as a stop does: the workers joined, or in
+        // rounds (no workers) every site still counted ended here.
+        StopForResource(m_state, std::current_exception());
+        if (m_state.independent) {
+            JoinAllWorkers();
+        } else {
+            for (int n = 1; n <= m_state.SiteCount(); ++n) {
+                if (m_state.Site(n).running)
+                    EndSiteAfterFailure(m_state, n);
+            }
+        }
+    }
+    try {
+        WriteSummary();
+    } catch (...) {
+        StopForResource(m_state, std::current_exception());
+        m_summary.stopped = true;
+        m_summary.publishedTotal = m_state.publishedTotal.load();
+    }
+    {
+        const std::lock_guard lock(m_state.problemMutex);
+        m_summary.resourceProblem = m_state.resourceProblem;
+    }
 
     m_active.store(false);
     m_state.host.RunEnded(m_summary, calledByTimer);
@@ -203,11 +279,8 @@ void UpdateRun::StartPhase(int& stoppedAt)
     run.composers.clear();
     run.context = std::make_unique<articles::RunContext>(&run.stopFlag, &run.log);
     run.source = std::make_unique<articles::ArticleSource>(*run.context);
-    for (int i = 1; i <= run.SiteCount(); ++i) {
-        run.composers.push_back(run.seed ? std::make_unique<articles::ArticleComposer>(
-                                    *run.context, run.extractor, *run.seed * 7919u + static_cast<uint32_t>(i))
-                                         : std::make_unique<articles::ArticleComposer>(*run.context, run.extractor));
-    }
+    // Sized once: a worker makes its site's composer in its own slot while others run.
+    run.composers.resize(static_cast<size_t>(run.SiteCount()));
     if (!run.independent)
         run.log.LogLine(KC_TEXT("正在进行更新前的准备工作(如登录站点、读取待更新文章列表等等)..."));
 
@@ -246,12 +319,8 @@ void UpdateRun::StartPhase(int& stoppedAt)
         run.activeWorkers.fetch_add(1);
         site.running = true;
         if (run.independent) {
-            auto done = std::make_shared<std::atomic<bool>>(false);
-            m_workers.push_back({std::thread([&run, j, done] {
-                                     IndependentWorker(run, j);
-                                     done->store(true);
-                                 }),
-                done});
+            if (!StartWorker(j))
+                break;
             WaitForFreeSlot();
             JoinFinishedWorkers();
         } else {
@@ -260,16 +329,56 @@ void UpdateRun::StartPhase(int& stoppedAt)
     }
     stoppedAt = j;
 
-    if (run.independent) {
-        WaitForAllWorkers();
-        for (Worker& worker : m_workers)
-            worker.thread.join();
-        m_workers.clear();
-    }
+    if (run.independent)
+        JoinAllWorkers();
     if (run.stopFlag.load())
         run.log.LogLine(KC_TEXT("已强制全部停止更新"), stoppedAt);
     else if (!run.independent)
         run.log.LogLine(KC_TEXT("更新前的准备工作已就绪"));
+}
+
+// A thread for site j. When the system refuses one (no room for its stack, a limit on threads), the run stops with
+// a line naming it instead of the process aborting; the site counts as never started.
+bool UpdateRun::StartWorker(int j)
+{
+    RunState& run = m_state;
+    try {
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        // Room first: a push that failed after the thread started would leave a joinable thread to destroy.
+        m_workers.reserve(m_workers.size() + 1);
+        m_workers.push_back({std::thread([&run, j, done] {
+                                 try {
+                                     IndependentWorker(run, j);
+                                 } catch (...) {
+                                     StopForResource(run, std::current_exception());
+                                     EndSiteAfterFailure(run, j);
+                                 }
+                                 // What only a running site needs goes with its worker.
+                                 run.composers[static_cast<size_t>(j - 1)].reset();
+                                 done->store(true);
+                             }),
+            done});
+        return true;
+    } catch (...) {
+        StopForResource(run, std::current_exception());
+        sites::SiteConfig& site = run.Site(j);
+        site.running = false;
+        {
+            const std::lock_guard lock(run.endedMutex);
+            run.activeWorkers.fetch_sub(1);
+        }
+        return false;
+    }
+}
+
+void UpdateRun::JoinAllWorkers()
+{
+    WaitForAllWorkers();
+    for (Worker& worker : m_workers) {
+        if (worker.thread.joinable())
+            worker.thread.join();
+    }
+    m_workers.clear();
 }
 
 // Until fewer workers run than "同时更新站点数" allows (read again at every look), none runs, or the run
@@ -383,6 +492,7 @@ void UpdateRun::WriteSummary()
         const std::lock_guard lock(run.openAttemptsMutex);
         run.openAttempts.clear();
     }
+    run.composers.clear();
     run.context->Clear();
     run.log.CloseRunLog();
     run.addresses.CloseAll();

@@ -75,6 +75,8 @@ private:
 
     void ResetSites();
     void JoinFinishedWorkers();
+    bool StartWorker(int j);
+    void JoinAllWorkers();
     void StartPhase(int& stoppedAt);
     void WaitForFreeSlot();
     void WaitForAllWorkers();

@@ -194,6 +194,12 @@ void FirstUseTest::theCompletionMessageTellsFailuresAndSitesWithoutArticles()
     clean.publishedTotal = 5;
     clean.duration = kc::test::In("1 秒");
     QCOMPARE(kc::gui::CompletionText(clean), Q(u"更新完成！总更新了 5 篇文章，更新耗费 1 秒"));
+    // A run that ran out of threads or memory says so first: the counts alone would read as a finished run.
+    kc::run::RunSummary exhausted = clean;
+    exhausted.stopped = true;
+    exhausted.resourceProblem = kc::test::In("内存不足，更新已停止：请减少同时更新站点数或站点数量后再试");
+    QVERIFY(kc::gui::CompletionText(exhausted).startsWith(
+        Q(u"内存不足，更新已停止：请减少同时更新站点数或站点数量后再试\n")));
 }
 
 void FirstUseTest::batchResultTitlesSayWhatFailed()

@@ -45,15 +45,6 @@ std::string ServedAdminDir(const sites::SiteConfig& site)
     return path.empty() ? admin : admin.empty() ? path : path + "/" + admin;
 }
 
-// The tree items keep "name[id]"; the shop lists the name.
-std::string CategoryName(const std::string& text, int id)
-{
-    const std::string suffix = "[" + std::to_string(id) + "]";
-    if (text.size() > suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0)
-        return text.substr(0, text.size() - suffix.size());
-    return text.empty() ? KC_TEXT("分类") + std::to_string(id) : text;
-}
-
 std::string LowerAscii(std::string_view text)
 {
     std::string out(text);
@@ -78,11 +69,10 @@ std::string PictureType(const std::string& fileName, const std::string& declared
 
 } // namespace
 
-EcShopStandIn::EcShopStandIn(std::uint32_t seed, int threads)
+EcShopStandIn::EcShopStandIn(std::uint32_t seed)
 {
     m_options.demoData = false;
     m_options.recordRequests = false;
-    m_options.threads = threads;
     m_options.seed = seed;
 }
 
@@ -107,47 +97,29 @@ void EcShopStandIn::AddSite(const sites::SiteConfig& site, const std::vector<bac
     m_categories.push_back(categories);
 }
 
-bool EcShopStandIn::Start()
-{
-    if (!m_shop) {
-        m_shop = std::make_unique<SandboxShop>(m_options);
-        for (const std::vector<backend::CategoryItem>& items : m_categories) {
-            for (const backend::CategoryItem& item : items) {
-                if (item.value <= 0)
-                    continue;
-                const int parent = item.parent >= 0 && static_cast<size_t>(item.parent) < items.size()
-                    ? items[static_cast<size_t>(item.parent)].value
-                    : 0;
-                const int type = item.image == 0 ? kCategoryOrdinary : kCategorySystem;
-                const std::string name = CategoryName(item.text, item.value);
-                // A parent the tree lists after its child, or not at all, leaves the child at the top.
-                if (m_shop->AddCategory(name, parent, type, item.value) == 0)
-                    m_shop->AddCategory(name, 0, type, item.value);
-            }
-        }
-    }
-    return m_shop->Start();
-}
-
-void EcShopStandIn::Stop()
+void EcShopStandIn::Open()
 {
     if (m_shop)
-        m_shop->Stop();
+        return;
+    // The shop is never started: the dry run's shared server hands it its requests.
+    m_shop = std::make_unique<SandboxShop>(m_options);
+    backend::LayOutStandInCategories(m_categories, [this](const backend::CategoryItem& item, int parent) {
+        const int type = item.image == 0 ? kCategoryOrdinary : kCategorySystem;
+        return m_shop->AddCategory(backend::StandInCategoryName(item), parent, type, item.value) != 0;
+    });
+    // The shop holds them now; the lists were only the layout.
+    m_categories.clear();
+    m_categories.shrink_to_fit();
 }
 
-int EcShopStandIn::Port() const
+void EcShopStandIn::Serve(const httplib::Request& request, httplib::Response& response)
 {
-    return m_shop ? m_shop->Port() : 0;
+    m_shop->Serve(request, response);
 }
 
-std::string EcShopStandIn::Url() const
+std::string EcShopStandIn::BackEndPath() const
 {
-    return m_shop ? m_shop->ShopUrl() : std::string();
-}
-
-std::string EcShopStandIn::BackEndAddress() const
-{
-    return Url() + "/" + m_options.adminDir;
+    return "/" + m_options.adminDir;
 }
 
 std::string EcShopStandIn::Description() const

@@ -14,19 +14,17 @@ namespace kc::ecshop {
 
 class EcShopStandIn : public backend::StandIn {
 public:
-    EcShopStandIn(std::uint32_t seed, int threads);
+    explicit EcShopStandIn(std::uint32_t seed);
 
     void AddSite(const sites::SiteConfig& site, const std::vector<backend::CategoryItem>& categories) override;
-    bool Start() override;
-    void Stop() override;
-    int Port() const override;
-    std::string Url() const override;
-    std::string BackEndAddress() const override;
+    void Open() override;
+    void Serve(const httplib::Request& request, httplib::Response& response) override;
+    std::string BackEndPath() const override;
     std::string Description() const override;
     std::vector<backend::ReceivedArticle> Articles() const override;
     std::vector<backend::ReceivedPicture> Pictures() const override;
 
-    // The shop's settings as the sites laid them out, and the shop itself once started.
+    // The shop's settings as the sites laid them out, and the shop itself once open.
     const SandboxOptions& Options() const { return m_options; }
     const SandboxShop& Shop() const { return *m_shop; }
 

@@ -398,6 +398,11 @@ void SandboxShop::Stop()
     m_impl->Stop();
 }
 
+void SandboxShop::Serve(const httplib::Request& request, httplib::Response& response)
+{
+    m_impl->Handle(request, response);
+}
+
 bool SandboxShop::Running() const
 {
     return m_impl->server.Running();

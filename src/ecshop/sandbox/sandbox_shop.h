@@ -19,6 +19,11 @@
 #include <utility>
 #include <vector>
 
+namespace httplib {
+struct Request;
+struct Response;
+} // namespace httplib
+
 namespace kc::ecshop {
 
 enum class SandboxEncoding {
@@ -165,6 +170,9 @@ public:
     // Ends hanging and delayed answers, closes the listening socket and waits for the server thread.
     void Stop();
     bool Running() const;
+    // Answers one request as the shop's own server would, for a server shared by many stand-ins (which then never
+    // starts the shop's own): on the caller's thread, as many at once as that server's threads.
+    void Serve(const httplib::Request& request, httplib::Response& response);
 
     int Port() const;
     std::string ShopUrl() const; // "http://HOST:PORT"

@@ -12,6 +12,7 @@
 #include "platform/run_directory.h"
 #include "run/dry_run.h"
 #include "run/dry_run_report.h"
+#include "run/resource_problem.h"
 #include "services/search_push.h"
 #include "text/literal.h"
 #include "text/native_path.h"
@@ -132,6 +133,19 @@ void DryRunAction::RequestStop()
 
 void DryRunAction::Toggle()
 {
+    // What the system refuses on the way (memory for a large group's stand-ins or its report) ends the dry run with
+    // a message naming it, and the window goes on.
+    try {
+        Start();
+    } catch (...) {
+        const std::string line = run::ResourceProblemLine(std::current_exception());
+        m_dry.reset();
+        ShowMessage(&m_window, QStringLiteral("试运行已停止：") + ToQString(line));
+    }
+}
+
+void DryRunAction::Start()
+{
     if (m_dry) {
         // A press while the dry run goes (handled inside its waits) stops it.
         m_dry->RequestStop();
@@ -161,6 +175,9 @@ void DryRunAction::Toggle()
                             : QStringLiteral("试运行无法开始：") + QString::fromUtf8(problem.c_str()));
         return;
     }
+    // The run stopped for what ran out: said in a message, the report still shows what was done until then.
+    if (const std::string& ranOut = m_dry->Summary().resourceProblem; !ranOut.empty())
+        ShowMessage(&m_window, ToQString(ranOut));
     m_lastReport = run::WriteDryRunReport(*m_dry);
     m_window.OnDryRunEnded(m_dry->LastFailure());
     m_dry.reset();

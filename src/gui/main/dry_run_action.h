@@ -36,6 +36,7 @@ public:
 
 private:
     class Host;
+    void Start();
 
     MainWindow& m_window;
     QPushButton* m_button = nullptr;

@@ -194,7 +194,10 @@ QString CompletionText(const run::RunSummary& summary)
 {
     // "总更新了 0 篇" alone would not tell the user that nothing was ticked, that articles failed, or that a
     // site found no article to publish.
-    const QString reason = summary.noSiteEnabled ? ToQString(run::NoSiteEnabledLine()) + QLatin1Char('\n') : QString();
+    QString reason = summary.noSiteEnabled ? ToQString(run::NoSiteEnabledLine()) + QLatin1Char('\n') : QString();
+    // What ran out ended the run early: said first, or the counts below would read as a finished run.
+    if (!summary.resourceProblem.empty())
+        reason = ToQString(summary.resourceProblem) + QLatin1Char('\n') + reason;
     QString done = reason + QStringLiteral("更新完成！总更新了 ") + QString::number(summary.publishedTotal)
         + QStringLiteral(" 篇文章");
     if (summary.failedTotal > 0)

@@ -522,6 +522,11 @@ void WpSandbox::Stop()
     m_impl->server.Stop();
 }
 
+void WpSandbox::Serve(const httplib::Request& request, httplib::Response& response)
+{
+    m_impl->Handle(request, response);
+}
+
 bool WpSandbox::Running() const
 {
     return m_impl->server.Running();

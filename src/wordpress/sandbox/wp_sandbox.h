@@ -15,6 +15,11 @@
 #include <utility>
 #include <vector>
 
+namespace httplib {
+struct Request;
+struct Response;
+} // namespace httplib
+
 namespace kc::wordpress {
 
 // How the site writes its addresses: "/?p=12" and "index.php?rest_route=/" (plain), or "/slug/" and "/wp-json/".
@@ -109,6 +114,9 @@ public:
     bool Start();
     void Stop();
     bool Running() const;
+    // Answers one request as the site's own server would, for a server shared by many stand-ins (which then never
+    // starts the site's own): on the caller's thread, as many at once as that server's threads.
+    void Serve(const httplib::Request& request, httplib::Response& response);
     int Port() const;
     std::string Url() const; // "http://HOST:PORT": where it listens
     std::string Home() const; // the address it answers as (the options' home, else Url())

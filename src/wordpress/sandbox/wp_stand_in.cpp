@@ -21,22 +21,12 @@ std::string Internal(std::string_view utf8)
     return text::FromUtf8(utf8);
 }
 
-// The tree items keep "name[id]"; the site lists the name.
-std::string CategoryName(const std::string& text, int id)
-{
-    const std::string suffix = "[" + std::to_string(id) + "]";
-    if (text.size() > suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0)
-        return text.substr(0, text.size() - suffix.size());
-    return text.empty() ? KC_TEXT("分类") + std::to_string(id) : text;
-}
-
 } // namespace
 
-WpStandIn::WpStandIn(std::uint32_t seed, int threads)
+WpStandIn::WpStandIn(std::uint32_t seed)
 {
     m_options.demoData = false;
     m_options.recordRequests = false;
-    m_options.threads = threads;
     m_options.seed = seed;
     m_options.accounts.clear();
 }
@@ -60,46 +50,27 @@ void WpStandIn::AddSite(const sites::SiteConfig& site, const std::vector<backend
     m_categories.push_back(categories);
 }
 
-bool WpStandIn::Start()
-{
-    if (!m_site) {
-        m_site = std::make_unique<WpSandbox>(m_options);
-        for (const std::vector<backend::CategoryItem>& items : m_categories) {
-            for (const backend::CategoryItem& item : items) {
-                if (item.value <= 0)
-                    continue;
-                const int parent = item.parent >= 0 && static_cast<size_t>(item.parent) < items.size()
-                    ? items[static_cast<size_t>(item.parent)].value
-                    : 0;
-                const std::string name = Utf8(CategoryName(item.text, item.value));
-                // A parent the tree lists after its child, or not at all, leaves the child at the top.
-                if (m_site->AddCategory(name, parent, item.value) == 0)
-                    m_site->AddCategory(name, 0, item.value);
-            }
-        }
-    }
-    return m_site->Start();
-}
-
-void WpStandIn::Stop()
+void WpStandIn::Open()
 {
     if (m_site)
-        m_site->Stop();
+        return;
+    // The site is never started: the dry run's shared server hands it its requests.
+    m_site = std::make_unique<WpSandbox>(m_options);
+    backend::LayOutStandInCategories(m_categories, [this](const backend::CategoryItem& item, int parent) {
+        return m_site->AddCategory(Utf8(backend::StandInCategoryName(item)), parent, item.value) != 0;
+    });
+    m_categories.clear();
+    m_categories.shrink_to_fit();
 }
 
-int WpStandIn::Port() const
+void WpStandIn::Serve(const httplib::Request& request, httplib::Response& response)
 {
-    return m_site ? m_site->Port() : 0;
+    m_site->Serve(request, response);
 }
 
-std::string WpStandIn::Url() const
+std::string WpStandIn::BackEndPath() const
 {
-    return m_site ? m_site->Url() : std::string();
-}
-
-std::string WpStandIn::BackEndAddress() const
-{
-    return Url() + "/wp-json/";
+    return "/wp-json/";
 }
 
 std::string WpStandIn::Description() const

@@ -14,17 +14,15 @@ namespace kc::wordpress {
 
 class WpStandIn : public backend::StandIn {
 public:
-    WpStandIn(std::uint32_t seed, int threads);
+    explicit WpStandIn(std::uint32_t seed);
 
     // The first site gives the address it answers as. Its password works as the login password and, where an
     // https site would offer application passwords, as an application password too, so the back end finds the
     // way in the real site would give it.
     void AddSite(const sites::SiteConfig& site, const std::vector<backend::CategoryItem>& categories) override;
-    bool Start() override;
-    void Stop() override;
-    int Port() const override;
-    std::string Url() const override;
-    std::string BackEndAddress() const override;
+    void Open() override;
+    void Serve(const httplib::Request& request, httplib::Response& response) override;
+    std::string BackEndPath() const override;
     std::string Description() const override;
     std::vector<backend::ReceivedArticle> Articles() const override;
     std::vector<backend::ReceivedPicture> Pictures() const override;

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <sys/stat.h>
 
 #include <cmath>
@@ -566,6 +568,41 @@ TEST(StoreBytes, AFileThatAlreadyHoldsTheBytesIsNotRewritten)
     SetWriteFaultHook({});
     EXPECT_EQ(store.ReadBytes("k"), "tree");
     EXPECT_FALSE(std::filesystem::exists(dir.Path() / "inibin" / "S-none.ibn"));
+}
+
+// A save skips a byte file the store knows unchanged since it read it; one another program replaced since is
+// compared and written again, whatever its size, also when its time had settled long before.
+TEST(StoreBytes, AFileReplacedSinceItWasReadIsWrittenAgain)
+{
+    const struct {
+        const char* name;
+        bool settled; // the file's time lay an hour back when the store read it
+        const char* replacedWith; // nullptr: left alone
+    } cases[] = {
+        {"left alone", false, nullptr},
+        {"left alone, settled", true, nullptr},
+        {"same size", false, "TREE"},
+        {"same size, settled", true, "TREE"},
+        {"other size, settled", true, "a longer tree"},
+        {"emptied, settled", true, ""},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        ConfigStore store;
+        store.Open(dir.File("u.ini").string(), OpenMode::InMemory);
+        store.SelectSection("S");
+        ASSERT_TRUE(store.WriteBytes("k", "tree"));
+        const auto file = dir.Path() / "inibin" / "S-k.ibn";
+        if (c.settled)
+            std::filesystem::last_write_time(
+                file, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+        EXPECT_EQ(store.ReadBytes("k"), "tree");
+        if (c.replacedWith != nullptr) {
+            ASSERT_TRUE(WriteFileBytes(file, c.replacedWith));
+        }
+        ASSERT_TRUE(store.WriteBytes("k", "tree")) << c.name;
+        EXPECT_EQ(ReadFileBytes(file), "tree") << c.name;
+    }
 }
 
 // ---- Section names ----------------------------------------------------------------------------------------

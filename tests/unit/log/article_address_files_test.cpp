@@ -136,4 +136,32 @@ TEST_F(ArticleAddressFilesTest, SitesAppendingAtOnceKeepEveryLineWholeAndInOrder
     }
 }
 
+// The open files of a run: a site's file closes when the site ends, so that thousands of sites never hold a
+// descriptor each; a second site of the same label goes on at the end of the same file.
+TEST_F(ArticleAddressFilesTest, AClosedSiteFileKeepsItsAddressesAndItsDescriptorIsGivenBack)
+{
+    const auto openFiles = [] {
+        size_t count = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+            ++count;
+        return count;
+    };
+    kc::log::ArticleAddressFiles files;
+    const size_t before = openFiles();
+    for (int site = 1; site <= 50; ++site) {
+        const std::string label = "s" + std::to_string(site) + "(admin)";
+        ASSERT_TRUE(files.Append(label, "http://s" + std::to_string(site) + "/1", At(7, 8, 9)));
+        files.Close(label, true);
+    }
+    EXPECT_LE(openFiles(), before + 1);
+    // Synced as they closed: the run's end finds every file durable without opening any again.
+    EXPECT_TRUE(files.Sync("s2(admin)"));
+    EXPECT_TRUE(files.SyncAll());
+    ASSERT_TRUE(files.Append("s1(admin)", "http://s1/2", At(7, 10, 0)));
+    EXPECT_EQ(kc::test::ReadFileBytes(files.FileOf("s1(admin)")), "http://s1/1\r\nhttp://s1/2\r\n");
+    // Closed without a sync (a dry run): not counted durable.
+    files.Close("s1(admin)", false);
+    EXPECT_FALSE(files.Sync("s1(admin)"));
+}
+
 } // namespace

@@ -19,6 +19,7 @@
 #include "wordpress/sandbox/wp_stand_in.h"
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <filesystem>
 #include <map>
@@ -438,6 +439,63 @@ TEST_F(DryRunTest, WordPressSitesGetAWordPressStandInAndTheReportShowsEachPost)
         EXPECT_NE(page.find(part), std::string::npos) << part;
     EXPECT_TRUE(Logged(U("试运行 WordPress 网站")));
     EXPECT_EQ(dry.RefusedCount(), 0u);
+}
+
+// The threads of this process now.
+size_t ThreadCount()
+{
+    size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/task"))
+        ++count;
+    return count;
+}
+
+// Sites on names of their own share one server: its threads do not grow with the sites, each site reaches its own
+// stand-in (its articles, its sessions, its password) by the Host header, and a name no site has is refused.
+TEST_F(DryRunTest, ManySitesShareOneServerEachWithAStandInOfItsOwn)
+{
+    std::map<size_t, size_t> addedThreads;
+    for (const size_t count : {size_t{3}, size_t{40}}) {
+        kc::sites::SiteList list;
+        for (size_t i = 1; i <= count; ++i) {
+            kc::sites::SiteConfig site = m_list.sites[3];
+            // The third site is another administrator line of the first site's shop, with another password: that
+            // shop alone refuses it.
+            site.domain = i == 3 ? "s1.invalid" : "s" + std::to_string(i) + ".invalid" + (i == 2 ? ":8080" : "");
+            site.useHttps = i % 2 == 0 && i != 3;
+            site.categoryIds = "12";
+            site.password = i == 3 ? "typo" : "secret";
+            list.Append(site);
+        }
+        kc::run::DryRun dry(list, m_log, m_host, nullptr, {m_output / std::to_string(count), false});
+        const size_t before = ThreadCount();
+        std::string error;
+        ASSERT_TRUE(dry.StartShops(error)) << error;
+        addedThreads[count] = ThreadCount() - before;
+        ASSERT_EQ(dry.Shops().size(), count - 1);
+
+        // A request naming no site's address is no site's.
+        httplib::Client client("127.0.0.1", dry.ServerPort());
+        const auto refused = client.Get("/admin/privilege.php", {{"Host", "nobody.invalid"}});
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->status, 421);
+
+        ASSERT_TRUE(dry.Run());
+        for (size_t i = 1; i <= count; ++i) {
+            const int n = static_cast<int>(i);
+            // Each stand-in holds what its own site sent, and nothing of the others'.
+            EXPECT_EQ(ShopOf(dry, n).Articles().size(), 2u) << n;
+            EXPECT_EQ(dry.Sites().sites[i - 1].publishedCount, i == 3 ? 0 : 2) << n;
+        }
+        const auto failures = dry.Failures();
+        ASSERT_EQ(failures.size(), 1u);
+        EXPECT_EQ(failures[0].site, 3);
+        EXPECT_TRUE(failures[0].login);
+    }
+    // The server's few threads (the pool starts them as it goes), whatever the number of sites: a stand-in with
+    // threads of its own would add several per site.
+    for (const auto& [count, added] : addedThreads)
+        EXPECT_LE(added, 10u) << count;
 }
 
 } // namespace
