@@ -99,7 +99,8 @@ PHP
   mariadb --socket="$dir/db.sock" -uroot -e "CREATE DATABASE wp_$name CHARACTER SET utf8mb4"
   local app
   app=$(php "$here/install.php" "$site" "$url" "WordPress $name" "$permalink" 2>"$site/install.log" | sed -n 's/^APP //p')
-  PHP_CLI_SERVER_WORKERS=4 nohup php -S "127.0.0.1:$port" -t "$site/root" "$site/router.php" \
+  # A session of its own: the server forks its workers, and stop ends them all through the session's group.
+  PHP_CLI_SERVER_WORKERS=4 nohup setsid php -S "127.0.0.1:$port" -t "$site/root" "$site/router.php" \
     >"$site/server.log" 2>&1 &
   echo $! >"$site/server.pid"
   echo "KC_WP_${name}_URL=$url" >>"$dir/sites.env"
@@ -151,7 +152,8 @@ start() {
 stop() {
   [ -d "$dir" ] || return 0
   for pid in "$dir"/*/server.pid; do
-    [ -f "$pid" ] && kill "$(cat "$pid")" 2>/dev/null || true
+    [ -f "$pid" ] || continue
+    kill -- "-$(cat "$pid")" 2>/dev/null || kill "$(cat "$pid")" 2>/dev/null || true
   done
   [ -f "$dir/db.pid" ] && kill "$(cat "$dir/db.pid")" 2>/dev/null || true
   for _ in $(seq 1 50); do
