@@ -7,11 +7,79 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include <sys/socket.h>
 
 namespace kc::backend {
 namespace {
+
+// The threads that handle the requests. Unlike httplib's own pool, a thread the system refuses part-way leaves no
+// thread running unjoined (which would end the program): the ones made so far are stopped and the refusal thrown.
+class RequestPool final : public httplib::TaskQueue {
+public:
+    explicit RequestPool(size_t count)
+    {
+        try {
+            for (size_t i = 0; i < count; ++i)
+                m_threads.emplace_back([this] { Work(); });
+        } catch (...) {
+            shutdown();
+            throw;
+        }
+    }
+    ~RequestPool() override { shutdown(); }
+
+    void enqueue(std::function<void()> job) override
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_jobs.push_back(std::move(job));
+        }
+        m_wake.notify_one();
+    }
+
+    void shutdown() override
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_wake.notify_all();
+        for (std::thread& thread : m_threads)
+            if (thread.joinable())
+                thread.join();
+    }
+
+private:
+    void Work()
+    {
+        for (;;) {
+            std::function<void()> job;
+            {
+                std::unique_lock lock(m_mutex);
+                m_wake.wait(lock, [this] { return m_stopping || !m_jobs.empty(); });
+                if (m_jobs.empty())
+                    return;
+                job = std::move(m_jobs.front());
+                m_jobs.pop_front();
+            }
+            job();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<std::function<void()>> m_jobs;
+    bool m_stopping = false;
+    std::vector<std::thread> m_threads;
+};
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix)
 {
@@ -72,9 +140,13 @@ bool LoopbackServer::Start(const std::string& host, int port, int threads, Handl
         const std::lock_guard lock(m_waitMutex);
         m_stopping = false;
     }
+    // The pool's threads are made here, on the caller's thread: when the system refuses one, the caller hears of it
+    // (std::system_error) instead of the listening thread, where nothing could catch it, ending the program.
+    auto pool = std::make_shared<std::unique_ptr<RequestPool>>(
+        std::make_unique<RequestPool>(static_cast<size_t>(std::max(2, threads))));
     m_server = std::make_unique<httplib::Server>();
-    const size_t poolSize = static_cast<size_t>(std::max(2, threads));
-    m_server->new_task_queue = [poolSize] { return new httplib::ThreadPool(poolSize); };
+    // Asked for once, as the server starts listening; httplib shuts the pool down and deletes it when it stops.
+    m_server->new_task_queue = [pool] { return pool->release(); };
     // One request per connection: an idle kept-alive connection would hold a pool thread for seconds, and
     // clients that keep theirs open (access method 2) would starve the others.
     m_server->set_keep_alive_max_count(1);
@@ -119,7 +191,12 @@ bool LoopbackServer::Start(const std::string& host, int port, int threads, Handl
     if (*listening >= 0)
         ::listen(*listening, SOMAXCONN);
     httplib::Server* raw = m_server.get();
-    m_thread = std::thread([raw] { raw->listen_after_bind(); });
+    try {
+        m_thread = std::thread([raw] { raw->listen_after_bind(); });
+    } catch (...) {
+        m_server.reset();
+        throw;
+    }
     // Stop() must not race the listening loop's start, or it would find nothing to stop.
     for (int i = 0; i < 5000 && !m_server->is_running(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

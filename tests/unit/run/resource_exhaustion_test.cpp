@@ -95,27 +95,11 @@ std::string RunCase(const ExhaustionCase& c)
     return {};
 }
 
-// Under ThreadSanitizer the runtime maps memory of its own for every thread: a limit on the address space may stop
-// the runtime itself, not the thread the run asks for. (AddressSanitizer's runtime leaves it to the thread.)
-#if defined(__SANITIZE_THREAD__)
-constexpr bool kThreadSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-constexpr bool kThreadSanitizer = true;
-#else
-constexpr bool kThreadSanitizer = false;
-#endif
-#else
-constexpr bool kThreadSanitizer = false;
-#endif
-
 class ResourceExhaustion : public ::testing::TestWithParam<ExhaustionCase> { };
 
 TEST_P(ResourceExhaustion, EndsTheRunWithOneLineNamingWhatRanOut)
 {
     const ExhaustionCase& c = GetParam();
-    if (c.refused == Refused::kThread && kThreadSanitizer)
-        GTEST_SKIP() << "ThreadSanitizer's runtime needs address space of its own for each thread";
     std::fflush(nullptr);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
