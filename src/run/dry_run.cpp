@@ -8,6 +8,7 @@
 #include "ecshop/sandbox/stand_in_picture.h"
 #include "log/run_log.h"
 #include "platform/run_directory.h"
+#include "sites/domain_folder.h"
 #include "text/literal.h"
 #include "text/native_path.h"
 #include "text/redaction.h"
@@ -32,37 +33,6 @@ constexpr int kServerThreads = 8;
 std::string HostOf(const http::ConnectKey& key)
 {
     return key.port == 0 ? key.host : key.host + ":" + std::to_string(key.port);
-}
-
-std::string Trimmed(std::string_view text, char what)
-{
-    const size_t first = text.find_first_not_of(what);
-    if (first == std::string_view::npos)
-        return {};
-    return std::string(text.substr(first, text.find_last_not_of(what) - first + 1));
-}
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix)
-{
-    if (text.size() < prefix.size())
-        return false;
-    for (size_t i = 0; i < prefix.size(); ++i) {
-        const char c = text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] - 'A' + 'a') : text[i];
-        if (c != prefix[i])
-            return false;
-    }
-    return true;
-}
-
-// "shop.example.com/cn/" → "cn": the folder the shop lies in, which its back end's directory is under.
-std::string DomainPath(std::string_view domain)
-{
-    for (const std::string_view scheme : {"http://", "https://"}) {
-        if (StartsWithNoCase(domain, scheme))
-            domain.remove_prefix(scheme.size());
-    }
-    const size_t slash = domain.find('/');
-    return slash == std::string_view::npos ? std::string() : Trimmed(domain.substr(slash), '/');
 }
 
 // The run's output goes to the dry run's folder while it lasts.
@@ -165,7 +135,7 @@ void DryRun::LayOut()
         std::string reason;
         if (!key) {
             reason = KC_TEXT("域名“") + site.domain + KC_TEXT("”不是可用的网址");
-        } else if (shop != m_shops.end() && DomainPath(shop->domain) != DomainPath(site.domain)) {
+        } else if (shop != m_shops.end() && sites::DomainFolder(shop->domain) != sites::DomainFolder(site.domain)) {
             // One address, one stand-in: the site of another folder on the same host cannot be told apart.
             reason = KC_TEXT("与站点 ") + std::to_string(shop->sites.front()) + KC_TEXT(" 同一主机而路径不同（")
                 + shop->domain + KC_TEXT("），一个试运行网店只能代替其中一个");

@@ -1,6 +1,7 @@
 // Laying out the sandbox shop for an EcShop site, and its articles and pictures in the dry run's words.
 #include "ecshop/sandbox/ecshop_stand_in.h"
 
+#include "sites/domain_folder.h"
 #include "sites/site_config.h"
 #include "text/literal.h"
 
@@ -18,29 +19,11 @@ std::string Trimmed(std::string_view text, char what)
     return std::string(text.substr(first, text.find_last_not_of(what) - first + 1));
 }
 
-bool StartsWithNoCase(std::string_view text, std::string_view prefix)
-{
-    if (text.size() < prefix.size())
-        return false;
-    for (size_t i = 0; i < prefix.size(); ++i) {
-        const char c = text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] - 'A' + 'a') : text[i];
-        if (c != prefix[i])
-            return false;
-    }
-    return true;
-}
-
 // The back end's directory as the shop serves it: under the folder the domain names ("shop.example.com/cn/" and
 // "admin" give "cn/admin").
 std::string ServedAdminDir(const sites::SiteConfig& site)
 {
-    std::string_view domain = site.domain;
-    for (const std::string_view scheme : {"http://", "https://"}) {
-        if (StartsWithNoCase(domain, scheme))
-            domain.remove_prefix(scheme.size());
-    }
-    const size_t slash = domain.find('/');
-    const std::string path = slash == std::string_view::npos ? std::string() : Trimmed(domain.substr(slash), '/');
+    const std::string path = sites::DomainFolder(site.domain);
     const std::string admin = Trimmed(site.adminDir, '/');
     return path.empty() ? admin : admin.empty() ? path : path + "/" + admin;
 }
