@@ -2,6 +2,7 @@
 #include "wordpress/sandbox/wp_sandbox_values.h"
 
 #include "text/json_writer.h"
+#include "text/number_text.h"
 
 #include <cstdlib>
 
@@ -48,7 +49,7 @@ private:
             return false;
         value = 0;
         for (int i = 0; i < 4; ++i) {
-            const int digit = HexDigit(m_text[m_at++]);
+            const int digit = text::HexDigitValue(m_text[m_at++]);
             if (digit < 0)
                 return false;
             value = value * 16 + static_cast<std::uint32_t>(digit);

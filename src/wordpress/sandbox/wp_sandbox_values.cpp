@@ -1,6 +1,8 @@
 // The stand-in's value tree and the site's small codecs: query strings, base64, slugs, the shown form of a title.
 #include "wordpress/sandbox/wp_sandbox_values.h"
 
+#include "text/number_text.h"
+
 #include <cstdlib>
 
 namespace kc::wordpress::sandbox {
@@ -31,17 +33,6 @@ void AppendUtf8(std::string& out, std::uint32_t point)
         out += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
         out += static_cast<char>(0x80 | (point & 0x3F));
     }
-}
-
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 // ---- JSON ----
@@ -175,8 +166,8 @@ std::string PercentDecode(std::string_view text, bool plusIsSpace)
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '%' && i + 2 < text.size()) {
-            const int high = HexDigit(text[i + 1]);
-            const int low = HexDigit(text[i + 2]);
+            const int high = text::HexDigitValue(text[i + 1]);
+            const int low = text::HexDigitValue(text[i + 2]);
             if (high >= 0 && low >= 0) {
                 out += static_cast<char>(high * 16 + low);
                 i += 2;

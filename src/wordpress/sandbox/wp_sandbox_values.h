@@ -75,9 +75,8 @@ std::string Texturize(std::string_view text);
 // Text for HTML and XML: & < > and " as their entities.
 std::string Escaped(std::string_view text);
 
-// The UTF-8 bytes of a code point appended, and the value of a hexadecimal digit (-1 for none).
+// The UTF-8 bytes of a code point appended.
 void AppendUtf8(std::string& out, std::uint32_t point);
-int HexDigit(char c);
 
 // Lower case ASCII letters; other bytes as they are.
 std::string LowerAscii(std::string_view text);
